@@ -1,0 +1,31 @@
+# Sources of a folder are globbed so that adding a file needs no edit here.
+# Tests live in <folder>/tests/ and are not part of the library.
+function(wavegen_folder_sources out)
+  set(all)
+  foreach(folder ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h
+         ${CMAKE_SOURCE_DIR}/${folder}/*.qrc)
+    list(FILTER found EXCLUDE REGEX ".*/(tests|abi)/.*")
+    list(APPEND all ${found})
+  endforeach()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# One GoogleTest program per folder: <folder>_tests.
+function(wavegen_folder_tests)
+  include(GoogleTest)
+  foreach(folder ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         ${CMAKE_SOURCE_DIR}/${folder}/tests/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/tests/*.h
+         ${CMAKE_SOURCE_DIR}/${folder}/tests/*.qrc)
+    if(found)
+      string(TOLOWER ${folder} name)
+      add_executable(${name}_tests ${found})
+      target_link_libraries(${name}_tests PRIVATE wavegen_testsupport GTest::gmock)
+      target_compile_definitions(${name}_tests PRIVATE WAVEGEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,31 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+// The one road for every external command. Commands are argument vectors,
+// never shell strings. On the instrument the program is forked and executed
+// directly; in the simulation (WAVEGEN_ROOT set) nothing is executed: the
+// command is appended as one line to <root>/var/log/commands.log and a
+// simulated effect, if one is registered for the program, is carried out.
+namespace CommandRunner {
+
+using Args = std::vector<std::string>;
+// A simulated effect; its result is the command's exit status.
+using Effect = std::function<int(const Args&)>;
+
+// Runs the command and returns its exit status, or -1 when it could not run.
+int Run(const Args& args);
+
+// The log line of a command: arguments joined by blanks, an argument with
+// blanks, quotes or nothing in it written in single quotes.
+std::string LogLine(const Args& args);
+
+// Registers (or with an empty function removes) the simulated effect of a
+// program name such as "modprobe" or "reboot".
+void SetEffect(const std::string& program, Effect effect);
+
+// The board path of the command log.
+constexpr const char* kLogPath = "/var/log/commands.log";
+
+}  // namespace CommandRunner

@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <string>
+
+// The instrument root: every absolute path the system touches goes through
+// Root::Path. On the instrument (WAVEGEN_ROOT unset) paths stay as they are;
+// in the simulation they are placed under $WAVEGEN_ROOT. Map at the system
+// call only: texts shown to the user or sent to a peer keep the board's paths.
+namespace Root {
+
+bool Simulated();
+// The root folder, empty on the instrument.
+QString Dir();
+QString Path(const QString& boardPath);
+std::string Path(const std::string& boardPath);
+std::string Path(const char* boardPath);
+
+// Re-reads WAVEGEN_ROOT; tests call it after changing the variable.
+void Reload();
+
+}  // namespace Root

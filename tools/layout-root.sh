@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Lays out a simulated instrument root: the board's folders and what the board
+# ships beside the program (data/). Files already in the root that data/ does
+# not ship (settings, user files) are kept.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+root=${1:?usage: layout-root.sh ROOT}
+mkdir -p "$root"
+for d in dev run tmp var/log home/root home/root/UserFile home/images home/Language \
+         home/ArbWaveLib home/DateFiles home/update media/mmcblk0p3/UserStorted AppData usr/lib/fonts \
+         sys/class/backlight/pwm-backlight sys/devices/platform/pwm-backlight/backlight/pwm-backlight \
+         sys/class/net/eth0 proc/scsi; do
+  mkdir -p "$root/$d"
+done
+cp -a "$here/data/." "$root/"
