@@ -1,0 +1,58 @@
+#pragma once
+#include "Param/RunInfo.h"
+
+#include <QString>
+
+// The text store: one pool of zero-terminated UTF-8 texts of the current
+// language and one table of text slots pointing into it (or at the empty
+// text). Holders keep slot addresses and read the slot at each use, so a
+// language switch changes every text in place.
+constexpr int LanMemSize = 51200;
+constexpr int LanShortCount = 167;  // slots 0-166, LAN_INDEX
+constexpr int LanMenuCount = 174;   // MSTR_INDEX, three slots each
+constexpr int LanMapCount = LanShortCount + 3 * LanMenuCount;  // 689
+
+// Short text index 0-166; the texts are those of the English table.
+enum LAN_INDEX { LAN_INDEX_FIRST = 0, LAN_INDEX_LAST = LanShortCount - 1 };
+// Menu text index 0-173.
+enum MSTR_INDEX { MSTR_INDEX_FIRST = 0, MSTR_INDEX_LAST = LanMenuCount - 1 };
+
+// Addresses of the three slots of one menu text.
+struct _MenuTEXT {
+    const char** name;   // soft-key label, may hold a line break
+    const char** alias;  // one-line name for titles and value fields
+    const char** help;
+};
+
+extern char LanMem[LanMemSize];
+extern const char* LanMemMap[LanMapCount];
+extern _MenuTEXT MenuTxt[LanMenuCount];
+
+class CLan {
+public:
+    // The one empty text, outside the pool; cleared slots point here.
+    static const char* const EmptyText;
+
+    static const char** TStr(LAN_INDEX i);
+    static const char** TStrForMap(const char** map, LAN_INDEX i);
+    static const _MenuTEXT* MStr(MSTR_INDEX i);
+    static _MenuTEXT* MStrForMap(const char** map, _MenuTEXT* record, MSTR_INDEX i);
+    // Prompt slot of a RUN_INFO code: slot 0 below 1, else slot 98 + code.
+    static const char** GetErroStr(RUN_INFO code);
+    static void ClearLanMap(const char** map, int count);
+
+    void InitMemHead(char* pool);
+    const char* AddOneStr(const char** map, int index, const char* text);
+    void SetLanguage(int index, const char* text);
+    void SetMSTR(int i, const char* name, const char* alias, const char* help);
+    int MemValidSize() const;
+
+    // Built-in tables: each fills the store with its language and writes its pack.
+    void MakeLPKEnglish();
+    void MakeLPKChinese();
+    void MakeLPKChineseTraditional();
+    void MakeLPKKorean();
+
+    char* memHead;
+    char* memPos;
+};
