@@ -1,0 +1,11 @@
+#pragma once
+
+// Owner of a menu tree and channel index. Only CH1 and CH2 are analog outputs
+// with waveform tables, modulation and sweep.
+enum CH_Num : int {
+    CH1 = 0,
+    CH2 = 1,
+    CH_COUNTER = 2,
+    CH_DIGITAL = 3,
+    CH_SYSTEM = 4,
+};
