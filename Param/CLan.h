@@ -1,7 +1,7 @@
 #pragma once
 #include "Param/RunInfo.h"
 
-#include <QString>
+class QString;
 
 // The text store: one pool of zero-terminated UTF-8 texts of the current
 // language and one table of text slots pointing into it (or at the empty
@@ -52,6 +52,16 @@ public:
     void MakeLPKChinese();
     void MakeLPKChineseTraditional();
     void MakeLPKKorean();
+
+    // Writes a pack of the filled store: map[0..count) pointing into pool.
+    static void MakeLPK(const QString& path, const char* extra, const char** map, int count, const char* pool,
+                        int usedSize);
+    // Reads and checks a pack into pool and map; true when the pack was taken.
+    static bool LoadLPK(const QString& path, const char** map, int count, char* pool, int capacity);
+    // Builds the store: writes the built-in packs first when asked, then loads
+    // the pack the language setting selects, else a built-in table.
+    void InitLanguage(bool writePacks);
+    void InitLanguage(bool writePacks, int language);
 
     char* memHead;
     char* memPos;

@@ -1,5 +1,6 @@
 #include "Param/CLan.h"
 
+#include <QString>
 #include <QtGlobal>
 #include <cstring>
 #include <gtest/gtest.h>

@@ -5,3 +5,4 @@
 #error "this translation unit is meant for the 32-bit ARM compiler"
 #endif
 static_assert(sizeof(void*) == 4, "32-bit ABI expected");
+#include "Param/LpkHead.h"
