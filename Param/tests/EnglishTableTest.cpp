@@ -89,7 +89,8 @@ TEST_F(English, EmptyAliasesAndHelpTextsAreExactlyTheTablesOnes) {
     EXPECT_EQ(EmptyOf(&_MenuTEXT::help), Range({{0, 0}, {27, 37}, {51, 63}, {71, 76}, {143, 143}, {170, 170}}));
     EXPECT_EQ(EmptyOf(&_MenuTEXT::name), Range({{0, 0}}));
     for (int i = 1; i < LanShortCount; ++i) {
-        if (i != 98) EXPECT_STRNE(Short(i), "") << i;
+        if (i == 98) continue;
+        EXPECT_STRNE(Short(i), "") << i;
     }
 }
 
