@@ -256,7 +256,13 @@ TEST_F(Packs, AChangeAskedOffTheGuiThreadRunsOnTheGuiThread) {
 
 TEST_F(Packs, AnUnwritableFolderIsReportedAndTheStartGoesOn) {
     QDir(root.file("/home")).removeRecursively();  // /home/Language cannot be created one level deep
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) { lines << msg; });
     CLan().InitLanguage(true, 0);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(lines.contains("Failed to create the path: /home/Language")) << lines.join('|').toStdString();
     EXPECT_FALSE(root.exists(kEnglish));
     EXPECT_EQ(StoreTexts(), english);
 }
