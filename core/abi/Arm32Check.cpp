@@ -6,3 +6,4 @@
 #endif
 static_assert(sizeof(void*) == 4, "32-bit ABI expected");
 #include "Param/LpkHead.h"
+#include "core/HWinfo.h"
