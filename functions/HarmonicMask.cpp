@@ -1,0 +1,42 @@
+#include "functions/HarmonicMask.h"
+
+#include "core/ChRecord.h"
+
+#include <algorithm>
+
+namespace {
+
+enum HarmonicType { HARM_ODD = 0, HARM_EVEN = 1, HARM_ALL = 2 };
+constexpr int kMaxPositions = 15;  // harmonics 2 to 16
+
+
+int Positions(const HWinfoParam& r) { return std::clamp(r.HarmOrder - 1, 0, kMaxPositions); }
+
+}  // namespace
+
+unsigned short GetHarmonicOnOffMask(CH_Num ch) {
+    const HWinfoParam& r = ChRecord(ch);
+    const int n = Positions(r);
+    unsigned short mask = 0;
+    for (int j = 0; j < n; ++j) {
+        const unsigned short bit = 0x4000 >> j;
+        bool on;
+        switch (r.HarmType) {
+        case HARM_ODD: on = j % 2 == 1; break;
+        case HARM_EVEN: on = j % 2 == 0; break;
+        case HARM_ALL: on = true; break;
+        default: on = (r.HarmUserMask & 0x7fff & bit) != 0; break;
+        }
+        if (on) mask |= bit;
+    }
+    return mask;
+}
+
+double GetHarmonicMaxVpp(CH_Num ch) {
+    const HWinfoParam& r = ChRecord(ch);
+    const unsigned short mask = GetHarmonicOnOffMask(ch);
+    double v = r.AmpVpp;
+    for (int j = 0; j < Positions(r); ++j)
+        if (mask & (0x4000 >> j)) v = std::max(v, r.HarmAmp[j]);
+    return v;
+}
