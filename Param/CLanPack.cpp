@@ -3,6 +3,7 @@
 #include "Param/LangTable.h"
 #include "Param/LpkHead.h"
 #include "core/CRC.h"
+#include "core/HWinfo.h"
 #include "platform/Root.h"
 
 #include <QCoreApplication>
@@ -85,7 +86,7 @@ bool HandedToGuiThread(std::function<void()> build) {
     return true;
 }
 
-int LanguageSetting() { return 0; }
+int LanguageSetting() { return HWinfo.Language; }
 
 }  // namespace
 

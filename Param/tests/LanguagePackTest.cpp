@@ -1,6 +1,7 @@
 #include "Param/CLan.h"
 #include "Param/LangTable.h"
 #include "Param/LpkHead.h"
+#include "core/HWinfo.h"
 #include "testsupport/TempRoot.h"
 
 #include <QCoreApplication>
@@ -265,6 +266,18 @@ TEST_F(Packs, AnUnwritableFolderIsReportedAndTheStartGoesOn) {
     EXPECT_TRUE(lines.contains("Failed to create the path: /home/Language")) << lines.join('|').toStdString();
     EXPECT_FALSE(root.exists(kEnglish));
     EXPECT_EQ(StoreTexts(), english);
+}
+
+TEST_F(Packs, TheSettingRecordChoosesThePack) {
+    WriteMarkedPack("/home/Language/Zulu.lpk", "Z");
+    const int saved = HWinfo.Language;
+    HWinfo.Language = 1;
+    CLan().InitLanguage(false);
+    EXPECT_STREQ(*CLan::TStr(LAN_INDEX(103)), "Z103");
+    HWinfo.Language = 0;
+    CLan().InitLanguage(false);
+    EXPECT_EQ(StoreTexts(), english);
+    HWinfo.Language = saved;
 }
 
 TEST_F(Packs, KoreanLoadsByItsPositionAndLeavesSlot159Unset) {
