@@ -13,3 +13,8 @@ for d in dev run tmp var/log home/root home/root/UserFile home/images home/Langu
   mkdir -p "$root/$d"
 done
 cp -a "$here/data/." "$root/"
+# Stand-ins of the FPGA driver nodes: the simulated FPGA port opens only while
+# they exist (remove dev/fpga to run as a board without its FPGA driver).
+for node in dev/fpga dev/FPGA_CFG; do
+  [ -e "$root/$node" ] || : > "$root/$node"
+done

@@ -6,4 +6,6 @@
 #endif
 static_assert(sizeof(void*) == 4, "32-bit ABI expected");
 #include "Param/LpkHead.h"
+#include "core/CSetParam.h"
 #include "core/HWinfo.h"
+#include "platform/FpgaRecord.h"
