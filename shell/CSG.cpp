@@ -1,0 +1,20 @@
+#include "shell/CSG.h"
+
+#include "core/CSysParam.h"
+
+CSG* CSG::ThisSG = nullptr;
+
+CSG::CSG(QSize size, const QFont& font, QWidget* parent) : QWidget(parent) {
+    ThisSG = this;
+    setFont(font);
+    setFixedSize(size);
+    CSysParam::SetMainUI(this);
+}
+
+CSG::~CSG() {
+    if (ThisSG == this) ThisSG = nullptr;
+    if (CSysParam::MainUI() == this) CSysParam::SetMainUI(nullptr);
+}
+
+void CSG::ClearKeyFilter() { KeyFilter = nullptr; }
+void CSG::ClearMenuFilter() { MenuFilter = nullptr; }
