@@ -1,10 +1,12 @@
 #include "core/CSetParam.h"
+#include "core/HWinfoStore.h"
 #include "platform/FpgaControlSocket.h"
 #include "platform/Root.h"
 #include "shell/AppFonts.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -45,7 +47,11 @@ int main(int argc, char** argv) {
 
     // Until the main window exists, bring up what exists in start-up order.
     CSetParam::Init();
-    // ---- InitHWI(): load "/home/root/Parm.dat" into HWinfo goes here. ----
+    InitHWI();
+    // The main window's housekeeping tick takes this over once it exists.
+    QTimer saveTick;
+    QObject::connect(&saveTick, &QTimer::timeout, [] { SaveSysParam(kParmDatPath); });
+    saveTick.start(500);
 
     const int rc = app.exec();
     control.Stop();
