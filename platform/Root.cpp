@@ -38,6 +38,12 @@ std::string Path(const char* boardPath) { return Path(std::string(boardPath ? bo
 
 QString Path(const QString& boardPath) { return QString::fromStdString(Path(boardPath.toStdString())); }
 
+QString BoardPath(const QString& hostPath) {
+    const QString dir = Dir();
+    if (dir.isEmpty() || !hostPath.startsWith(dir + '/')) return hostPath;
+    return hostPath.mid(dir.size());
+}
+
 void Reload() {
     std::lock_guard<std::mutex> guard(gLock);
     gLoaded = false;

@@ -15,6 +15,11 @@ QString Path(const QString& boardPath);
 std::string Path(const std::string& boardPath);
 std::string Path(const char* boardPath);
 
+// The board path of a host path that Path made: the inverse mapping, for
+// paths that come back from the file system (a folder listing) and are shown
+// or stored. Paths outside the root stay as they are.
+QString BoardPath(const QString& hostPath);
+
 // Re-reads WAVEGEN_ROOT; tests call it after changing the variable.
 void Reload();
 

@@ -1,0 +1,3 @@
+#include "shell/CKeyQThread.h"
+
+std::atomic<bool> CKeyQThread::keyBoardLock{false};
