@@ -374,12 +374,12 @@ void SimFpga::ReleaseKey() {
 }
 
 bool SimFpga::HoldKey(uint8_t scan, int holdMs) {
-    const int64_t start = Clock::NowMs();
+    const int64_t start = Clock::NowUs();
     const uint64_t before = keyReads_;
     const bool raised = PressKey(scan);
     for (int i = 0; raised && i < kKeyReadWaitMs && keyReads_ == before; ++i) Clock::SleepMs(1);
-    const int64_t left = start + holdMs - Clock::NowMs();
-    if (left > 0) Clock::SleepMs(left);
+    const int64_t left = start + int64_t(holdMs) * 1000 - Clock::NowUs();
+    if (left > 0) Clock::SleepUs(left);
     ReleaseKey();
     return raised;
 }

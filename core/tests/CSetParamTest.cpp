@@ -124,7 +124,8 @@ TEST(CSetParamRegister, BlockPassesTheElementCount) {
     for (size_t i = 0; i < table.size(); ++i) table[i] = short(i * 7 - 13652);
     CSetParam::FpgaWriteBlock(CH2, 134, 136, table.data(), int(table.size()), 0);
 
-    const Access& a = Only(board.sim().Log());
+    const std::vector<Access> log = board.sim().Log();
+    const Access& a = Only(log);
     EXPECT_EQ(a.kind, 2u);
     EXPECT_EQ(a.reg, 134u);
     EXPECT_EQ(a.addrReg, 136u);
