@@ -1,14 +1,141 @@
 #include "core/CSysParam.h"
 
-#include "core/HWinfo.h"
+#include "Param/CGroupParam.h"
+#include "core/CChCharacter.h"
+#include "core/ChRecord.h"
+#include "core/StorePaths.h"
+#include "platform/Root.h"
 #include "shell/CSG.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+#include <algorithm>
+#include <cstring>
+
+CSysParam SysParam;
 
 CSG* CSysParam::pMainUI = nullptr;
 CParam* CSysParam::activeMenu = nullptr;
+CGroupParam* CSysParam::TopMenu = nullptr;
+CChCharacter* CSysParam::pCharacter[2] = {nullptr, nullptr};
+char CSysParam::SN[SN_SIZE] = "0000000000";
 
-CParam* CSysParam::ActiveMenu() { return activeMenu; }
-void CSysParam::SetActiveMenu(CParam* menu) { activeMenu = menu; }
-bool CSysParam::IsActiveMenu(CParam* menu) { return activeMenu == menu; }
+namespace {
+
+bool IsAnalog(CH_Num ch) { return ch == CH1 || ch == CH2; }
+
+// Work mode of each modulation kind, in MOD_Type order.
+const WORK_MODE kModWork[MOD_TYPE_COUNT] = {WORK_AM,  WORK_FM,   WORK_PM,   WORK_ASK, WORK_FSK, WORK_PSK,
+                                            WORK_BPSK, WORK_QPSK, WORK_OSK, WORK_QAM, WORK_PWM, WORK_SUM};
+
+// The modulation kind of a work mode, -1 when it is no modulation.
+int ModTypeOfWork(int mode) {
+    for (int t = 0; t < MOD_TYPE_COUNT; ++t)
+        if (kModWork[t] == mode) return t;
+    return -1;
+}
+
+// Group slot of each base wave, in BASE_WAVE_TYPE order.
+const GroupSlot kBaseSlot[] = {SLOT_SINE,  SLOT_SQUARE, SLOT_SINE,     SLOT_RAMP, SLOT_PULSE,
+                               SLOT_NOISE, SLOT_ARB,    SLOT_HARMONIC, SLOT_DC};
+
+constexpr double kNoiseModFre = 255e6 / 2048;  // the noise source's fixed rate
+constexpr int kArbPathField = 128;             // HWinfo path fields, NUL included
+constexpr int kMaxUserPath = 255;              // user-key record text, in bytes
+constexpr int kSourceExternal = 1;             // source choice index of "External"
+
+const char* const kStores[] = {StorePaths::ArbWaveLib, StorePaths::UserStore};
+
+bool NamesExistingFile(const QFileInfo& rec) {
+    return !rec.filePath().isEmpty() && QFileInfo(Root::Path(rec.filePath())).isFile();
+}
+
+// The board path of a file that lies inside the wave library or the user
+// store, "." and ".." resolved and links followed; empty for any other path,
+// so "/home/ArbWaveLib/../root/x" or a link out of a store is refused.
+QString StoreFile(const QString& boardPath) {
+    if (!boardPath.startsWith('/')) return QString();
+    const QString clean = QDir::cleanPath(boardPath);
+    const QFileInfo host(Root::Path(clean));
+    if (!host.isFile()) return QString();
+    const QString real = host.canonicalFilePath();
+    for (const char* store : kStores) {
+        const QString root = QString(store) + '/';
+        if (!clean.startsWith(root)) continue;
+        const QString realRoot = QFileInfo(Root::Path(QString(store))).canonicalFilePath();
+        if (!realRoot.isEmpty() && real.startsWith(realRoot + '/')) return clean;
+    }
+    return QString();
+}
+
+bool IsWaveSuffix(const QString& path) {
+    const QString s = QFileInfo(path).suffix().toLower();
+    return s == "bsv" || s == "csv";
+}
+
+QString UserFilePath(int n) { return QString(StorePaths::UserFileDir) + QString::number(n); }
+
+}  // namespace
+
+CSysParam::CSysParam() = default;
+
+void CSysParam::Init() {
+    for (CHParam& b : m_ch) b[SLOT_MODE] = nullptr;
+    TopMenu = nullptr;
+    pCounter = nullptr;
+    pDigital = nullptr;
+    pStorage = nullptr;
+    pUtility = nullptr;
+    m_trigLED = false;
+    for (int c = 0; c < 2; ++c) {
+        delete pCharacter[c];
+        pCharacter[c] = new CChCharacter(CH_Num(c));
+    }
+    LoadArbFileInfo(CH1, false);
+    LoadArbFileInfo(CH2, false);
+    LoadArbFileInfo(CH1, true);
+    LoadArbFileInfo(CH2, true);
+    LoadUserFileInfo();
+    for (CHParam& b : m_ch) b.ModArbFileInfoBak = QFileInfo();
+}
+
+CSysParam::CHParam& CSysParam::Block(CH_Num ch) { return m_ch[ch == CH1 ? 0 : 1]; }
+
+CSysParam::CHParam& CSysParam::operator[](int ch) { return Block(CH_Num(ch)); }
+
+int& CSysParam::GetArbLen(CH_Num ch) { return Block(ch).ArbLen; }
+QFileInfo& CSysParam::GetArbFileInfo(CH_Num ch) { return Block(ch).ArbFileInfo; }
+QFileInfo& CSysParam::GetArbFInfoBak(CH_Num ch) { return Block(ch).ArbFileInfoBak; }
+QFileInfo& CSysParam::GetModArbFileInfo(CH_Num ch) { return Block(ch).ModArbFileInfo; }
+QFileInfo& CSysParam::GetModArbFileInfoBak(CH_Num ch) { return Block(ch).ModArbFileInfoBak; }
+
+QFileInfo& CSysParam::GetUserFileInfo(int n) { return m_userFile[std::clamp(n, 0, USER_KEYS - 1)]; }
+
+CGroupParam* CSysParam::GetMod(CH_Num ch) { return IsAnalog(ch) ? Block(ch)[SLOT_MODE] : nullptr; }
+
+CChCharacter* CSysParam::Character(CH_Num ch) { return pCharacter[ch == CH2 ? 1 : 0]; }
+
+// HWinfo accessors -----------------------------------------------------------
+
+WORK_MODE* CSysParam::WorkMode(CH_Num ch) { return reinterpret_cast<WORK_MODE*>(&ChRecord(ch).WorkMode); }
+BASE_WAVE_TYPE* CSysParam::BaseWave(CH_Num ch) { return reinterpret_cast<BASE_WAVE_TYPE*>(&ChRecord(ch).BaseWave); }
+MOD_WAVE_TYPE* CSysParam::ModWave(CH_Num ch) { return reinterpret_cast<MOD_WAVE_TYPE*>(&ChRecord(ch).ModWave); }
+
+void CSysParam::SetWorkMode(CH_Num ch, WORK_MODE mode) { ChRecord(ch).WorkMode = mode; }
+void CSysParam::SetBaseWave(CH_Num ch, BASE_WAVE_TYPE wave) { ChRecord(ch).BaseWave = wave; }
+bool CSysParam::IsWorkMode(CH_Num ch, WORK_MODE mode) { return ChRecord(ch).WorkMode == mode; }
+
+WORK_MODE CSysParam::SetModWork(CH_Num ch, MOD_Type type) {
+    const WORK_MODE mode = type >= 0 && type < MOD_TYPE_COUNT ? kModWork[type] : WORK_AM;
+    SetWorkMode(ch, mode);
+    return mode;
+}
+
+WORK_MODE CSysParam::SetModWork(CH_Num ch) { return SetModWork(ch, MOD_Type(ChRecord(ch).ModType)); }
 
 CH_Num CSysParam::TopCh() { return CH_Num(HWinfo.TopCh); }
 bool CSysParam::IsTopCh(CH_Num ch) { return HWinfo.TopCh == ch; }
@@ -19,13 +146,250 @@ void CSysParam::SetTopCh(CH_Num ch) {
     if (ch <= CH2) HWinfo.TopAnalogCh = ch;
 }
 
-CH_Num CSysParam::GetTopSignCh() {
-    return HWinfo.TopAnalogCh == CH1 || HWinfo.TopAnalogCh == CH2 ? CH_Num(HWinfo.TopAnalogCh) : CH1;
+CH_Num CSysParam::GetTopSignCh() { return IsAnalog(CH_Num(HWinfo.TopAnalogCh)) ? CH_Num(HWinfo.TopAnalogCh) : CH1; }
+
+void CSysParam::SetCh(CH_Num ch, bool on) {
+    if (ch < CH1 || ch > CH_DIGITAL) return;
+    if (on)
+        HWinfo.ChOnBits |= 1 << ch;
+    else
+        HWinfo.ChOnBits &= ~(1 << ch);
+    SetTopCh(ch);
 }
+
+bool CSysParam::ChState(CH_Num ch) { return ch >= 0 && ch < 32 && (HWinfo.ChOnBits >> ch & 1); }
+
+bool CSysParam::IsOpenCntDgt() { return ChState(CH_COUNTER) && ChState(CH_DIGITAL); }
+
+bool CSysParam::IsSweep(CH_Num ch) { return IsAnalog(ch) && IsWorkMode(ch, WORK_SWEEP); }
+bool CSysParam::IsBurst(CH_Num ch) { return IsAnalog(ch) && IsWorkMode(ch, WORK_BURST); }
+bool CSysParam::IsBase(CH_Num ch) { return IsAnalog(ch) && (IsWorkMode(ch, WORK_CONTINUOUS) || IsWorkMode(ch, WORK_IDLE)); }
+bool CSysParam::IsMod(CH_Num ch) { return IsAnalog(ch) && ModTypeOfWork(*WorkMode(ch)) >= 0; }
+
+bool CSysParam::IsAnalogMod(CH_Num ch) {
+    if (!IsAnalog(ch)) return false;
+    switch (*WorkMode(ch)) {
+    case WORK_FM:
+    case WORK_PM:
+    case WORK_AM:
+    case WORK_PWM:
+    case WORK_SUM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Group selection ------------------------------------------------------------
+
+CGroupParam* CSysParam::BaseMenu(CH_Num ch) {
+    const int wave = *BaseWave(ch);
+    const int n = int(sizeof kBaseSlot / sizeof kBaseSlot[0]);
+    return Block(ch)[wave >= 0 && wave < n ? kBaseSlot[wave] : SLOT_SINE];
+}
+
+CGroupParam* CSysParam::ModMenu(CH_Num ch) {
+    const int type = ModTypeOfWork(*WorkMode(ch));
+    return Block(ch)[SLOT_MOD_FIRST + (type < 0 ? MOD_AM : type)];
+}
+
+bool CSysParam::IsBaseMenu(CH_Num ch) { return IsAnalog(ch) && Block(ch)[SLOT_TOP] == BaseMenu(ch); }
+bool CSysParam::IsModMenu(CH_Num ch) { return IsAnalog(ch) && Block(ch)[SLOT_TOP] == ModMenu(ch); }
+bool CSysParam::IsSweepMenu(CH_Num ch) { return IsAnalog(ch) && Block(ch)[SLOT_TOP] == Block(ch)[SLOT_SWEEP]; }
+bool CSysParam::TopMenuIsBase(CH_Num ch) { return Block(ch)[SLOT_BASE] == Block(ch)[SLOT_TOP]; }
+
+bool CSysParam::IsTopMenu(CGroupParam* g) { return g == TopMenu; }
+
+void CSysParam::SetTopMenu(CGroupParam* g) {
+    if (!g) g = m_ch[0][SLOT_SINE];
+    if (TopMenu) TopMenu->release();
+    TopMenu = g;
+    if (!g) return;
+    g->init();
+    SetTopCh(g->CH());
+}
+
+CParam* CSysParam::ActiveMenu() { return activeMenu; }
+void CSysParam::SetActiveMenu(CParam* menu) { activeMenu = menu; }
+bool CSysParam::IsActiveMenu(CParam* menu) { return activeMenu == menu; }
 
 void CSysParam::SetMainUI(CSG* ui) { pMainUI = ui; }
 CSG* CSysParam::MainUI() { return pMainUI; }
 
 void CSysParam::UpdateMainUI() {
     if (pMainUI) pMainUI->update();
+}
+
+void CSysParam::EnUpdateBackground() { m_redrawBG = true; }
+
+bool CSysParam::refreshBG() {
+    const bool was = m_redrawBG;
+    m_redrawBG = false;
+    return was;
+}
+
+// Values through the groups' items ------------------------------------------
+
+CParam* CSysParam::SlotItem(CH_Num ch, int slot, int which) {
+    if (!IsAnalog(ch)) return nullptr;
+    CGroupParam* g = Block(ch)[slot];
+    return g ? g->StateItem(GroupItem(which)) : nullptr;
+}
+
+double CSysParam::SlotValue(CH_Num ch, int slot, int which) {
+    CParam* item = SlotItem(ch, slot, which);
+    return item ? item->DoubleValue() : 0.0;
+}
+
+double CSysParam::GetBaseWaveFre(CH_Num ch) { return SlotValue(ch, SLOT_PULSE, GI_FREQ); }
+double CSysParam::GetBaseWaveAmp(CH_Num ch) { return SlotValue(ch, SLOT_PULSE, GI_AMP); }
+double CSysParam::GetBaseWaveOffset(CH_Num ch) { return SlotValue(ch, SLOT_PULSE, GI_OFFSET); }
+double CSysParam::GetBaseWaveDuty(CH_Num ch) { return SlotValue(ch, SLOT_PULSE, GI_DUTY); }
+
+void CSysParam::SetBaseWaveAmp(CH_Num ch, double vpp) {
+    if (CParam* item = SlotItem(ch, SLOT_PULSE, GI_AMP)) item->SetValue(vpp);
+}
+
+double CSysParam::GetModWaveFre(CH_Num ch) {
+    const int am = SLOT_MOD_FIRST + MOD_AM;
+    CParam* wave = SlotItem(ch, am, GI_MOD_WAVE);
+    if (IsAnalogMod(ch) && wave && wave->IntValue() == MODWAVE_NOISE) return kNoiseModFre;
+    return SlotValue(ch, am, GI_MOD_FREQ);
+}
+
+double CSysParam::GetModWaveTime(CH_Num ch) { return SlotValue(ch, SLOT_SWEEP, GI_SWEEP_TIME); }
+
+double CSysParam::GetCurWorkModeMaxFreq(CH_Num ch) {
+    const double base = GetBaseWaveFre(ch);
+    if (IsSweep(ch)) return std::max(SlotValue(ch, SLOT_SWEEP, GI_SWEEP_START), SlotValue(ch, SLOT_SWEEP, GI_SWEEP_STOP));
+    if (IsAnalog(ch) && IsWorkMode(ch, WORK_FM)) return base + SlotValue(ch, SLOT_MOD_FIRST + MOD_FM, GI_FM_DEV);
+    if (IsAnalog(ch) && IsWorkMode(ch, WORK_FSK))
+        return std::max(SlotValue(ch, SLOT_MOD_FIRST + MOD_FSK, GI_FSK_HOP), base);
+    return base;
+}
+
+// Painting -------------------------------------------------------------------
+
+void CSysParam::ShowTitlePage(QWidget* widget) {
+    if (activeMenu) activeMenu->CParam::ShowTitle(widget);
+}
+
+void CSysParam::ShowMenu(QWidget* widget) {
+    if (activeMenu) activeMenu->ShowMenu(widget, -1, Qt::white);
+}
+
+void CSysParam::DrawWave(CH_Num ch, QWidget* widget) {
+    if (!IsAnalog(ch)) return;
+    CHParam& b = Block(ch);
+    if (TopMenuIsBase(ch)) {
+        if (!b[SLOT_BASE]) return;
+        b[SLOT_BASE]->DrawWave(widget);
+        if (IsTopMenu(b[SLOT_BASE])) b[SLOT_BASE]->DrawIndicator(widget);
+    } else if (b[SLOT_MODE]) {
+        b[SLOT_MODE]->DrawWave(widget);
+    }
+}
+
+// Serial number --------------------------------------------------------------
+
+const char* CSysParam::GetSN() { return SN; }
+
+void CSysParam::SetSN(const char* sn) {
+    std::memset(SN, 0, sizeof SN);
+    if (sn) std::strncpy(SN, sn, sizeof SN - 1);
+}
+
+void CSysParam::SetSN(const QString& sn) {
+    std::memset(SN, 0, sizeof SN);
+    const QByteArray text = sn.toUtf8();
+    int n = std::min<int>(text.size(), sizeof SN - 1);
+    // never cut a character in two
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    std::memcpy(SN, text.constData(), n);
+}
+
+// File records ---------------------------------------------------------------
+
+bool CSysParam::IsValidArbFileName(QFileInfo& file) {
+    return IsWaveSuffix(file.filePath()) && !StoreFile(file.filePath()).isEmpty();
+}
+
+bool CSysParam::SaveArbFileInfo(CH_Num ch, bool mod) {
+    QFileInfo& rec = mod ? GetModArbFileInfo(ch) : GetArbFileInfo(ch);
+    if (!IsValidArbFileName(rec)) return false;
+    const QByteArray path = StoreFile(rec.filePath()).toUtf8();
+    // A path cut to fit would name another file: refuse it instead.
+    if (path.size() >= kArbPathField) return false;
+    char* field = mod ? ChRecord(ch).ModArbFile : ChRecord(ch).ArbFile;
+    std::memset(field, 0, kArbPathField);
+    std::memcpy(field, path.constData(), path.size());
+    return true;
+}
+
+bool CSysParam::LoadArbFileInfo(CH_Num ch, bool mod) {
+    const char* field = mod ? ChRecord(ch).ModArbFile : ChRecord(ch).ArbFile;
+    QFileInfo stored(QString::fromUtf8(field, int(strnlen(field, kArbPathField))));
+    QFileInfo& rec = mod ? GetModArbFileInfo(ch) : GetArbFileInfo(ch);
+    if (IsValidArbFileName(stored)) rec = QFileInfo(StoreFile(stored.filePath()));
+    if (!NamesExistingFile(rec)) rec = QFileInfo(StorePaths::DefaultArbFile);
+    return true;
+}
+
+bool CSysParam::LoadUserFileInfo() {
+    for (int n = 0; n < USER_KEYS; ++n) {
+        QFileInfo& rec = m_userFile[n];
+        QFile f(Root::Path(UserFilePath(n)));
+        if (!f.open(QIODevice::ReadOnly)) {
+            rec = QFileInfo(StorePaths::DefaultArbFile);
+            continue;
+        }
+        const QByteArray text = f.read(kMaxUserPath + 1);
+        const QString path = text.size() <= kMaxUserPath ? StoreFile(QString::fromUtf8(text)) : QString();
+        if (!path.isEmpty()) rec = QFileInfo(path);
+        if (!NamesExistingFile(rec)) rec = QFileInfo(StorePaths::DefaultArbFile);
+    }
+    return true;
+}
+
+bool CSysParam::SaveUserFileInfo() {
+    for (int n = 0; n < USER_KEYS; ++n) {
+        const QByteArray path = StoreFile(m_userFile[n].filePath()).toUtf8();
+        if (path.isEmpty() || path.size() > kMaxUserPath) continue;
+        const QString dir = Root::Path(QString(StorePaths::UserFileDir));
+        if (!QDir(dir).exists() && !QDir().mkdir(dir)) {
+            qDebug("creat dir erro:%s", "/home/root/");
+            return false;
+        }
+        QFile f(Root::Path(UserFilePath(n)));
+        if (!f.open(QIODevice::ReadWrite)) continue;
+        if (f.readAll() == path) continue;
+        f.resize(0);
+        f.write(path);
+    }
+    return true;
+}
+
+// Trigger connector ----------------------------------------------------------
+
+CH_Num CSysParam::VerdictTrogIO(CH_Num ch) {
+    const int self = ch == CH1 ? 0 : 1, other = 1 - self;
+    HWinfoParam& me = HWinfo.Ch[self];
+    HWinfoParam& them = HWinfo.Ch[other];
+    int connector;
+    if (me.Source == kSourceExternal) {
+        connector = 1;
+        me.TrigOut = 0;
+        them.TrigOut = 0;
+    } else if (me.TrigOut != 0) {
+        connector = self + 2;
+        if (them.Source == kSourceExternal) them.Source = 0;
+        them.TrigOut = 0;
+    } else if (them.Source == kSourceExternal) {
+        connector = 1;
+        them.TrigOut = 0;
+    } else {
+        connector = them.TrigOut != 0 ? other + 2 : 0;
+    }
+    HWinfo.TrigConnector = connector;
+    return ch;
 }

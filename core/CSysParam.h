@@ -1,28 +1,180 @@
 #pragma once
 #include "core/CH_Num.h"
+#include "core/ChannelState.h"
+
+#include <QFileInfo>
+#include <QString>
 
 class CParam;
+class CGroupParam;
+class CChCharacter;
+class CCounter;
+class CDigital;
+class CHelp;
 class CSG;
+class QWidget;
 
-// The state model. For now only the registry the menu framework needs: the
-// main window, the menu that receives the keys and the top channel.
+// Slots of a channel's group table.
+enum GroupSlot {
+    SLOT_BASE = 0,  // the current base-wave group (one of SLOT_SINE..SLOT_DC)
+    SLOT_MODE = 1,  // the current mode group, null until one was chosen
+    SLOT_TOP = 2,   // the group on top of the channel's screen
+    SLOT_SINE = 3,
+    SLOT_SQUARE = 4,
+    SLOT_RAMP = 5,
+    SLOT_PULSE = 6,
+    SLOT_NOISE = 7,
+    SLOT_ARB = 8,
+    SLOT_HARMONIC = 9,
+    SLOT_DC = 10,
+    SLOT_SWEEP = 11,
+    SLOT_BURST_NCYC = 12,
+    SLOT_BURST_GATED = 13,
+    SLOT_BURST_INFINITE = 14,
+    SLOT_MOD_FIRST = 15,  // + MOD_Type: AM 15 ... SUM 26
+    GROUP_SLOTS = 27,
+};
+
+constexpr int WAVE_MEM_ELEMENTS = 54016;
+constexpr int USER_KEYS = 6;
+constexpr int SN_SIZE = 32;  // 31 characters and the terminator
+
+// The state model: every channel's function groups, file records and wave
+// memory, the active and top menus, and accessors of HWinfo.
 class CSysParam {
 public:
-    static CParam* ActiveMenu();
-    static void SetActiveMenu(CParam* menu);
-    static bool IsActiveMenu(CParam* menu);
+    struct CHParam {
+        CGroupParam* group[GROUP_SLOTS] = {};
+        int ArbLen = 0;
+        QFileInfo ArbFileInfo;
+        QFileInfo ArbFileInfoBak;
+        QFileInfo ModArbFileInfo;
+        QFileInfo ModArbFileInfoBak;
+        // Wave tables and previews; the last double is the harmonic span ratio.
+        short WaveMem[WAVE_MEM_ELEMENTS] = {};
+        double HarmonicSpan = 0;
 
-    // Top channel (HWinfo byte 52) and top analog channel (byte 56).
+        CGroupParam*& operator[](int slot) { return group[slot]; }
+    };
+
+    CSysParam();
+    CSysParam(const CSysParam&) = delete;
+    CSysParam& operator=(const CSysParam&) = delete;
+
+    // Start-up, after HWinfo is loaded and before the groups exist.
+    void Init();
+
+    CHParam& operator[](int ch);
+    int& GetArbLen(CH_Num ch);
+    QFileInfo& GetArbFileInfo(CH_Num ch);
+    QFileInfo& GetArbFInfoBak(CH_Num ch);
+    QFileInfo& GetModArbFileInfo(CH_Num ch);
+    QFileInfo& GetModArbFileInfoBak(CH_Num ch);
+    // Record of user key n + 1; n is clamped to 0-5.
+    QFileInfo& GetUserFileInfo(int n);
+    CGroupParam* GetMod(CH_Num ch);
+    static CChCharacter* Character(CH_Num ch);
+
+    // HWinfo accessors.
+    static WORK_MODE* WorkMode(CH_Num ch);
+    static BASE_WAVE_TYPE* BaseWave(CH_Num ch);
+    static MOD_WAVE_TYPE* ModWave(CH_Num ch);
+    static void SetWorkMode(CH_Num ch, WORK_MODE mode);
+    static void SetBaseWave(CH_Num ch, BASE_WAVE_TYPE wave);
+    static bool IsWorkMode(CH_Num ch, WORK_MODE mode);
+    static WORK_MODE SetModWork(CH_Num ch, MOD_Type type);
+    static WORK_MODE SetModWork(CH_Num ch);
+
     static CH_Num TopCh();
     static bool IsTopCh(CH_Num ch);
     static void SetTopCh(CH_Num ch);
     static CH_Num GetTopSignCh();
+    static void SetCh(CH_Num ch, bool on);
+    static bool ChState(CH_Num ch);
+    static bool IsOpenCntDgt();
 
+    // Work-mode predicates, false for every channel but CH1 and CH2.
+    static bool IsSweep(CH_Num ch);
+    static bool IsBurst(CH_Num ch);
+    static bool IsBase(CH_Num ch);
+    static bool IsMod(CH_Num ch);
+    static bool IsAnalogMod(CH_Num ch);
+
+    // Group selection.
+    CGroupParam* BaseMenu(CH_Num ch);
+    CGroupParam* ModMenu(CH_Num ch);
+    bool IsBaseMenu(CH_Num ch);
+    bool IsModMenu(CH_Num ch);
+    bool IsSweepMenu(CH_Num ch);
+    bool TopMenuIsBase(CH_Num ch);
+    static bool IsTopMenu(CGroupParam* g);
+    void SetTopMenu(CGroupParam* g);
+
+    static CParam* ActiveMenu();
+    static void SetActiveMenu(CParam* menu);
+    static bool IsActiveMenu(CParam* menu);
     static void SetMainUI(CSG* ui);
     static CSG* MainUI();
     static void UpdateMainUI();
+    void EnUpdateBackground();
+    // Reads and clears the background-redraw flag.
+    bool refreshBG();
+
+    // Values read through the groups' items; 0 for other channels.
+    double GetBaseWaveFre(CH_Num ch);
+    double GetBaseWaveAmp(CH_Num ch);
+    double GetBaseWaveOffset(CH_Num ch);
+    double GetBaseWaveDuty(CH_Num ch);
+    void SetBaseWaveAmp(CH_Num ch, double vpp);
+    double GetModWaveFre(CH_Num ch);
+    double GetModWaveTime(CH_Num ch);
+    double GetCurWorkModeMaxFreq(CH_Num ch);
+
+    // Painting of the main window.
+    void ShowTitlePage(QWidget* widget);
+    void ShowMenu(QWidget* widget);
+    void DrawWave(CH_Num ch, QWidget* widget);
+
+    static const char* GetSN();
+    static void SetSN(const char* sn);
+    static void SetSN(const QString& sn);
+
+    // A wave file record is valid when it names an existing .bsv or .csv file
+    // that really lies inside the wave library or the user store.
+    static bool IsValidArbFileName(QFileInfo& file);
+    bool SaveArbFileInfo(CH_Num ch, bool mod);
+    bool LoadArbFileInfo(CH_Num ch, bool mod);
+    bool LoadUserFileInfo();
+    bool SaveUserFileInfo();
+
+    // Settles the shared trigger connector from both channels' source and
+    // trigger-output fields; returns ch.
+    static CH_Num VerdictTrogIO(CH_Num ch);
+
+    // Panels; filled by the main window.
+    CCounter* pCounter = nullptr;
+    CDigital* pDigital = nullptr;
+    CGroupParam* pStorage = nullptr;
+    CGroupParam* pUtility = nullptr;
+    CHelp* pHelp = nullptr;
+    CGroupParam* pUser = nullptr;
 
 private:
+    CHParam& Block(CH_Num ch);
+    // Item `which` (a GroupItem) of the group in `slot` of an analog channel.
+    CParam* SlotItem(CH_Num ch, int slot, int which);
+    double SlotValue(CH_Num ch, int slot, int which);
+
+    CHParam m_ch[2];
+    QFileInfo m_userFile[USER_KEYS];
+    bool m_trigLED = false;
+    bool m_redrawBG = false;
+
     static CSG* pMainUI;
     static CParam* activeMenu;
+    static CGroupParam* TopMenu;
+    static CChCharacter* pCharacter[2];
+    static char SN[SN_SIZE];
 };
+
+extern CSysParam SysParam;
