@@ -4,6 +4,7 @@
 #include "Param/CMenuLock.h"
 #include "Param/CMyLineEdit.h"
 #include "Param/RGB.h"
+#include "core/CChCharacter.h"
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
 
@@ -159,6 +160,10 @@ void CParam::SetFocusObj(CParam* p) {
         if (CData* data = ActiveParam->GetData()) data->SetActive(false);
     ActiveParam = p;
 }
+
+double CParam::GetLoad() { return CSysParam::Character(CH())->GetLoad(); }
+
+void CParam::SetLoad(double ohm) { CSysParam::Character(CH())->SetLoad(ohm); }
 
 char CParam::Separator() { return HWinfo.Separator != 0 ? ' ' : ','; }
 

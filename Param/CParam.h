@@ -100,6 +100,9 @@ public:
     bool IsSelectIndex(int i);
     bool IsFocus(CParam* p);
     void SetFocusObj(CParam* p);
+    // Output load (ohms) of the item's channel, kept by its channel characteristics.
+    double GetLoad();
+    void SetLoad(double ohm);
 
     // Digit-group separator of number texts: ',' or, by the setting, ' '.
     static char Separator();

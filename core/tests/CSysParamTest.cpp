@@ -505,6 +505,14 @@ TEST_F(FileRecordTest, InitRestoresRecordsAndBuildsBothCharacters) {
     EXPECT_EQ(CSysParam::Character(CH2)->CH(), CH2);
     EXPECT_EQ(CSysParam::Character(CH_COUNTER), CSysParam::Character(CH1));
     EXPECT_STREQ(Bandwidth.Tag, "DDS100M");
+
+    // an item's load is its channel's, CH1's for the panels
+    CParamLabel ch2Item(CH2, nullptr, 0), panelItem(CH_SYSTEM, nullptr, 0);
+    ch2Item.SetLoad(50);
+    EXPECT_EQ(HWinfo.Ch[1].Load, 50);
+    EXPECT_DOUBLE_EQ(ch2Item.GetLoad(), 50);
+    panelItem.SetLoad(75);
+    EXPECT_EQ(HWinfo.Ch[0].Load, 75);
 }
 
 }  // namespace
