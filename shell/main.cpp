@@ -1,4 +1,5 @@
 #include "core/CSetParam.h"
+#include "core/CSysParam.h"
 #include "core/HWinfoStore.h"
 #include "platform/FpgaControlSocket.h"
 #include "platform/Root.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     // Until the main window exists, bring up what exists in start-up order.
     CSetParam::Init();
     InitHWI();
+    SysParam.Init();
     // The main window's housekeeping tick takes this over once it exists.
     QTimer saveTick;
     QObject::connect(&saveTick, &QTimer::timeout, [] { SaveSysParam(kParmDatPath); });
