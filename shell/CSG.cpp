@@ -1,6 +1,7 @@
 #include "shell/CSG.h"
 
 #include "core/CSysParam.h"
+#include "platform/Clock.h"
 
 CSG* CSG::ThisSG = nullptr;
 
@@ -18,3 +19,9 @@ CSG::~CSG() {
 
 void CSG::ClearKeyFilter() { KeyFilter = nullptr; }
 void CSG::ClearMenuFilter() { MenuFilter = nullptr; }
+
+void CSG::SetTopMsg(QString text, int ms) {
+    m_topMsg = text;
+    m_topMsgDeadline = Clock::NowMs() + ms;
+    update();
+}

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QSize>
+#include <QString>
 #include <QWidget>
 #include <functional>
 
@@ -23,9 +24,19 @@ public:
     // While set, it paints the soft-key cells as (window, -1, white).
     std::function<void(QWidget*, int, QColor)> MenuFilter;
 
+    // Shows the text in the status line until the program clock passes now
+    // plus ms, and repaints.
+    void SetTopMsg(QString text, int ms);
+    QString TopMsg() const { return m_topMsg; }
+    qint64 TopMsgDeadline() const { return m_topMsgDeadline; }
+
     static CSG* ThisSG;
 
 public slots:
     void ClearKeyFilter();
     void ClearMenuFilter();
+
+private:
+    QString m_topMsg;
+    qint64 m_topMsgDeadline = 0;  // program clock, ms
 };

@@ -1,0 +1,138 @@
+#pragma once
+// A panel for dialog tests: a fresh instrument root with the shipped
+// pictures, English texts, an 800x480 main window that paints the soft-key
+// column as the real one does (menu filter or active menu), and key scripts
+// that press keys through the main window's dispatch while a modal run goes.
+#include "Param/CLan.h"
+#include "Param/CMessageBox.h"
+#include "Param/CParam.h"
+#include "Param/CProgressBar.h"
+#include "Param/RGB.h"
+#include "Param/tests/ItemFixture.h"
+#include "core/CSysParam.h"
+#include "shell/CSG.h"
+#include "testsupport/TempRoot.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The main window with the soft-key column painted as the shell paints it.
+class PanelWindow : public CSG {
+public:
+    PanelWindow() : CSG(QSize(800, 480), QFont("DejaVu Sans", 14)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        {
+            QPainter p(this);
+            p.fillRect(rect(), RGB::rgb(QColor(20, 20, 28)));
+            p.fillRect(QRect(679, 0, 121, 480), RGB::rgb(QColor(36, 36, 44)));
+        }
+        CParam* menu = CSysParam::ActiveMenu();
+        if (MenuFilter) {
+            if (menu) {
+                menu->CParam::ShowTitle(this);
+                menu->ShowPage(this);
+            }
+            MenuFilter(this, -1, Qt::white);
+        } else if (menu) {
+            menu->ShowMenu(this, -1, Qt::white);
+        }
+    }
+};
+
+class DialogTest : public ItemTest {
+protected:
+    void SetUp() override {
+        ItemTest::SetUp();
+        root_ = std::make_unique<TempRoot>();
+        QDir().mkpath(root_->file("/home"));
+        QFile::link(WAVEGEN_SOURCE_DIR "/data/home/images", root_->file("/home/images"));
+        CLan().MakeLPKEnglish();
+        ui_ = std::make_unique<PanelWindow>();
+        ui_->show();
+        CMessageBox::SetParent(ui_.get());
+        CProgressBar::SetParent(ui_.get());
+    }
+    void TearDown() override {
+        CMessageBox::SetParent(nullptr);
+        CProgressBar::SetParent(nullptr);
+        ui_.reset();
+        root_.reset();
+        ItemTest::TearDown();
+    }
+
+    // One step of a script: a key pressed through the main window, or a look.
+    struct Step {
+        int key;  // -1: run the look only
+        std::function<void()> look;
+    };
+    static Step Key(int key) { return {key, nullptr}; }
+    static Step Look(std::function<void()> f) { return {-1, std::move(f)}; }
+
+    // The main window's road of a key: the key filter first (0-93 but the
+    // screenshot codes), then the active menu.
+    void Press(int key) {
+        if (ui_->KeyFilter && key <= 93 && key != 86 && key != 91) {
+            if (ui_->KeyFilter(CSysParam::TopCh(), KBD_KEY(key)) != RUN_NOT_HANDLED) return;
+        }
+        if (CParam* menu = CSysParam::ActiveMenu()) menu->Onkey(KBD_KEY(key), 1);
+    }
+
+    // Runs the steps one per event-loop turn once a modal run has started;
+    // a dialog still open two seconds after the last step is closed and the
+    // test fails, so a wrong script never hangs.
+    void Script(std::vector<Step> steps) {
+        auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
+        auto next = std::make_shared<std::function<void(size_t)>>();
+        const int generation = ++scripts_;
+        *next = [this, shared, next, generation](size_t i) {
+            if (i >= shared->size()) {
+                QTimer::singleShot(2000, ui_.get(), [this, generation] {
+                    if (generation != scripts_) return;
+                    for (QDialog* d : ui_->findChildren<QDialog*>())
+                        if (d->isVisible()) {
+                            ADD_FAILURE() << "dialog left open by the script";
+                            d->close();
+                        }
+                });
+                return;
+            }
+            const Step& s = (*shared)[i];
+            if (s.look) s.look();
+            if (s.key >= 0) Press(s.key);
+            QTimer::singleShot(0, ui_.get(), [next, i] { (*next)(i + 1); });
+        };
+        QTimer::singleShot(0, ui_.get(), [next] { (*next)(0); });
+    }
+
+    // The window as the operator sees it (red and blue swapped back), kept in
+    // <build>/artefacts.
+    QImage Shot(const QString& name) {
+        QApplication::processEvents();
+        const QImage screen = ui_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QDir().mkpath(QDir::current().filePath("artefacts"));
+        screen.rgbSwapped().save(QDir::current().filePath("artefacts/" + name));
+        return screen;
+    }
+
+    // The visible dialog of a class on the main window, if any.
+    template <typename T>
+    T* Shown() {
+        for (T* d : ui_->findChildren<T*>())
+            if (d->isVisible()) return d;
+        return nullptr;
+    }
+
+    int scripts_ = 0;
+    std::unique_ptr<TempRoot> root_;
+    std::unique_ptr<PanelWindow> ui_;
+};
