@@ -1,5 +1,5 @@
 #pragma once
-#include "Param/CParam.h"
+#include "Param/CDirectory.h"
 
 class QWidget;
 
@@ -22,7 +22,7 @@ enum GroupItem {
 
 // Base of every function group: the menu of one waveform function or mode of
 // one channel, kept by the state model in the channel's group table.
-class CGroupParam : public CParam {
+class CGroupParam : public CDirectory {
 public:
     CGroupParam(CH_Num ch, const _MenuTEXT* text, int* selection);
 
@@ -33,22 +33,4 @@ public:
     virtual int DrawModWave(QWidget* widget);
     // The group's item for a value the state model reads; null when it has none.
     virtual CParam* StateItem(GroupItem which);
-
-    RUN_INFO SetValueAndUint(UintType type, double value) override;
-    RUN_INFO GetDispMode(UintType& type) override;
-    RUN_INFO ChangeValue(int step) override;
-    RUN_INFO SetValue(char* text) override;
-    RUN_INFO SetValue(int value) override;
-    RUN_INFO SetValue(double value) override;
-    RUN_INFO GetValue(int& value) override;
-    RUN_INFO GetValue(double& value) override;
-    RUN_INFO CheckRange() override;
-    RUN_INFO CheckRange(double& value) override;
-    RUN_INFO CheckRange(int& value) override;
-    RUN_INFO Execute() override;
-    RUN_INFO Onkey(KBD_KEY key, int count) override;
-    RUN_INFO Add(CParam* item, int row) override;
-    int ShowParam(MyLineEdit* field, int focused, const char* label) override;
-    QString GetParamStr() override;
-    CData* GetData() override;
 };
