@@ -18,9 +18,10 @@ const CImgLocation& Record(CH_Num page, UiResRecord record) {
 }
 
 const QPixmap& Picture(const char* boardPath) {
-    static QHash<QString, QPixmap> cache;
-    auto it = cache.find(boardPath);
-    if (it == cache.end()) it = cache.insert(boardPath, QPixmap(Root::Path(QString(boardPath))));
+    static QHash<QString, QPixmap> cache;  // by host path: the root may change between tests
+    const QString path = Root::Path(QString(boardPath));
+    auto it = cache.find(path);
+    if (it == cache.end()) it = cache.insert(path, QPixmap(path));
     return *it;
 }
 

@@ -64,7 +64,7 @@ TEST(Rgb, GlobalColoursSwapRedAndBlueAndAreOpaque) {
         {Qt::color1, 0xFF010000u},      // nearly black, not white
         {Qt::transparent, 0xFF000000u},  // opaque black
         {static_cast<Qt::GlobalColor>(20), 0xFF000000u},
-        {static_cast<Qt::GlobalColor>(-1), 0xFF000000u},
+        {static_cast<Qt::GlobalColor>(31), 0xFF000000u},  // the largest value the enum can hold
     };
     for (const Case& c : cases) EXPECT_EQ(RGB::rgb(c.colour), c.expected) << "colour " << int(c.colour);
 }
