@@ -12,7 +12,7 @@ namespace {
 const char kSource[] = "Param/CParamStr";
 }
 
-std::function<int(QWidget*, int, int, QVector<CMyStr*>&)> CParamStr::PopListOpener;
+CParamStr::PopListOpenerFn CParamStr::PopListOpener = nullptr;
 
 CParamStr::CParamStr(CH_Num ch, const _MenuTEXT* text, int& selection) : CParamLabel(ch, text, 0) {
     m_sel = &selection;

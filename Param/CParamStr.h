@@ -4,7 +4,6 @@
 #include "Param/StrMM.h"
 
 #include <QVector>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -48,9 +47,11 @@ public:
     // Runs the modal pop-up list over the main window: (parent, index to
     // highlight, soft-key row 0-5, entries) -> the index the list ends on.
     // Installs the list's key handler as the main window's key filter for
-    // the run and clears it afterwards. Until the list is set up this hook
-    // is empty and the choice stays as it is.
-    static std::function<int(QWidget*, int, int, QVector<CMyStr*>&)> PopListOpener;
+    // the run and clears it afterwards. While it is null the choice stays as
+    // it is. A plain pointer, so it is set before any dynamic initialiser
+    // runs and an opener installed by one can never be reset by another.
+    using PopListOpenerFn = int (*)(QWidget*, int, int, QVector<CMyStr*>&);
+    static PopListOpenerFn PopListOpener;
 
     using CParamLabel::GetValue;
     using CParamLabel::SetValue;

@@ -4,26 +4,33 @@
 
 namespace {
 
+struct Opened {
+    int start, row, count;
+};
+
+// What the stand-in pop-up list saw, and the index it ends on (-1: the start).
+std::vector<Opened> opened;
+int pick = -1;
+
+int FakeList(QWidget*, int start, int row, QVector<CMyStr*>& items) {
+    opened.push_back({start, row, int(items.size())});
+    return pick < 0 ? start : pick;
+}
+
 class Choice : public ItemTest {
 protected:
     void SetUp() override {
         ItemTest::SetUp();
         opened.clear();
-        CParamStr::PopListOpener = [this](QWidget*, int start, int row, QVector<CMyStr*>& items) {
-            opened.push_back({start, row, items.size()});
-            return pick < 0 ? start : pick;
-        };
+        pick = -1;
+        previous = CParamStr::PopListOpener;
+        CParamStr::PopListOpener = &FakeList;
     }
     void TearDown() override {
-        CParamStr::PopListOpener = nullptr;
+        CParamStr::PopListOpener = previous;
         ItemTest::TearDown();
     }
-
-    struct Opened {
-        int start, row, count;
-    };
-    std::vector<Opened> opened;
-    int pick = -1;
+    CParamStr::PopListOpenerFn previous = nullptr;
 };
 
 TEST_F(Choice, FskSourceStoresTheIndexAndGivesTheValue) {
