@@ -94,7 +94,9 @@ protected:
         auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
         auto next = std::make_shared<std::function<void(size_t)>>();
         const int generation = ++scripts_;
-        *next = [this, shared, next, generation](size_t i) {
+        // The step holds itself only weakly; the pending timer keeps it alive.
+        std::weak_ptr<std::function<void(size_t)>> self = next;
+        *next = [this, shared, self, generation](size_t i) {
             if (i >= shared->size()) {
                 QTimer::singleShot(2000, ui_.get(), [this, generation] {
                     if (generation != scripts_) return;
@@ -109,7 +111,7 @@ protected:
             const Step& s = (*shared)[i];
             if (s.look) s.look();
             if (s.key >= 0) Press(s.key);
-            QTimer::singleShot(0, ui_.get(), [next, i] { (*next)(i + 1); });
+            if (auto step = self.lock()) QTimer::singleShot(0, ui_.get(), [step, i] { (*step)(i + 1); });
         };
         QTimer::singleShot(0, ui_.get(), [next] { (*next)(0); });
     }
