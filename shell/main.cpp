@@ -1,3 +1,4 @@
+#include "Param/CLan.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/HWinfoStore.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     // Until the main window exists, bring up what exists in start-up order.
     CSetParam::Init();
     InitHWI();
+    CLan().InitLanguage(true);
     SysParam.Init();
     // The main window's housekeeping tick takes this over once it exists.
     QTimer saveTick;
