@@ -108,10 +108,12 @@ protected:
                 });
                 return;
             }
+            // The next step is queued first: this key may open a nested
+            // modal run that the following steps drive.
+            if (auto step = self.lock()) QTimer::singleShot(0, ui_.get(), [step, i] { (*step)(i + 1); });
             const Step& s = (*shared)[i];
             if (s.look) s.look();
             if (s.key >= 0) Press(s.key);
-            if (auto step = self.lock()) QTimer::singleShot(0, ui_.get(), [step, i] { (*step)(i + 1); });
         };
         QTimer::singleShot(0, ui_.get(), [next] { (*next)(0); });
     }
