@@ -64,7 +64,9 @@ TEST_F(DirectoryTest, PageKeyTurnsPagesAndNeverLandsOnAnEmptyPage) {
             EXPECT_EQ(d.PageStart(), start) << c.children;
             EXPECT_EQ(d.Sel(), start) << c.children;
             EXPECT_LT(d.PageStart(), d.Size());
-            if (c.children > 6) EXPECT_EQ(CParam::ActiveParam, d[start]);
+            if (c.children > 6) {
+                EXPECT_EQ(CParam::ActiveParam, d[start]);
+            }
         }
     }
 }
