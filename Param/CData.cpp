@@ -8,6 +8,12 @@
 
 double Pow10(int n) { return std::pow(10.0, n); }
 
+std::string FixedPoint(double value, int decimals, int width) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%0*.*f", width, decimals, value);
+    return buf;
+}
+
 int DecimalExponent(double value) {
     const double a = std::fabs(value);
     if (a == 0.0 || !std::isfinite(a)) return 0;
@@ -106,12 +112,6 @@ int CData::MaxBit(double value) { return DecimalExponent(value); }
 
 namespace {
 
-std::string Fixed(double x, int decimals) {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
-    return buf;
-}
-
 // Inserts sep after every third fraction digit, counted from the point.
 std::string GroupFraction(const std::string& text, char sep) {
     const size_t point = text.find('.');
@@ -146,7 +146,7 @@ QString CData::DoubleToStr(double value, int digits, double resolution, UintType
         figure = double(whole);
     } else {
         if (m < 0 && -m < d) d = -m;
-        number = Fixed(x, d);
+        number = FixedPoint(x, d);
         figure = std::strtod(number.c_str(), nullptr);
         if (d > 3 && sep != 0) number = GroupFraction(number, sep);
     }

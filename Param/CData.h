@@ -4,6 +4,7 @@
 #include "Param/UnitStruct.h"
 
 #include <QString>
+#include <string>
 
 // A value holder: points at the setting it edits (it owns no value) and adds
 // what editing needs: limits, resolution, a digit cursor for the knob, the
@@ -61,6 +62,16 @@ public:
     static int MaxBit(double value);
 
 protected:
+    // The range text "min~max": the minimum with the cursor on the lowest
+    // digit, the maximum with it on its top digit; text(v) is the text form.
+    template <class T, class TextOf>
+    QString RangeText(T min, T max, TextOf text) {
+        MoveCurAt(CurLeft());
+        const QString low = text(min);
+        MoveCur2MaxBit(max);
+        return low + "~" + text(max);
+    }
+
     bool m_active = false;
     void* m_value = nullptr;
     int m_cur = 0;
@@ -74,6 +85,9 @@ protected:
 
 // 10^n as the nearest double.
 double Pow10(int n);
+// The value as printf's "%0*.*f" prints it: decimals fraction digits,
+// zero-padded on the left to width characters (0: no padding).
+std::string FixedPoint(double value, int decimals, int width = 0);
 // Decimal exponent of |value|: 10^e <= |value| < 10^(e+1); 0 for 0 and for
 // values that are not finite.
 int DecimalExponent(double value);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -32,12 +31,6 @@ const int64_t Si64Power10[19] = {
     100000000000000000LL,
     1000000000000000000LL,
 };
-
-std::string Fixed(int width, int decimals, double x) {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%0*.*f", width, decimals, x);
-    return buf;
-}
 
 struct Ch {
     char c;
@@ -137,9 +130,7 @@ double CDataDouble::roundingBit(double value, int n) {
 double CDataDouble::VerifyPrecision(double value) {
     if (!std::isfinite(value)) return value;
     if (std::fabs(value) < Pow10(m_curLeft)) return 0.0;
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", std::abs(m_curLeft), value);
-    return std::strtod(buf, nullptr);
+    return std::strtod(FixedPoint(value, std::abs(m_curLeft)).c_str(), nullptr);
 }
 
 QString CDataDouble::tostr(double value, int& pos, int& len, char sep) {
@@ -159,7 +150,7 @@ QString CDataDouble::tostr(double value, int& pos, int& len, char sep) {
     const int ue = CurMaxBit(row.scale);
     if (top < ue) top = ue;
     const int decimals = std::max(0, ue - m_curLeft);
-    const std::string printed = Fixed((top - m_curLeft) + 1 + (decimals > 0 ? 1 : 0), decimals, std::fabs(x));
+    const std::string printed = FixedPoint(std::fabs(x), decimals, (top - m_curLeft) + 1 + (decimals > 0 ? 1 : 0));
 
     std::vector<size_t> digitAt;  // char index of each digit
     for (size_t i = 0; i < printed.size(); ++i)
@@ -220,10 +211,7 @@ QString CDataDouble::tostr(char sep) {
 }
 
 QString CDataDouble::GetRangeStr() {
-    MoveCurAt(CurLeft());
-    QString text = tostr(m_min, CParam::Separator()) + "~";
-    MoveCur2MaxBit(m_max);
-    return text + tostr(m_max, CParam::Separator());
+    return RangeText(m_min, m_max, [this](double v) { return tostr(v, CParam::Separator()); });
 }
 
 double* CDataDouble::GetDouble() { return static_cast<double*>(m_value); }

@@ -113,11 +113,10 @@ QString CDataNum::tostr(char sep) {
 }
 
 QString CDataNum::GetRangeStr() {
-    int pos, len;
-    MoveCurAt(CurLeft());
-    QString text = tostr(m_min, pos, len, CParam::Separator()) + "~";
-    MoveCur2MaxBit(m_max);
-    return text + tostr(m_max, pos, len, CParam::Separator());
+    return RangeText(m_min, m_max, [this](int v) {
+        int pos, len;
+        return tostr(v, pos, len, CParam::Separator());
+    });
 }
 
 int* CDataNum::GetInt() { return static_cast<int*>(m_value); }
