@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -255,6 +256,12 @@ std::vector<unsigned short> Fine(CChCharacter& c, unsigned char code, double amp
     return out;
 }
 
+// Calibration points (frequency, factor) of the curve of one range code at one amplitude.
+void Measure(CChCharacter& c, unsigned char code, double amp, const std::vector<std::pair<double, double>>& points) {
+    QVector<ACFrePiont>* curve = c.GetATTtoAmpForMap(code, amp);
+    for (const auto& p : points) CChCharacter::SetAddACCalValue(curve, p.first, p.second);
+}
+
 TEST_F(ChCharacterTest, FineCurveWithoutCalibrationIsFlat) {
     CChCharacter c(CH1);
     EXPECT_EQ(Fine(c, 99, 0.5, 4, 1e6), std::vector<unsigned short>(4, 0xFFFF));
@@ -266,12 +273,8 @@ TEST_F(ChCharacterTest, FineCurveWithoutCalibrationIsFlat) {
 
 TEST_F(ChCharacterTest, FineCurveBlendsBetweenAmplitudes) {
     CChCharacter c(CH1);
-    QVector<ACFrePiont>* low = c.GetATTtoAmpForMap(24, 0.2);
-    CChCharacter::SetAddACCalValue(low, 1e6, 0.8);
-    CChCharacter::SetAddACCalValue(low, 2e6, 0.9);
-    QVector<ACFrePiont>* high = c.GetATTtoAmpForMap(24, 0.4);
-    CChCharacter::SetAddACCalValue(high, 1e6, 0.6);
-    CChCharacter::SetAddACCalValue(high, 2e6, 0.7);
+    Measure(c, 24, 0.2, {{1e6, 0.8}, {2e6, 0.9}});
+    Measure(c, 24, 0.4, {{1e6, 0.6}, {2e6, 0.7}});
     c.SortACCalValue(24);
     // 0.6 Vpp is 0.3 V peak, half way between the curves of 0.2 and 0.4.
     const std::vector<unsigned short> mid = Fine(c, 24, 0.6, 5, 0.5e6);
@@ -289,12 +292,8 @@ TEST_F(ChCharacterTest, FineCurveBlendsBetweenAmplitudes) {
 
 TEST_F(ChCharacterTest, FineCurveJoinsDisjointSpans) {
     CChCharacter c(CH1);
-    QVector<ACFrePiont>* upper = c.GetATTtoAmpForMap(24, 0.2);
-    CChCharacter::SetAddACCalValue(upper, 3e6, 0.4);
-    CChCharacter::SetAddACCalValue(upper, 4e6, 0.5);
-    QVector<ACFrePiont>* lower = c.GetATTtoAmpForMap(24, 0.4);
-    CChCharacter::SetAddACCalValue(lower, 1e6, 0.8);
-    CChCharacter::SetAddACCalValue(lower, 2e6, 0.6);
+    Measure(c, 24, 0.2, {{3e6, 0.4}, {4e6, 0.5}});  // the upper span
+    Measure(c, 24, 0.4, {{1e6, 0.8}, {2e6, 0.6}});  // the lower span
     c.SortACCalValue(24);
     const std::vector<unsigned short> out = Fine(c, 24, 0.1, 5, 1e6);
     const double want[] = {0.8, 0.8, 0.6, 0.4, 0.5};
