@@ -25,7 +25,9 @@ CProgressBar::CProgressBar(QString text)
     setStyleSheet(
         "QProgressDialog{background:rgb(10,10,10);border:2px solid rgb(100,0,100);border-radius:5px;"
         "selection-color:pink};");
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    // A frameless child of the main window like the other dialogs, placed in
+    // its coordinates (the main window covers the whole screen).
+    setWindowFlags(Qt::FramelessWindowHint);
     setFocusPolicy(Qt::NoFocus);
     setLabel(m_label);
     if (parentWidget()) m_label->setFont(parentWidget()->font());

@@ -119,9 +119,8 @@ protected:
     }
 
     // The window as the operator sees it (red and blue swapped back), kept in
-    // <build>/artefacts.
+    // <build>/artefacts. Runs no events: a script's next key is queued.
     QImage Shot(const QString& name) {
-        QApplication::processEvents();
         const QImage screen = ui_->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QDir().mkpath(QDir::current().filePath("artefacts"));
         screen.rgbSwapped().save(QDir::current().filePath("artefacts/" + name));
