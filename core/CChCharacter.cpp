@@ -202,21 +202,16 @@ void CChCharacter::GetBWFreScope(int type, double& min, double& max) {
     max = top;
 }
 
-AmpSWMap* CChCharacter::GetACSWMap(double freq, double amp) {
+AmpSWMap* CChCharacter::RangeFor(double freq, double level, double AmpSWMap::*bound) {
     if (!(GetLoad() > 0)) return &ranges_.last();
     const double g = GetLoadGain();
     for (AmpSWMap& r : ranges_)
-        if (amp / g <= r.amp && freq <= r.freq) return &r;
+        if (level / g <= r.*bound && freq <= r.freq) return &r;
     return &ranges_.last();
 }
 
-AmpSWMap* CChCharacter::GetDCSWMap(double freq, double offset) {
-    if (!(GetLoad() > 0)) return &ranges_.last();
-    const double g = GetLoadGain();
-    for (AmpSWMap& r : ranges_)
-        if (offset / g <= r.offset && freq <= r.freq) return &r;
-    return &ranges_.last();
-}
+AmpSWMap* CChCharacter::GetACSWMap(double freq, double amp) { return RangeFor(freq, amp, &AmpSWMap::amp); }
+AmpSWMap* CChCharacter::GetDCSWMap(double freq, double offset) { return RangeFor(freq, offset, &AmpSWMap::offset); }
 
 unsigned char CChCharacter::GetACMapSW(double freq, double amp) { return GetACSWMap(freq, amp)->code; }
 

@@ -102,6 +102,10 @@ public:
     CH_Num CH() const { return ch_; }
 
 private:
+    // The first range whose bound of the given field (amp or offset) holds
+    // level, referred to high impedance, at freq; else the last range.
+    AmpSWMap* RangeFor(double freq, double level, double AmpSWMap::*bound);
+
     CH_Num ch_;
     QVector<AmpFreTable> ampFre_;
     QVector<AmpSWMap> ranges_;
