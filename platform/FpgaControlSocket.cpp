@@ -250,6 +250,19 @@ bool FpgaControlSocket::Woken() const {
     return ::poll(&p, 1, 0) > 0;
 }
 
+bool FpgaControlSocket::WaitFor(int fd, short& events) const {
+    while (true) {
+        pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (p[1].revents) return false;
+        events = p[0].revents;
+        return true;
+    }
+}
+
 void FpgaControlSocket::Serve() {
     // Key interrupts go to the program's own threads.
     sigset_t io;
@@ -257,13 +270,9 @@ void FpgaControlSocket::Serve() {
     sigaddset(&io, SIGIO);
     pthread_sigmask(SIG_BLOCK, &io, nullptr);
     while (true) {
-        pollfd p[2] = {{listen_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (p[1].revents) return;
-        if (!(p[0].revents & POLLIN)) continue;
+        short events;
+        if (!WaitFor(listen_, events)) return;
+        if (!(events & POLLIN)) continue;
         const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
         ServeClient(client);
@@ -276,12 +285,8 @@ void FpgaControlSocket::ServeClient(int client) {
     std::string pending;
     char buf[512];
     while (true) {
-        pollfd p[2] = {{client, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (p[1].revents) return;
+        short events;
+        if (!WaitFor(client, events)) return;
         const ssize_t r = ::recv(client, buf, sizeof buf, 0);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return;

@@ -27,6 +27,8 @@ private:
     void Serve();
     void ServeClient(int client);
     bool Woken() const;
+    // Waits for an event on fd; false when Stop wakes the thread or poll fails.
+    bool WaitFor(int fd, short& events) const;
 
     int listen_ = -1;
     int wake_[2] = {-1, -1};
