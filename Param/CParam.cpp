@@ -105,9 +105,7 @@ CParam* CParam::operator[](int) { return this; }
 int CParam::Size() { return 0; }
 
 int CParam::Sel() {
-    if (!m_sel) return 0;
-    if (*m_sel < 0 || *m_sel >= Size()) *m_sel = 0;
-    return *m_sel;
+    return m_sel ? CheckedSel(Size()) : 0;
 }
 
 void CParam::DrawIndicator(QPaintDevice*) {}

@@ -114,6 +114,14 @@ public:
     static CParam* ActiveParam;
 
 protected:
+    // The stored selection, reset to 0 and written back when outside
+    // [0, count): a value from an old or foreign settings file falls back to
+    // the first entry.
+    int CheckedSel(int count) {
+        if (*m_sel < 0 || *m_sel >= count) *m_sel = 0;
+        return *m_sel;
+    }
+
     bool m_selectedProcess = false;
     const _MenuTEXT* m_text = nullptr;
     int m_cell = -1;

@@ -26,9 +26,7 @@ int CParamDoubleMultiple::at() {
         ReportProgramError("Item.size() > 0", kSource, "int CParamDoubleMultiple::at()");
         return 0;
     }
-    // A selection from an old or foreign settings file falls back to member 0.
-    if (*m_sel < 0 || *m_sel >= m_items.size()) *m_sel = 0;
-    return *m_sel;
+    return CheckedSel(m_items.size());
 }
 
 CParam* CParamDoubleMultiple::Current() {

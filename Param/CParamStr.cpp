@@ -46,9 +46,7 @@ int CParamStr::at() {
         ReportProgramError("Item.size() > 0", kSource, "virtual int CParamStr::at()");
         return 0;
     }
-    // An index from an old or foreign settings file falls back to the first entry.
-    if (*m_sel < 0 || *m_sel >= m_items.size()) *m_sel = 0;
-    return *m_sel;
+    return CheckedSel(m_items.size());
 }
 
 void CParamStr::at(int index) {
