@@ -1,5 +1,6 @@
 #include "core/CSysParam.h"
 
+#include "Param/CDirectory.h"
 #include "Param/CGroupParam.h"
 #include "core/CChCharacter.h"
 #include "core/ChRecord.h"
@@ -271,7 +272,10 @@ double CSysParam::GetCurWorkModeMaxFreq(CH_Num ch) {
 // Painting -------------------------------------------------------------------
 
 void CSysParam::ShowTitlePage(QWidget* widget) {
-    if (activeMenu) activeMenu->CParam::ShowTitle(widget);
+    if (!activeMenu) return;
+    activeMenu->CParam::ShowTitle(widget);
+    // The plain page box, even where the menu draws its own.
+    if (auto* dir = dynamic_cast<CDirectory*>(activeMenu)) dir->CDirectory::ShowPage(widget);
 }
 
 void CSysParam::ShowMenu(QWidget* widget) {

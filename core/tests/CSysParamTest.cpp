@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -46,6 +49,7 @@ public:
     void release() override { ++releases; }
     int DrawWave(QWidget*) override { return ++draws; }
     void DrawIndicator(QPaintDevice*) override { ++indicators; }
+    void ShowPage(QWidget*) override { ++pages; }
     CParam* StateItem(GroupItem which) override {
         auto it = items.find(which);
         return it == items.end() ? nullptr : it->second.get();
@@ -55,7 +59,7 @@ public:
         if (!p) p = std::make_unique<FakeItem>();
         return *p;
     }
-    int inits = 0, releases = 0, draws = 0, indicators = 0;
+    int inits = 0, releases = 0, draws = 0, indicators = 0, pages = 0;
     std::map<GroupItem, std::unique_ptr<FakeItem>> items;
 };
 
@@ -322,6 +326,37 @@ TEST_F(SysParamTest, DrawWaveOfTheGroupOnTop) {
     EXPECT_EQ(base->draws, 2);
     sys_.DrawWave(CH_COUNTER, nullptr);
     EXPECT_EQ(mode->draws + base->draws, 3);
+}
+
+// Paints what the main window paints while a menu filter is set.
+class TitlePagePanel : public QWidget {
+public:
+    explicit TitlePagePanel(CSysParam& sys) : sys_(sys) { resize(800, 480); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), Qt::black);
+        sys_.ShowTitlePage(this);
+    }
+
+private:
+    CSysParam& sys_;
+};
+
+int LitPixels(const QImage& image, const QRect& box) {
+    int lit = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) lit += qGray(image.pixel(x, y)) > 128;
+    return lit;
+}
+
+TEST_F(SysParamTest, TitlePageDrawsThePlainPageBoxOfTheActiveMenu) {
+    TitlePagePanel panel(sys_);
+    EXPECT_EQ(LitPixels(panel.grab().toImage(), SoftKeyColumn::PageBox), 0);  // no active menu
+    FakeGroup* menu = G(1, SLOT_SWEEP);
+    CSysParam::SetActiveMenu(menu);
+    EXPECT_GT(LitPixels(panel.grab().toImage(), SoftKeyColumn::PageBox), 0);  // "1/1"
+    EXPECT_EQ(menu->pages, 0) << "the directory's page drawing, not the menu's own";
 }
 
 TEST_F(SysParamTest, TriggerConnectorRule) {
