@@ -133,6 +133,22 @@ TEST_F(ChCharacterTest, MaxAmplitudeAgainstFrequency) {
     EXPECT_DOUBLE_EQ(c.GetMaxAmpAtFreq(100e6), 2.0);
 }
 
+// A model-limits file may lower the first row and MAX_VPP; the tables follow.
+TEST_F(ChCharacterTest, TablesFollowNewLimits) {
+    CChCharacter c(CH1);
+    c.InitAmpFreTab(1e6, 16.0);
+    EXPECT_DOUBLE_EQ(c.GetMaxAmpAtFreq(0.5e6), 8.0);
+    EXPECT_DOUBLE_EQ(c.GetMaxAmpAtFreq(1.5e6), 10.0);  // row 1 is fixed
+    c.InitAmpSWMap(16.0);
+    const double offsets[] = {0.08, 0.2, 2.0, 8.0, 8.0, 8.0};
+    for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(c.GetAmpATTMap(i)->offset, offsets[i]) << i;
+    EXPECT_EQ(c.GetDCMapSW(1e3, 9.0), 0);
+    // A channel built afterwards starts from the built-in limits again.
+    CChCharacter other(CH2);
+    EXPECT_DOUBLE_EQ(other.GetMaxAmpAtFreq(0.5e6), 10.0);
+    EXPECT_DOUBLE_EQ(c.GetMaxAmpAtFreq(0.5e6), 8.0);  // each object keeps its copy
+}
+
 TEST_F(ChCharacterTest, AttenuatorRangeForAmplitudeAndOffset) {
     CChCharacter c(CH1);
     const struct { int load; double amp; int code; } ac[] = {

@@ -270,6 +270,19 @@ std::vector<std::string> DacEvents(int fpga) {
     return out;
 }
 
+// The clock synthesiser's set-up, word for word.
+const std::vector<uint32_t> kClockWords = {
+    0x000018, 0x000018, 0x000018, 0x000018, 0x000018, 0x000100, 0x000250, 0x000363, 0x000400, 0x00107C,
+    0x001101, 0x001200, 0x00130C, 0x00140C, 0x001500, 0x001605, 0x001700, 0x001807, 0x001900, 0x001A00,
+    0x001B00, 0x001C26, 0x001D00, 0x001E00, 0x001F4F, 0x00A001, 0x00A100, 0x00A200, 0x00A301, 0x00A400,
+    0x00A500, 0x00A601, 0x00A700, 0x00A800, 0x00A901, 0x00AA00, 0x00AB00, 0x00F00C, 0x00F10C, 0x00F20C,
+    0x00F30C, 0x00F40C, 0x00F50C, 0x014042, 0x014143, 0x014242, 0x014343, 0x019000, 0x019100, 0x019200,
+    0x019300, 0x019400, 0x019500, 0x019600, 0x019700, 0x019800, 0x019922, 0x019A00, 0x019B11, 0x019C00,
+    0x019D00, 0x019E22, 0x019F00, 0x01A011, 0x01A100, 0x01A200, 0x01A300, 0x01E000, 0x01E102, 0x023000,
+    0x023100, 0x023200, 0x0FFF00, 0x023201, 0x100038, 0x10015C, 0x100225, 0x100300, 0x100400, 0x100500,
+    0x100600, 0x100740, 0x100810, 0x100904, 0x100A04, 0x100B04, 0x100C04, 0x100D00, 0x100E00, 0x100F13,
+};
+
 std::vector<std::string> Init(SimBoard& board) {
     board.root.write(CSetParam::kFpgaImage, "stand-in image");
     testing::internal::CaptureStdout();
@@ -291,8 +304,8 @@ TEST(CSetParamInit, BringsTheBoardUpInOrder) {
         for (const std::string& e : DacEvents(fpga)) expected.push_back(e);
     const size_t firstClock = expected.size();
     const std::vector<uint32_t> words = board.sim().LmkWords();
-    ASSERT_EQ(words.size(), 90u);
-    for (uint32_t w : words) {
+    ASSERT_EQ(words, kClockWords);
+    for (uint32_t w : kClockWords) {
         expected.push_back(W(1, 138, w));
         expected.push_back(W(1, 142, 0));
         expected.push_back(W(1, 142, 1));
@@ -328,6 +341,10 @@ TEST(CSetParamInit, BringsTheBoardUpInOrder) {
         EXPECT_EQ(board.sim().Block(fpga, 94, 0), std::vector<uint16_t>(1536, 0xFFFF)) << fpga;
         EXPECT_EQ(board.sim().ImageLoads()[size_t(1 - fpga)].count, 14u | unsigned(fpga) << 28);
     }
+
+    // Once open, the port is never brought up a second time.
+    CSetParam::Init();
+    EXPECT_EQ(board.sim().Log().size(), expected.size());
 }
 
 TEST(CSetParamInit, RetriesEachImageThreeTimes) {
