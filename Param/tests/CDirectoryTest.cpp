@@ -1,6 +1,8 @@
 #include "Param/CDirectory.h"
+#include "Param/CInputDialog.h"
 #include "Param/CNullButton.h"
 #include "Param/CParamLabel.h"
+#include "Param/CParamStr.h"
 #include "Param/tests/DialogFixture.h"
 
 #include <QLabel>
@@ -145,4 +147,114 @@ TEST_F(DirectoryTest, EmptyDirectoryTakesNoKeys) {
     for (int key : {0, 50, 61, 62, 63, 83, 94}) EXPECT_EQ(d.Onkey(KBD_KEY(key), 1), RUN_NOT_HANDLED) << key;
     EXPECT_EQ(d.GetData(), nullptr);
     EXPECT_EQ(d.GetMember(3), &d);
+}
+
+TEST_F(DirectoryTest, SoftKeyOfAMenuThatIsNotActive) {
+    CDirectory other(CH1, Text(1, "Other"), MT_DIR, nullptr);
+    CParamLabel a(CH1, Text(2, "A"), 0);
+    other.Add(&a, -1);
+    struct Case {
+        int children;
+        MenuTypes type;
+        int sel;        // selection after the soft key
+        bool opens;     // becomes the active menu
+    } cases[] = {
+        {2, MenuTypes(MT_DIRMENU), 1, false},  // a two-choice menu toggles
+        {2, MenuTypes(MT_DIR), 0, false},      // without bit 0x100 nothing
+        {1, MenuTypes(MT_DIRMENU), 0, false},  // one child: the step wraps onto itself
+        {3, MenuTypes(MT_DIR), 0, true},
+    };
+    for (const Case& c : cases) {
+        other.enter(1);
+        CDirectory d(CH1, Text(3, "Menu"), c.type, nullptr);
+        Fill(d, c.children);
+        EXPECT_EQ(d.Onkey(KEY_F1, 1), RUN_OK);
+        EXPECT_EQ(d.Sel(), c.sel) << c.children;
+        EXPECT_EQ(CSysParam::ActiveMenu() == &d, c.opens) << c.children;
+        CSysParam::SetActiveMenu(nullptr);
+        CParam::ActiveParam = nullptr;
+        items_.clear();
+    }
+}
+
+TEST_F(DirectoryTest, SoftKeyOnAChoiceSelectsAndPassesTheKeyUnlessItsProcessFlagIsSet) {
+    for (bool process : {false, true}) {
+        int index = 0;
+        CParamLabel a(CH1, Text(2, "A"), 0);
+        CParamStr onOff(CH1, Text(3, "Beep"), index, 2, Short(22, "On"), Short(23, "Off"));
+        onOff.EnSelectedProcess(process);
+        CDirectory d(CH1, Text(1, "Menu"), MT_DIR, nullptr);
+        d.Add(&a, -1);
+        d.Add(&onOff, -1);
+        d.enter(1);
+        EXPECT_EQ(d.Onkey(KEY_F2, 1), RUN_OK);
+        EXPECT_EQ(d.Sel(), 1);
+        EXPECT_EQ(CParam::ActiveParam, &onOff);
+        EXPECT_EQ(index, process ? 0 : 1) << process;
+        d.Onkey(KEY_F2, 1);  // now focused: the key always reaches it
+        EXPECT_EQ(index, process ? 1 : 0) << process;
+        CSysParam::SetActiveMenu(nullptr);
+        CParam::ActiveParam = nullptr;
+    }
+}
+
+TEST_F(DirectoryTest, SoftKeyPastTheLastChildOnlyChecksTheRange) {
+    CheckedDir d(Text(1, "Menu"));
+    Fill(d, 8);
+    d.enter(1);
+    d.Onkey(KEY_PAGE, 1);
+    d.check = RUN_OUT_OF_RANGE;
+    EXPECT_EQ(Prompt(d, KEY_F4), "Message|The set Value is out of range.|");
+    EXPECT_EQ(d.Sel(), 6);
+    for (auto& item : items_) EXPECT_EQ(item->IntValue(), 0) << "no child got the key";
+}
+
+TEST_F(DirectoryTest, DigitOnAnItemWithoutDataGoesToTheItem) {
+    CDirectory d(CH1, Text(1, "Menu"), MT_DIR, nullptr);
+    Fill(d, 2);
+    d.enter(1);
+    EXPECT_EQ(d.Onkey(KEY_5, 1), RUN_NOT_HANDLED);
+    EXPECT_EQ(items_[0]->IntValue(), 1);
+    EXPECT_EQ(Shown<CInputDialog>(), nullptr);
+}
+
+TEST_F(DirectoryTest, MembersOutsideTheListGiveTheSelectedChildOrTheDirectory) {
+    CDirectory d(CH1, Text(1, "Menu"), MT_DIR, nullptr);
+    Fill(d, 3);
+    d.Sel(1);
+    EXPECT_EQ(d.GetMember(3), items_[1].get());
+    EXPECT_EQ(d.GetMember(-1), items_[1].get());
+    EXPECT_EQ(d.GetMember(2), items_[2].get());
+    EXPECT_EQ(d[3], &d);
+    EXPECT_EQ(d[-1], &d);
+    EXPECT_EQ(d[0], items_[0].get());
+}
+
+namespace {
+
+// The page box as the panel paints it, and as the text alone paints it.
+QImage PageBoxOf(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(SoftKeyColumn::PageBox); }
+QImage PageBoxWith(QWidget& w, const QString& text) {
+    QImage img(SoftKeyColumn::PageBox.size(), QImage::Format_RGB32);
+    img.fill(RGB::rgb(QColor(36, 36, 44)));
+    QPainter p(&img);
+    p.setFont(w.font());
+    p.setPen(QColor(RGB::rgb(Qt::white)));
+    p.drawText(img.rect(), Qt::AlignCenter, text);
+    return img;
+}
+
+}  // namespace
+
+TEST_F(DirectoryTest, PageBoxShowsPageOfPages) {
+    CDirectory d(CH1, Text(1, "Menu"), MT_DIR, nullptr);
+    Fill(d, 8);
+    d.enter(1);
+    EXPECT_EQ(PageBoxOf(*ui_), PageBoxWith(*ui_, "1/2"));
+    EXPECT_NE(PageBoxOf(*ui_), PageBoxWith(*ui_, "2/2"));
+    d.Onkey(KEY_PAGE, 1);
+    EXPECT_EQ(PageBoxOf(*ui_), PageBoxWith(*ui_, "2/2"));
+    CDirectory empty(CH1, Text(2, "Empty"), MT_DIR, nullptr);
+    CSysParam::SetActiveMenu(&empty);
+    EXPECT_EQ(PageBoxOf(*ui_), PageBoxWith(*ui_, "1/1"));
 }

@@ -1,7 +1,11 @@
 #include "Param/CDirectory.h"
 #include "Param/CInputDialog.h"
+#include "Param/CDataDouble.h"
+#include "Param/CDataNum.h"
 #include "Param/CParamDouble.h"
 #include "Param/tests/DialogFixture.h"
+
+#include <cfloat>
 
 namespace {
 
@@ -66,4 +70,67 @@ TEST_F(InputDialogTest, ShowsTitleRangeAndUnitKeysAtItsPlace) {
         Shot("dialog-input.png");
     });
     EXPECT_EQ(place, QRect((679 - 400) / 2, (480 - 124) / 2 + 14, 400, 124));
+}
+
+namespace {
+
+struct Accepted {
+    bool ok;
+    double value;
+    int unit;
+};
+
+// The keys applied straight to a dialog on the holder, as its key filter
+// gets them; what the dialog accepted afterwards.
+Accepted Type(CData& data, std::vector<int> keys) {
+    QByteArray title("Please input :");
+    CInputDialog dialog(CSysParam::MainUI(), data, title);
+    for (int key : keys) dialog.Operation(0, KBD_KEY(key));
+    double value = -1;
+    const bool ok = dialog.GetStr(value);
+    return {ok, value, dialog.SelUint};
+}
+
+}  // namespace
+
+TEST_F(InputDialogTest, UnitKeysByRadixAndRow) {
+    CDataNum ohm(UINT_OHM, 1, 1000, 10, 1);
+    CDataNum mask(UINT_NUMBER, 0, 255, 2, 1);  // 8 binary digits
+    CDataNum hex(UINT_NUMBER, 0, 255, 16, 1);
+    CDataNum plain(UINT_NUMBER, 0, 1000, 10, 1);
+    CDataNum unitless(UintType(12), 0, 1000, 10, 1);
+    CDataDouble freq(UINT_FREQUENCY, 12, 1e-6, 60e6, 1e-6, false);
+    CDataDouble ratio(UINT_RATIO, 6, 0.001, 99.999, 0.001, false);
+    struct Case {
+        const char* what;
+        CData* data;
+        std::vector<int> keys;
+        Accepted want;
+    } cases[] = {
+        {"HighZ preset", &ohm, {53, 4}, {true, 1000, UINT_OHM}},
+        {"kOhm row", &ohm, {50, 1}, {true, 2000, UINT_OHM}},
+        {"75 Ohm preset", &ohm, {50, 3}, {true, 75, UINT_OHM}},
+        {"empty field", &freq, {2}, {true, 0, UINT_FREQUENCY}},
+        {"typed ratio", &ratio, {55, 0}, {true, 7, UINT_RATIO}},
+        {"binary 101 of 8 digits", &mask, {49, 48, 49, 0}, {true, 160, UINT_NUMBER}},
+        {"binary refuses other digits", &mask, {50, 49, 0}, {true, 128, UINT_NUMBER}},
+        {"hexadecimal 10", &hex, {49, 48, 0}, {true, 16, UINT_NUMBER}},
+        {"row without label", &plain, {49, 1}, {false, DBL_MIN, -1}},
+        {"row past the table", &plain, {49, 4}, {false, DBL_MIN, -1}},
+        {"no unit table", &unitless, {49, 0, 1, 2, 3, 4}, {false, DBL_MIN, -1}},
+    };
+    for (const Case& c : cases) {
+        const Accepted got = Type(*c.data, c.keys);
+        EXPECT_EQ(got.ok, c.want.ok) << c.what;
+        EXPECT_DOUBLE_EQ(got.value, c.want.value) << c.what;
+        EXPECT_EQ(got.unit, c.want.unit) << c.what;
+    }
+}
+
+TEST_F(InputDialogTest, SignKeyOnlyForValuesThatMayGoNegative) {
+    CDataDouble positive(UINT_FREQUENCY, 12, 1e-6, 60e6, 1e-6, false);
+    CDataDouble signedAmp(UINT_DBM, 5, -40, 20, 0.001, true);
+    EXPECT_DOUBLE_EQ(Type(positive, {59, 53, 2}).value, 5);
+    EXPECT_DOUBLE_EQ(Type(signedAmp, {53, 59, 4}).value, -5);
+    EXPECT_EQ(Type(signedAmp, {53, 59, 4}).unit, UINT_DBM);
 }

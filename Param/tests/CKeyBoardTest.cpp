@@ -98,3 +98,18 @@ TEST_F(KeyBoardTest, ShowsAtItsPlace) {
         Shot("dialog-keyboard.png");
     });
 }
+
+TEST_F(KeyBoardTest, KnobWrapsBothWaysOnTheHexKeysAndDoesNothingOnTheDecimalPicture) {
+    EXPECT_EQ(Type(1, 0, 255, 1, {64, 63, 62}, nullptr, 0, nullptr,
+                   [](CKeyBoard& kb) { EXPECT_EQ(kb.KeyCursor(), 0); }),
+              "1");
+    EXPECT_EQ(Type(0, 0, 255, 0, {63, 63, 64, 62, 52}, nullptr, 0, nullptr,
+                   [](CKeyBoard& kb) { EXPECT_EQ(kb.KeyCursor(), 0); }),
+              "4")
+        << "type 0 has no selectable keys: the knob push types nothing";
+}
+
+TEST_F(KeyBoardTest, TypeKeyWithOneEntryClearsTheText) {
+    EXPECT_EQ(Type(0, 0, 255, 0, {49, 50, 0}), "");
+    EXPECT_EQ(Type(2, 0, 0, 2, {49, 0, 50}), "2");
+}
