@@ -46,5 +46,5 @@ bool CMyFileList::InsideRoot(const QFileInfo& entry) {
 }
 
 void CMyFileList::test(QList<QFileInfo>& list) {
-    for (const QFileInfo& entry : list) qDebug() << 1 << Root::BoardPath(entry.absoluteFilePath());
+    for (const QFileInfo& entry : list) qDebug().noquote() << 1 << Root::BoardPath(entry.absoluteFilePath());
 }

@@ -84,3 +84,23 @@ TEST(RootBoardPath, InvertsThePathMapping) {
     EXPECT_EQ(Root::BoardPath(Root::Path(QString("/home/a.bsv"))), "/home/a.bsv");
     EXPECT_EQ(Root::BoardPath("/elsewhere/a"), "/elsewhere/a");
 }
+
+namespace {
+QStringList& DebugLines() {
+    static QStringList lines;
+    return lines;
+}
+void CaptureDebug(QtMsgType, const QMessageLogContext&, const QString& msg) { DebugLines() << msg; }
+}  // namespace
+
+TEST(CMyFileList, TestWritesOneLinePerEntryWithTheNumberOneAndTheAbsolutePath) {
+    Tree t;
+    QList<QFileInfo> list;
+    { CMyFileList(Lib, "*.bsv", list, 1, QDir::Files); }
+    list = list.mid(0, 2);
+    DebugLines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CaptureDebug);
+    CMyFileList::test(list);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(DebugLines(), QStringList({"1 " + Lib + "/A.bsv", "1 " + Lib + "/b.bsv"}));
+}
