@@ -69,7 +69,7 @@ TEST_F(InputDialogTest, ShowsTitleRangeAndUnitKeysAtItsPlace) {
         EXPECT_FALSE(d->hasFocus());
         Shot("dialog-input.png");
     });
-    EXPECT_EQ(place, QRect((679 - 400) / 2, (480 - 124) / 2 + 14, 400, 124));
+    EXPECT_EQ(place, QRect((679 - 600) / 2, (480 - 124) / 2 + 14, 600, 124));
 }
 
 namespace {
