@@ -401,14 +401,14 @@ TEST(PanelMock, UtilityWithLanPageAndInputDialog) {
 // three times enlarged, the larger ones as they are.
 void Sheet(const QString& file, int scale, bool small) {
     QString error;
-    const QList<PictureSpec> table = ReadPictureTable(WAVEGEN_SOURCE_DIR "/tools/imagegen/pictures.tsv", &error);
+    const QList<PictureRow> table = ReadPictureTable(WAVEGEN_SOURCE_DIR "/tools/imagegen/pictures.tsv", &error);
     ASSERT_TRUE(error.isEmpty());
     QImage sheet(1400, small ? 700 : 2300, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(QColor(0x60, 0x60, 0x60));
     QPainter p(&sheet);
     int x = 10, y = 10, rowHeight = 0;
     p.setFont(Font(8));
-    for (const PictureSpec& s : table) {
+    for (const PictureRow& s : table) {
         if (s.derived() || s.width >= 800 || (s.width <= 60 && s.height <= 60) != small) continue;
         QStringList names{s.name};
         if (!s.mask.isEmpty()) names << s.mask;

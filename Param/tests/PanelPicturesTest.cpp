@@ -17,10 +17,10 @@ namespace {
 const QString kSource = WAVEGEN_SOURCE_DIR;
 const QString kImages = kSource + "/data/home/images";
 
-const QList<PictureSpec>& Table() {
-    static const QList<PictureSpec> table = [] {
+const QList<PictureRow>& Table() {
+    static const QList<PictureRow> table = [] {
         QString error;
-        QList<PictureSpec> t = ReadPictureTable(kSource + "/tools/imagegen/pictures.tsv", &error);
+        QList<PictureRow> t = ReadPictureTable(kSource + "/tools/imagegen/pictures.tsv", &error);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         return t;
     }();
@@ -28,7 +28,7 @@ const QList<PictureSpec>& Table() {
 }
 
 QSize SizeOf(const QString& name) {
-    const PictureSpec* s = FindPicture(Table(), name);
+    const PictureRow* s = FindPicture(Table(), name);
     EXPECT_NE(s, nullptr) << name.toStdString() << " is not in the picture table";
     return s ? QSize(s->width, s->height) : QSize();
 }
@@ -37,7 +37,7 @@ QString FileName(const char* boardPath) { return QString(boardPath).section('/',
 
 TEST(PanelPictures, EveryTableRowIsShippedAtItsSizeAndNothingElseIs) {
     QSet<QString> expected;
-    for (const PictureSpec& s : Table()) {
+    for (const PictureRow& s : Table()) {
         if (s.derived()) continue;
         expected << s.name;
         const QImage picture(kImages + "/" + s.name);
@@ -58,7 +58,7 @@ TEST(PanelPictures, EveryTableRowIsShippedAtItsSizeAndNothingElseIs) {
 // be exactly the picture's opaque shape.
 TEST(PanelPictures, MasksCutThePicturesShape) {
     int masks = 0;
-    for (const PictureSpec& s : Table()) {
+    for (const PictureRow& s : Table()) {
         if (s.mask.isEmpty()) continue;
         ++masks;
         const QImage picture = QImage(kImages + "/" + s.name).convertToFormat(QImage::Format_ARGB32);
@@ -94,7 +94,7 @@ TEST(PanelPictures, EveryPictureTheProgramNamesIsInTheTable) {
     }
     EXPECT_GE(named.size(), 30);
     for (const QString& name : named) {
-        const PictureSpec* s = FindPicture(Table(), name);
+        const PictureRow* s = FindPicture(Table(), name);
         EXPECT_NE(s, nullptr) << name.toStdString() << " is named by the program but not in the table";
     }
 }

@@ -48,7 +48,7 @@ QColor WithAlpha(QColor c, int alpha) {
 }
 
 // The page a picture belongs to; invalid for neutral pictures.
-QColor PageColour(const PictureSpec& s) {
+QColor PageColour(const PictureRow& s) {
     if (s.has("ch1")) return QColor(0xF4, 0xD0, 0x3F);
     if (s.has("ch2")) return QColor(0x36, 0xC9, 0xE8);
     if (s.has("counter")) return QColor(0x7B, 0xD8, 0x4A);
@@ -139,7 +139,7 @@ void Key(QPainter& p, const QRectF& r, const QString& label, bool dim, bool lit)
 
 // ---- the kinds --------------------------------------------------------------
 
-void Screen(QPainter& p, QImage& img, const PictureSpec&) {
+void Screen(QPainter& p, QImage& img, const PictureRow&) {
     p.fillRect(img.rect(), kScreen);
     p.fillRect(QRect(0, 0, 679, 28), kBar);
     p.setPen(QPen(kLine, 1));
@@ -153,7 +153,7 @@ void Screen(QPainter& p, QImage& img, const PictureSpec&) {
     for (int k = 0; k < 6; ++k) SoftKey(p, QRectF(680, 54 + 71 * k, 118, 69), QColor());
 }
 
-void Splash(QPainter& p, QImage& img, const PictureSpec&) {
+void Splash(QPainter& p, QImage& img, const PictureRow&) {
     QLinearGradient g(0, 0, 0, img.height());
     g.setColorAt(0, kScreen);
     g.setColorAt(1, QColor(0x16, 0x1C, 0x26));
@@ -187,7 +187,7 @@ void Splash(QPainter& p, QImage& img, const PictureSpec&) {
 
 // A channel's tab. Its middle rows are drawn twice when the tab is stretched
 // by 32 px, so the body carries nothing but its side edges.
-void ChannelPanel(QPainter& p, QImage& img, const PictureSpec& s) {
+void ChannelPanel(QPainter& p, QImage& img, const PictureRow& s) {
     const QColor page = PageColour(s);
     const bool active = s.has("active");
     const int band = 52;
@@ -208,9 +208,9 @@ void ChannelPanel(QPainter& p, QImage& img, const PictureSpec& s) {
     p.drawText(badge, Qt::AlignCenter, name);
 }
 
-void Button(QPainter& p, QImage& img, const PictureSpec& s) { SoftKey(p, QRectF(img.rect()), PageColour(s)); }
+void Button(QPainter& p, QImage& img, const PictureRow& s) { SoftKey(p, QRectF(img.rect()), PageColour(s)); }
 
-void Fill(QPainter& p, QImage& img, const PictureSpec& s) {
+void Fill(QPainter& p, QImage& img, const PictureRow& s) {
     const QColor page = PageColour(s);
     p.fillPath(Rounded(Inner(img), 4), QColor(0x1D, 0x24, 0x2D));
     p.setPen(QPen(Mix(page, kInset, 0.45), 1));
@@ -218,7 +218,7 @@ void Fill(QPainter& p, QImage& img, const PictureSpec& s) {
     p.drawPath(Rounded(QRectF(4.5, 33.5, img.width() - 9, 25), 3));
 }
 
-void Divider(QPainter& p, QImage& img, const PictureSpec&) {
+void Divider(QPainter& p, QImage& img, const PictureRow&) {
     for (int row = 0; row < 2; ++row) {
         const QColor c = row == 0 ? kEdge : kInset;
         QLinearGradient g(0, 0, img.width(), 0);
@@ -230,7 +230,7 @@ void Divider(QPainter& p, QImage& img, const PictureSpec&) {
     }
 }
 
-void PopFlag(QPainter& p, QImage& img, const PictureSpec& s) {
+void PopFlag(QPainter& p, QImage& img, const PictureRow& s) {
     const double w = img.width(), h = img.height();
     QPolygonF tri = s.has("left") ? QPolygonF({QPointF(w - 1, 0.5), QPointF(w - 1, h - 0.5), QPointF(1, h / 2)})
                                   : QPolygonF({QPointF(1, 0.5), QPointF(1, h - 0.5), QPointF(w - 1, h / 2)});
@@ -239,7 +239,7 @@ void PopFlag(QPainter& p, QImage& img, const PictureSpec& s) {
     p.drawPolygon(tri);
 }
 
-void Dialog(QPainter& p, QImage& img, const PictureSpec& s) {
+void Dialog(QPainter& p, QImage& img, const PictureRow& s) {
     const QPainterPath shape = Rounded(Inner(img, 0.75), 10);
     Framed(p, shape, kWindow, s.number("band", 36), kAccent, kEdge, 1.5);
     if (s.has("entry")) {
@@ -251,7 +251,7 @@ void Dialog(QPainter& p, QImage& img, const PictureSpec& s) {
 
 // One-row list: head 0-25, entry row 26-43 (repeated per entry), bottom edge.
 // The corner that meets the soft key is square and marked.
-void PopList(QPainter& p, QImage& img, const PictureSpec& s) {
+void PopList(QPainter& p, QImage& img, const PictureRow& s) {
     const bool down = s.has("down");
     const QRectF r = Inner(img);
     const QPainterPath shape = down ? Rounded(r, 6, 0, 6, 6) : Rounded(r, 6, 6, 0, 6);
@@ -269,20 +269,20 @@ void PopList(QPainter& p, QImage& img, const PictureSpec& s) {
     p.fillRect(mark, kAccent);
 }
 
-void PopSel(QPainter& p, QImage& img, const PictureSpec&) {
+void PopSel(QPainter& p, QImage& img, const PictureRow&) {
     QLinearGradient g(0, 0, 0, img.height());
     g.setColorAt(0, WithAlpha(kAccent.lighter(115), 220));
     g.setColorAt(1, WithAlpha(kAccent, 200));
     p.fillPath(Rounded(Inner(img), 3), g);
 }
 
-void Blackboard(QPainter& p, QImage& img, const PictureSpec&) {
+void Blackboard(QPainter& p, QImage& img, const PictureRow&) {
     p.setPen(QPen(QColor(0x1F, 0x26, 0x2F), 1));
     p.setBrush(kInset);
     p.drawPath(Rounded(Inner(img), 6));
 }
 
-void Field(QPainter& p, QImage& img, const PictureSpec& s) {
+void Field(QPainter& p, QImage& img, const PictureRow& s) {
     const QColor page = PageColour(s);
     if (!page.isValid()) {
         p.setPen(QPen(QColor(0x26, 0x2E, 0x38), 1));
@@ -297,7 +297,7 @@ void Field(QPainter& p, QImage& img, const PictureSpec& s) {
 }
 
 // Counter and digital-output panels: full (title band 39) or a one-line strip.
-void CountPanel(QPainter& p, QImage& img, const PictureSpec& s) {
+void CountPanel(QPainter& p, QImage& img, const PictureRow& s) {
     const QColor page = PageColour(s);
     if (s.has("full")) {
         Framed(p, Rounded(Inner(img, 1), 8), kBody, 39, page, page, 2);
@@ -311,7 +311,7 @@ void CountPanel(QPainter& p, QImage& img, const PictureSpec& s) {
     p.drawPath(shape);
 }
 
-void PopItem(QPainter& p, QImage& img, const PictureSpec&) { p.fillPath(Rounded(Inner(img), 4), QColor(0x1E, 0x25, 0x2F)); }
+void PopItem(QPainter& p, QImage& img, const PictureRow&) { p.fillPath(Rounded(Inner(img), 4), QColor(0x1E, 0x25, 0x2F)); }
 
 void CapsGlyph(QPainter& p, const QRectF& r, bool filled) {
     const QPointF c = r.center();
@@ -351,7 +351,7 @@ struct KeyRow {
     const char* upper;
 };
 
-void Keyboard(QPainter& p, QImage& img, const PictureSpec& s) {
+void Keyboard(QPainter& p, QImage& img, const PictureRow& s) {
     const int w = img.width();
     p.fillRect(img.rect(), kWindow);
     p.fillRect(QRect(0, 0, w, 60), kBand);
@@ -399,7 +399,7 @@ void Keyboard(QPainter& p, QImage& img, const PictureSpec& s) {
     }
 }
 
-void Radio(QPainter& p, QImage& img, const PictureSpec& s) {
+void Radio(QPainter& p, QImage& img, const PictureRow& s) {
     const bool on = s.has("on");
     const double d = img.width();
     p.setPen(QPen(on ? kAccent : kMuted, 1.5));
@@ -412,13 +412,13 @@ void Radio(QPainter& p, QImage& img, const PictureSpec& s) {
     }
 }
 
-void RadioPage(QPainter& p, QImage& img, const PictureSpec&) {
+void RadioPage(QPainter& p, QImage& img, const PictureRow&) {
     p.setPen(QPen(kLine, 1));
     p.setBrush(kBand);
     p.drawPath(Rounded(Inner(img), img.height() / 2.0 - 0.5));
 }
 
-void Window(QPainter& p, QImage& img, const PictureSpec& s) {
+void Window(QPainter& p, QImage& img, const PictureRow& s) {
     const QColor page = PageColour(s);
     if (s.has("lan")) {
         Framed(p, Rounded(Inner(img, 0.75), 8), kBar, 28, page, page, 1.5);
@@ -436,7 +436,7 @@ void Window(QPainter& p, QImage& img, const PictureSpec& s) {
     p.drawPath(Rounded(QRectF(222.5, 256.5, 439, 156), 6));  // the information block
 }
 
-void Icon(QPainter& p, QImage& img, const PictureSpec& s) {
+void Icon(QPainter& p, QImage& img, const PictureRow& s) {
     const QPen line(kText, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setBrush(Qt::NoBrush);
     if (s.has("disk")) {
@@ -537,7 +537,7 @@ void Icon(QPainter& p, QImage& img, const PictureSpec& s) {
     }
 }
 
-void CheckBox(QPainter& p, QImage& img, const PictureSpec& s) {
+void CheckBox(QPainter& p, QImage& img, const PictureRow& s) {
     const bool act = s.has("act");
     const QRectF box(1.5, 1.5, img.width() - 3, img.height() - 3);
     p.setPen(QPen(act ? kAccent : kMuted, act ? 2 : 1.4));
@@ -549,7 +549,7 @@ void CheckBox(QPainter& p, QImage& img, const PictureSpec& s) {
     }
 }
 
-using Painter = std::function<void(QPainter&, QImage&, const PictureSpec&)>;
+using Painter = std::function<void(QPainter&, QImage&, const PictureRow&)>;
 
 const std::map<QString, Painter>& Painters() {
     static const std::map<QString, Painter> kinds = {
@@ -577,36 +577,36 @@ bool PictureFontAvailable() {
     return QFontInfo(Font(12)).family() == QLatin1String(kFontFamily);
 }
 
-bool DrawPicture(const PictureSpec& spec, DrawnPicture* out, QString* error) {
-    const auto found = Painters().find(spec.kind);
-    if (spec.derived() || found == Painters().end()) {
-        if (error) *error = spec.name + ": nothing to draw for kind " + spec.kind;
+bool DrawPicture(const PictureRow& pic, DrawnPicture* out, QString* error) {
+    const auto found = Painters().find(pic.kind);
+    if (pic.derived() || found == Painters().end()) {
+        if (error) *error = pic.name + ": nothing to draw for kind " + pic.kind;
         return false;
     }
     if (!PictureFontAvailable()) {
         if (error) *error = QString("font %1 is not installed").arg(kFontFamily);
         return false;
     }
-    QImage img(spec.width, spec.height, QImage::Format_ARGB32_Premultiplied);
+    QImage img(pic.width, pic.height, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     {
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
-        found->second(p, img, spec);
+        found->second(p, img, pic);
     }
     const QImage natural = img.convertToFormat(QImage::Format_ARGB32);
     out->picture = natural.rgbSwapped();
-    out->mask = spec.mask.isEmpty() ? QImage() : MaskOf(natural);
+    out->mask = pic.mask.isEmpty() ? QImage() : MaskOf(natural);
     return true;
 }
 
-bool WritePicture(const PictureSpec& spec, const DrawnPicture& drawn, const QString& dir, QString* error) {
-    const bool bmp = spec.name.endsWith(".bmp", Qt::CaseInsensitive);
+bool WritePicture(const PictureRow& pic, const DrawnPicture& drawn, const QString& dir, QString* error) {
+    const bool bmp = pic.name.endsWith(".bmp", Qt::CaseInsensitive);
     const QImage stored = bmp ? drawn.picture.convertToFormat(QImage::Format_RGB888) : drawn.picture;
-    bool ok = stored.save(QDir(dir).filePath(spec.name), bmp ? "BMP" : "PNG");
-    if (ok && !drawn.mask.isNull()) ok = drawn.mask.save(QDir(dir).filePath(spec.mask), "PNG");
-    if (!ok && error) *error = "cannot write " + spec.name + " into " + dir;
+    bool ok = stored.save(QDir(dir).filePath(pic.name), bmp ? "BMP" : "PNG");
+    if (ok && !drawn.mask.isNull()) ok = drawn.mask.save(QDir(dir).filePath(pic.mask), "PNG");
+    if (!ok && error) *error = "cannot write " + pic.name + " into " + dir;
     return ok;
 }
 

@@ -10,10 +10,10 @@ struct DrawnPicture {
 
 // Draws one picture of the table. False, with the reason, for a derived
 // picture, an unknown kind or a missing font.
-bool DrawPicture(const PictureSpec& spec, DrawnPicture* out, QString* error);
+bool DrawPicture(const PictureRow& pic, DrawnPicture* out, QString* error);
 
 // Writes the picture and its mask into the folder.
-bool WritePicture(const PictureSpec& spec, const DrawnPicture& drawn, const QString& dir, QString* error);
+bool WritePicture(const PictureRow& pic, const DrawnPicture& drawn, const QString& dir, QString* error);
 
 // The colours an operator sees of a stored picture or a grabbed screen: the
 // panel swaps red and blue once more.

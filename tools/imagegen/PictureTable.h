@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QTextStream>
 
-struct PictureSpec {
+struct PictureRow {
     QString name;
     int width = 0;
     int height = 0;
@@ -29,8 +29,8 @@ struct PictureSpec {
 
 // Reads the table; on a malformed line returns what was read so far and
 // sets the error.
-inline QList<PictureSpec> ReadPictureTable(const QString& path, QString* error) {
-    QList<PictureSpec> table;
+inline QList<PictureRow> ReadPictureTable(const QString& path, QString* error) {
+    QList<PictureRow> table;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         if (error) *error = "cannot open " + path;
@@ -45,7 +45,7 @@ inline QList<PictureSpec> ReadPictureTable(const QString& path, QString* error) 
         if (text.isEmpty() || text.startsWith('#')) continue;
         const QStringList f = text.split('\t');
         bool okW = false, okH = false;
-        PictureSpec s;
+        PictureRow s;
         if (f.size() == 7) {
             s.name = f[0];
             s.width = f[1].toInt(&okW);
@@ -65,8 +65,8 @@ inline QList<PictureSpec> ReadPictureTable(const QString& path, QString* error) 
     return table;
 }
 
-inline const PictureSpec* FindPicture(const QList<PictureSpec>& table, const QString& name) {
-    for (const PictureSpec& s : table)
+inline const PictureRow* FindPicture(const QList<PictureRow>& table, const QString& name) {
+    for (const PictureRow& s : table)
         if (s.name == name || s.mask == name) return &s;
     return nullptr;
 }

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QString error;
-    const QList<PictureSpec> table = ReadPictureTable(QString::fromLocal8Bit(argv[1]), &error);
+    const QList<PictureRow> table = ReadPictureTable(QString::fromLocal8Bit(argv[1]), &error);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
@@ -22,10 +22,10 @@ int main(int argc, char** argv) {
     const QString out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
     int written = 0;
-    for (const PictureSpec& spec : table) {
-        if (spec.derived()) continue;
+    for (const PictureRow& pic : table) {
+        if (pic.derived()) continue;
         DrawnPicture drawn;
-        if (!DrawPicture(spec, &drawn, &error) || !WritePicture(spec, drawn, out, &error)) {
+        if (!DrawPicture(pic, &drawn, &error) || !WritePicture(pic, drawn, out, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }

@@ -29,24 +29,24 @@ void ExpectSame(const QString& file, const QImage& drawn) {
 TEST(ImageGen, CommittedPicturesAreWhatTheGeneratorDraws) {
     ASSERT_TRUE(PictureFontAvailable()) << "install fonts-dejavu-core (tools/deps.sh)";
     QString error;
-    const QList<PictureSpec> table = ReadPictureTable(kTable, &error);
+    const QList<PictureRow> table = ReadPictureTable(kTable, &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_FALSE(table.isEmpty());
-    for (const PictureSpec& spec : table) {
-        if (spec.derived()) continue;
+    for (const PictureRow& pic : table) {
+        if (pic.derived()) continue;
         DrawnPicture drawn;
-        ASSERT_TRUE(DrawPicture(spec, &drawn, &error)) << error.toStdString();
-        ExpectSame(spec.name, spec.name.endsWith(".bmp") ? drawn.picture.convertToFormat(QImage::Format_RGB32)
+        ASSERT_TRUE(DrawPicture(pic, &drawn, &error)) << error.toStdString();
+        ExpectSame(pic.name, pic.name.endsWith(".bmp") ? drawn.picture.convertToFormat(QImage::Format_RGB32)
                                                          : drawn.picture);
-        if (!spec.mask.isEmpty()) ExpectSame(spec.mask, drawn.mask);
+        if (!pic.mask.isEmpty()) ExpectSame(pic.mask, drawn.mask);
     }
 }
 
 TEST(ImageGen, StoredPicturesCarryRedAndBlueSwappedForThePanel) {
     // The CH1 tab's badge is yellow on the panel, so blue-heavy in the file.
     QString error;
-    const QList<PictureSpec> table = ReadPictureTable(kTable, &error);
-    const PictureSpec* tab = FindPicture(table, "Ch1Activate.png");
+    const QList<PictureRow> table = ReadPictureTable(kTable, &error);
+    const PictureRow* tab = FindPicture(table, "Ch1Activate.png");
     ASSERT_NE(tab, nullptr);
     DrawnPicture drawn;
     ASSERT_TRUE(DrawPicture(*tab, &drawn, &error)) << error.toStdString();
@@ -60,15 +60,15 @@ TEST(ImageGen, StoredPicturesCarryRedAndBlueSwappedForThePanel) {
 
 TEST(ImageGen, TableRowsAreWellFormedAndKnown) {
     QString error;
-    const QList<PictureSpec> table = ReadPictureTable(kTable, &error);
+    const QList<PictureRow> table = ReadPictureTable(kTable, &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     QStringList names;
-    for (const PictureSpec& spec : table) {
-        EXPECT_FALSE(names.contains(spec.name)) << "twice: " << spec.name.toStdString();
-        names << spec.name;
-        if (!spec.mask.isEmpty()) names << spec.mask;
+    for (const PictureRow& pic : table) {
+        EXPECT_FALSE(names.contains(pic.name)) << "twice: " << pic.name.toStdString();
+        names << pic.name;
+        if (!pic.mask.isEmpty()) names << pic.mask;
         DrawnPicture drawn;
-        EXPECT_TRUE(spec.derived() || DrawPicture(spec, &drawn, &error)) << error.toStdString();
+        EXPECT_TRUE(pic.derived() || DrawPicture(pic, &drawn, &error)) << error.toStdString();
     }
 }
 
