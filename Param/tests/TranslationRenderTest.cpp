@@ -86,15 +86,17 @@ TEST(TranslationRender, TranslatedNamesFitTheirSoftKeysAndAliasesTheirValueField
                 for (const QString& l : lines)
                     EXPECT_LE(Width(l), NameRoom) << lang.name << " name " << i << ": " << l.toStdString();
             }
-            if (owned(alias))
+            if (owned(alias)) {
                 EXPECT_LE(Width(Text(t, alias)), FieldLabelWidth) << lang.name << " alias " << i << ": "
                                                                   << Text(t, alias).toStdString();
+            }
         }
         // Choice labels stand in the lower half of a soft key, on one line.
         for (int slot = 1; slot <= 134; ++slot)
-            if (owned(slot) && (slot <= 95 || slot >= 107))
+            if (owned(slot) && (slot <= 95 || slot >= 107)) {
                 EXPECT_LE(Width(Text(t, slot)), NameRoom) << lang.name << " short " << slot << ": "
                                                           << Text(t, slot).toStdString();
+            }
     }
 }
 

@@ -50,8 +50,9 @@ TEST_P(Translation, OnlyTheNamedSoftKeyNamesBreakTheLineAndAliasesNever) {
     for (int i = 0; i < MenuCount; ++i) {
         const QByteArray& name = texts[MenuSlot(i, Field::Name)];
         EXPECT_EQ(name.count('\n'), In(lang.namesWithBreak, i) ? 1 : 0) << "name " << i << ": " << name.constData();
-        if (KindOf(lang, english, MenuSlot(i, Field::Alias)) == Kind::Translated)
+        if (KindOf(lang, english, MenuSlot(i, Field::Alias)) == Kind::Translated) {
             EXPECT_FALSE(texts[MenuSlot(i, Field::Alias)].contains('\n')) << "alias " << i;
+        }
     }
 }
 
@@ -124,7 +125,8 @@ TEST(TranslationTables, HanCharactersBelongToTheTablesScript) {
         const std::vector<QByteArray> t = Texts(lang);
         for (int slot = 0; slot < SlotCount; ++slot)
             for (QChar c : QString::fromUtf8(t[slot]))
-                if (c.script() == QChar::Script_Han)
+                if (c.script() == QChar::Script_Han) {
                     EXPECT_TRUE(codec->canEncode(c)) << name << " " << Where(slot) << ": " << QString(c).toStdString();
+                }
     }
 }
