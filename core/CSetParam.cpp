@@ -15,6 +15,7 @@
 #include <vector>
 
 int CSetParam::fd = -1;
+unsigned char CSetParam::ATT[2] = {0xFF, 0xFF};
 char CSetParam::LogicDateText[32];
 char CSetParam::LogicVerText[32];
 char CSetParam::Datestr[64];
@@ -74,6 +75,8 @@ bool ReadWhole(int file, std::vector<unsigned char>& buf, long& got) {
 }
 
 }  // namespace
+
+unsigned char CSetParam::GetATT(CH_Num ch) { return ATT[ch == CH2 ? 1 : 0]; }
 
 const char* CSetParam::ReadSoftDate() { return WAVEGEN_BUILD_DATE " " WAVEGEN_BUILD_TIME; }
 

@@ -16,6 +16,11 @@ public:
     // Descriptor of "/dev/fpga"; -1 until Init opens it, never closed.
     static int fd;
 
+    // Range code last written to each channel's attenuator register; 0xFF at
+    // start, so the first range selection always switches.
+    static unsigned char ATT[2];
+    static unsigned char GetATT(CH_Num ch);
+
     // Build date and time of this program, "Mmm dd yyyy hh:mm:ss".
     static const char* ReadSoftDate();
     // Build date alone, "Mmm dd yyyy".
