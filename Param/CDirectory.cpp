@@ -10,7 +10,7 @@
 #include "Param/UiRes.h"
 #include "core/CSysParam.h"
 #include "platform/Root.h"
-#include "shell/CSG.h"
+#include "Param/CHostWindow.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -239,7 +239,7 @@ void CDirectory::PopPrompt(RUN_INFO code) {
 RUN_INFO CDirectory::PopInputDialog(KBD_KEY key) {
     CParam* cur = Cur();
     CData* data = cur ? cur->GetData() : nullptr;
-    CSG* ui = CSysParam::MainUI();
+    CHostWindow* ui = CSysParam::MainUI();
     if (!data || !ui || CMenuLock::Forbidden("CDirectory::PopInputDialog")) return RUN_OK;
     QByteArray title = QByteArray(*CLan::TStr(LAN_INDEX(97))) + cur->GetName() + ":";
     int v = 0;
@@ -260,7 +260,7 @@ RUN_INFO CDirectory::PopInputDialog(KBD_KEY key) {
 
 void CDirectory::InstallPopList(CDirectory* list) {
     SetFocusObj(this);
-    CSG* ui = CSysParam::MainUI();
+    CHostWindow* ui = CSysParam::MainUI();
     if (!list || !ui || CMenuLock::Forbidden("CDirectory::InstallPopList")) return;
     CPopList pop(ui, list->Sel(), Sel() % PageSize, list->Children());
     // A list with nothing to choose leaves the selection as it is.

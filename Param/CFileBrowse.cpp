@@ -5,7 +5,7 @@
 #include "Param/RGB.h"
 #include "core/CSysParam.h"
 #include "platform/Root.h"
-#include "shell/CSG.h"
+#include "Param/CHostWindow.h"
 
 #include <QPainter>
 #include <QPixmap>

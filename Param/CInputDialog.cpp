@@ -8,7 +8,7 @@
 #include "Param/UiRes.h"
 #include "Param/UnitStruct.h"
 #include "core/CSysParam.h"
-#include "shell/CSG.h"
+#include "Param/CHostWindow.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -51,14 +51,14 @@ CInputDialog::CInputDialog(QWidget* parent, CData& data, QByteArray& title)
     m_field->resize(w - 40, 30);
     m_field->show();
     m_field->end(false);
-    if (CSG* ui = CSysParam::MainUI()) {
+    if (CHostWindow* ui = CSysParam::MainUI()) {
         ui->KeyFilter = [this](int ch, KBD_KEY key) { return Operation(ch, key); };
         ui->MenuFilter = [this](QWidget* wd, int n, QColor c) { ShowMenu(wd, n, c); };
     }
 }
 
 CInputDialog::~CInputDialog() {
-    if (CSG* ui = CSysParam::MainUI()) {
+    if (CHostWindow* ui = CSysParam::MainUI()) {
         ui->ClearKeyFilter();
         ui->ClearMenuFilter();
     }

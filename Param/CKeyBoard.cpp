@@ -10,7 +10,7 @@
 #include "Param/KeyBoard.h"
 #include "Param/RGB.h"
 #include "core/CSysParam.h"
-#include "shell/CSG.h"
+#include "Param/CHostWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -112,7 +112,7 @@ void CKeyBoard::InitKeyBoard(int type, int caps) {
     m_edit->show();
     m_edit->end(false);
     m_label->setParent(this);
-    if (CSG::ThisSG) m_label->setFont(CSG::ThisSG->font());
+    if (QWidget* ui = CSysParam::MainUI()) m_label->setFont(ui->font());
     m_label->setStyleSheet("font-size:14px;background:rgb(0,0,0,0);color:rgb(255,255,255);");
     m_label->setText(m_title);
     m_label->setGeometry(x, 7, 308, 25);

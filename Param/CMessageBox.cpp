@@ -6,12 +6,12 @@
 #include "Param/DialogPicture.h"
 #include "Param/RGB.h"
 #include "Param/UiRes.h"
-#include "shell/CSG.h"
+#include "Param/CHostWindow.h"
 
 #include <QLabel>
 #include <QPainter>
 
-CSG* CMessageBox::Parent = nullptr;
+CHostWindow* CMessageBox::Parent = nullptr;
 int CMessageBox::Instance = 0;
 
 namespace {
@@ -57,7 +57,7 @@ CMessageBox::~CMessageBox() {
 
 bool CMessageBox::IsOk() { return m_ok; }
 
-void CMessageBox::SetParent(CSG* parent) { Parent = parent; }
+void CMessageBox::SetParent(CHostWindow* parent) { Parent = parent; }
 
 void CMessageBox::SetTopMsg(QString text, int ms) {
     if (Parent) Parent->SetTopMsg(text, ms);

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QTimer>
 
-class CSG;
+class CHostWindow;
 class QLabel;
 
 // The panel's one message and confirmation box. The constructor shows the
@@ -28,7 +28,7 @@ public:
     // True only when the box was closed with F1.
     bool IsOk();
 
-    static void SetParent(CSG* parent);
+    static void SetParent(CHostWindow* parent);
     static void SetTopMsg(QString text, int ms);
 
     // Key filter while the box waits: F1 and F2 close it, every key is taken.
@@ -39,7 +39,7 @@ public:
     void SetButtons(char const* f1, char const* f2);
     void InitPanel(QString& title, QString& message, bool wait, int ms, char const* f1, char const* f2);
 
-    static CSG* Parent;
+    static CHostWindow* Parent;
     static int Instance;  // 1 while a box is shown
 
 private:

@@ -1,10 +1,11 @@
 #include "Param/CParamStr.h"
 
 #include "Param/CMenuLock.h"
+#include "Param/CPopList.h"
 #include "Param/MyLineEdit.h"
 #include "Param/ProgramError.h"
 #include "core/CSysParam.h"
-#include "shell/CSG.h"
+#include "Param/CHostWindow.h"
 
 #include <cstdlib>
 
@@ -12,7 +13,7 @@ namespace {
 const char kSource[] = "Param/CParamStr";
 }
 
-CParamStr::PopListOpenerFn CParamStr::PopListOpener = nullptr;
+CParamStr::PopListOpenerFn CParamStr::PopListOpener = &CPopList::Open;
 
 CParamStr::CParamStr(CH_Num ch, const _MenuTEXT* text, int& selection) : CParamLabel(ch, text, 0) {
     m_sel = &selection;

@@ -48,8 +48,8 @@ public:
     // highlight, soft-key row 0-5, entries) -> the index the list ends on.
     // Installs the list's key handler as the main window's key filter for
     // the run and clears it afterwards. While it is null the choice stays as
-    // it is. A plain pointer, so it is set before any dynamic initialiser
-    // runs and an opener installed by one can never be reset by another.
+    // it is. Constant-initialised to the real list, so it holds before any
+    // code runs whatever the link order; tests may swap it.
     using PopListOpenerFn = int (*)(QWidget*, int, int, QVector<CMyStr*>&);
     static PopListOpenerFn PopListOpener;
 

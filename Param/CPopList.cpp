@@ -6,7 +6,7 @@
 #include "Param/CParamStr.h"
 #include "Param/RGB.h"
 #include "platform/Root.h"
-#include "shell/CSG.h"
+#include "Param/CHostWindow.h"
 
 #include <QBitmap>
 #include <QPainter>
@@ -25,12 +25,6 @@ const char* const ListMaskUp = "/home/images/PopListMaskDown.png";
 const char* const SelectionBar = "/home/images/PopSel.png";
 
 QPixmap Picture(const char* boardPath) { return QPixmap(Root::Path(QString(boardPath))); }
-
-// The choice items open their lists through this.
-const bool seamConnected = [] {
-    CParamStr::PopListOpener = &CPopList::Open;
-    return true;
-}();
 
 }  // namespace
 
@@ -54,7 +48,6 @@ CPopList::~CPopList() {
 // An opening index outside the shown entries starts on the first one, so
 // every step stays inside the list.
 void CPopList::Start(int index, int cell) {
-    (void)seamConnected;
     setFont(QFont("arial"));
     if (index < 0 || index >= m_items.size()) index = 0;
     m_cell = std::abs(cell) % 6;
@@ -165,7 +158,7 @@ RUN_INFO CPopList::Operation(int, KBD_KEY key) {
 }
 
 int CPopList::Run() {
-    CSG* ui = qobject_cast<CSG*>(parentWidget());
+    CHostWindow* ui = qobject_cast<CHostWindow*>(parentWidget());
     if (!ui || CMenuLock::Forbidden("CPopList::Run")) return CurSel;
     ui->KeyFilter = [this](int ch, KBD_KEY key) { return Operation(ch, key); };
     ui->update();

@@ -1,14 +1,14 @@
 #include "Param/CProgressBar.h"
 
 #include "Param/DialogPlace.h"
-#include "shell/CSG.h"
-#include "shell/CKeyQThread.h"
+#include "Param/CHostWindow.h"
+#include "Param/CHostWindow.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLabel>
 
-CSG* CProgressBar::Parent = nullptr;
+CHostWindow* CProgressBar::Parent = nullptr;
 int CProgressBar::alive = 0;
 
 namespace {
@@ -21,7 +21,7 @@ CProgressBar::CProgressBar(QString text)
     // The key lock is one flag; a pop-up inside another's job must not
     // unlock the keys before the outer job ends, so only the first one sets
     // it and only the last one clears it.
-    if (alive++ == 0) CKeyQThread::SetKeyBoardLock(true);
+    if (alive++ == 0) CHostWindow::SetKeyBoardLock(true);
     setStyleSheet(
         "QProgressDialog{background:rgb(10,10,10);border:2px solid rgb(100,0,100);border-radius:5px;"
         "selection-color:pink};");
@@ -48,10 +48,10 @@ CProgressBar::CProgressBar(QString text)
 
 CProgressBar::~CProgressBar() {
     qDebug().noquote() << "Progress :" << m_elapsed.elapsed() << "milliseconds";
-    if (--alive == 0) CKeyQThread::SetKeyBoardLock(false);
+    if (--alive == 0) CHostWindow::SetKeyBoardLock(false);
 }
 
-void CProgressBar::SetParent(CSG* parent) { Parent = parent; }
+void CProgressBar::SetParent(CHostWindow* parent) { Parent = parent; }
 
 void CProgressBar::setValue(int value) {
     if (isHidden() || !Parent) return;

@@ -3,7 +3,7 @@
 #include <QProgressDialog>
 #include <QString>
 
-class CSG;
+class CHostWindow;
 class QLabel;
 
 // The progress pop-up of a long job on the GUI thread. It locks the
@@ -17,11 +17,11 @@ public:
 
     void setValue(int value);
 
-    static void SetParent(CSG* parent);
+    static void SetParent(CHostWindow* parent);
     // Pop-ups alive now; the keys stay locked until the last one ends.
     static int Alive() { return alive; }
 
-    static CSG* Parent;
+    static CHostWindow* Parent;
 
 private:
     QLabel* m_label;

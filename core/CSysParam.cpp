@@ -6,7 +6,7 @@
 #include "core/ChRecord.h"
 #include "core/StorePaths.h"
 #include "platform/Root.h"
-#include "shell/CSG.h"
+#include "Param/CHostWindow.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -19,7 +19,7 @@
 
 CSysParam SysParam;
 
-CSG* CSysParam::pMainUI = nullptr;
+CHostWindow* CSysParam::pMainUI = nullptr;
 CParam* CSysParam::activeMenu = nullptr;
 CGroupParam* CSysParam::TopMenu = nullptr;
 CChCharacter* CSysParam::pCharacter[2] = {nullptr, nullptr};
@@ -214,8 +214,8 @@ CParam* CSysParam::ActiveMenu() { return activeMenu; }
 void CSysParam::SetActiveMenu(CParam* menu) { activeMenu = menu; }
 bool CSysParam::IsActiveMenu(CParam* menu) { return activeMenu == menu; }
 
-void CSysParam::SetMainUI(CSG* ui) { pMainUI = ui; }
-CSG* CSysParam::MainUI() { return pMainUI; }
+void CSysParam::SetMainUI(CHostWindow* ui) { pMainUI = ui; }
+CHostWindow* CSysParam::MainUI() { return pMainUI; }
 
 void CSysParam::UpdateMainUI() {
     if (pMainUI) pMainUI->update();

@@ -11,7 +11,7 @@ class CChCharacter;
 class CCounter;
 class CDigital;
 class CHelp;
-class CSG;
+class CHostWindow;
 class QWidget;
 
 // Slots of a channel's group table.
@@ -113,8 +113,8 @@ public:
     static CParam* ActiveMenu();
     static void SetActiveMenu(CParam* menu);
     static bool IsActiveMenu(CParam* menu);
-    static void SetMainUI(CSG* ui);
-    static CSG* MainUI();
+    static void SetMainUI(CHostWindow* ui);
+    static CHostWindow* MainUI();
     static void UpdateMainUI();
     void EnUpdateBackground();
     // Reads and clears the background-redraw flag.
@@ -170,7 +170,7 @@ private:
     bool m_trigLED = false;
     bool m_redrawBG = false;
 
-    static CSG* pMainUI;
+    static CHostWindow* pMainUI;
     static CParam* activeMenu;
     static CGroupParam* TopMenu;
     static CChCharacter* pCharacter[2];

@@ -5,7 +5,7 @@
 
 CSG* CSG::ThisSG = nullptr;
 
-CSG::CSG(QSize size, const QFont& font, QWidget* parent) : QWidget(parent) {
+CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent) {
     ThisSG = this;
     setFont(font);
     setFixedSize(size);
@@ -17,8 +17,6 @@ CSG::~CSG() {
     if (CSysParam::MainUI() == this) CSysParam::SetMainUI(nullptr);
 }
 
-void CSG::ClearKeyFilter() { KeyFilter = nullptr; }
-void CSG::ClearMenuFilter() { MenuFilter = nullptr; }
 
 void CSG::SetTopMsg(QString text, int ms) {
     m_topMsg = text;

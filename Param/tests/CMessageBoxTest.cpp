@@ -121,5 +121,6 @@ TEST_F(MessageBoxTest, PictureSitsCentredInTheWaveAreaWithButtonsInTheColumn) {
 
 TEST_F(MessageBoxTest, TopMessageGoesToTheStatusLine) {
     CMessageBox::SetTopMsg("Loading TMC driver...", 5000);
-    EXPECT_EQ(ui_->TopMsg(), "Loading TMC driver...");
+    EXPECT_EQ(ui_->topMsg, "Loading TMC driver...");
+    EXPECT_EQ(ui_->topMsgMs, 5000);
 }

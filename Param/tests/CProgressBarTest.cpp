@@ -1,20 +1,20 @@
 #include "Param/CProgressBar.h"
 #include "Param/tests/DialogFixture.h"
-#include "shell/CKeyQThread.h"
+#include "Param/CHostWindow.h"
 
 TEST_F(DialogTest, ProgressBarLocksTheKeysForItsWholeLifeAndNestedBarsKeepTheLock) {
-    ASSERT_FALSE(CKeyQThread::KeyBoardLock());
+    ASSERT_FALSE(CHostWindow::KeyBoardLock());
     {
         CProgressBar outer("Is being copied ...");
-        EXPECT_TRUE(CKeyQThread::KeyBoardLock());
+        EXPECT_TRUE(CHostWindow::KeyBoardLock());
         EXPECT_FALSE(outer.isVisible()) << "shown only by its job";
         {
             CProgressBar inner("loading...");
-            EXPECT_TRUE(CKeyQThread::KeyBoardLock());
+            EXPECT_TRUE(CHostWindow::KeyBoardLock());
         }
-        EXPECT_TRUE(CKeyQThread::KeyBoardLock()) << "the inner bar must not unlock the outer job";
+        EXPECT_TRUE(CHostWindow::KeyBoardLock()) << "the inner bar must not unlock the outer job";
     }
-    EXPECT_FALSE(CKeyQThread::KeyBoardLock());
+    EXPECT_FALSE(CHostWindow::KeyBoardLock());
 }
 
 TEST_F(DialogTest, ProgressStepsRunEventsOnlyWhileShown) {

@@ -10,7 +10,7 @@
 #include "Param/RGB.h"
 #include "Param/tests/ItemFixture.h"
 #include "core/CSysParam.h"
-#include "shell/CSG.h"
+#include "Param/CHostWindow.h"
 #include "testsupport/TempRoot.h"
 
 #include <QApplication>
@@ -24,28 +24,34 @@
 #include <memory>
 #include <vector>
 
-// The main window with the soft-key column painted as the shell paints it.
-class PanelWindow : public CSG {
+// A main window for the menu framework: the background, and the soft-key
+// column painted by the framework's own paint.
+class PanelWindow : public CHostWindow {
 public:
-    PanelWindow() : CSG(QSize(800, 480), QFont("DejaVu Sans", 14)) {}
+    PanelWindow() {
+        setFont(QFont("DejaVu Sans", 14));
+        setFixedSize(800, 480);
+        CSysParam::SetMainUI(this);
+    }
+    ~PanelWindow() override {
+        if (CSysParam::MainUI() == this) CSysParam::SetMainUI(nullptr);
+    }
+    void SetTopMsg(QString text, int ms) override {
+        topMsg = text;
+        topMsgMs = ms;
+    }
+    QString topMsg;
+    int topMsgMs = 0;
 
 protected:
     void paintEvent(QPaintEvent*) override {
         {
             QPainter p(this);
             p.fillRect(rect(), RGB::rgb(QColor(20, 20, 28)));
-            p.fillRect(QRect(679, 0, 121, 480), RGB::rgb(QColor(36, 36, 44)));
+            p.fillRect(QRect(SoftKeyColumn::X, 0, width() - SoftKeyColumn::X, height()),
+                       RGB::rgb(QColor(36, 36, 44)));
         }
-        CParam* menu = CSysParam::ActiveMenu();
-        if (MenuFilter) {
-            if (menu) {
-                menu->CParam::ShowTitle(this);
-                menu->ShowPage(this);
-            }
-            MenuFilter(this, -1, Qt::white);
-        } else if (menu) {
-            menu->ShowMenu(this, -1, Qt::white);
-        }
+        PaintSoftKeys(this);
     }
 };
 
@@ -78,12 +84,10 @@ protected:
     static Step Key(int key) { return {key, nullptr}; }
     static Step Look(std::function<void()> f) { return {-1, std::move(f)}; }
 
-    // The main window's road of a key: the key filter first (0-93 but the
-    // screenshot codes), then the active menu.
+    // The menu framework's share of a key's road: the key filter, then the
+    // active menu.
     void Press(int key) {
-        if (ui_->KeyFilter && key <= 93 && key != 86 && key != 91) {
-            if (ui_->KeyFilter(CSysParam::TopCh(), KBD_KEY(key)) != RUN_NOT_HANDLED) return;
-        }
+        if (ui_->FilterKey(CSysParam::TopCh(), KBD_KEY(key)) != RUN_NOT_HANDLED) return;
         if (CParam* menu = CSysParam::ActiveMenu()) menu->Onkey(KBD_KEY(key), 1);
     }
 

@@ -1,3 +1,0 @@
-#include "shell/CKeyQThread.h"
-
-std::atomic<bool> CKeyQThread::keyBoardLock{false};
