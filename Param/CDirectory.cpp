@@ -1,5 +1,7 @@
 #include "Param/CDirectory.h"
 
+#include "Param/RunInfo.h"
+#include "Param/BoardPicture.h"
 #include "Param/CData.h"
 #include "Param/CInputDialog.h"
 #include "Param/CMenuLock.h"
@@ -9,7 +11,6 @@
 #include "Param/RGB.h"
 #include "Param/UiRes.h"
 #include "core/CSysParam.h"
-#include "platform/Root.h"
 #include "Param/CHostWindow.h"
 
 #include <QPainter>
@@ -18,14 +19,13 @@
 
 namespace {
 
-constexpr int PageSize = 6;
-constexpr int PromptMs = 3000;
+constexpr int PageSize = SOFT_KEY_COUNT;
 
 const UiResPage& Page(CH_Num ch) { return UiRes[ch >= 0 && ch < UiResPageCount ? ch : 0]; }
 
 void DrawRecord(QPainter& p, const UiResPage& page, int record, int row) {
     const CImgLocation& rec = page.img[record];
-    p.drawPixmap(GetImgLocation(rec, 0, row), QPixmap(Root::Path(QString(rec.image))));
+    p.drawPixmap(GetImgLocation(rec, 0, row), BoardPicture(rec.image));
 }
 
 }  // namespace
@@ -232,8 +232,8 @@ RUN_INFO CDirectory::ShiftPosition(int step) {
 }
 
 void CDirectory::PopPrompt(RUN_INFO code) {
-    CMessageBox box(QString::fromUtf8(*CLan::TStr(LAN_INDEX(135))), QString::fromUtf8(*CLan::GetErroStr(code)), true,
-                    PromptMs, "", "");
+    CMessageBox box(QString::fromUtf8(*CLan::TStr(TXT_MESSAGE)), QString::fromUtf8(*CLan::GetErroStr(code)), true,
+                    RUN_INFO_PROMPT_MS, "", "");
 }
 
 RUN_INFO CDirectory::PopInputDialog(KBD_KEY key) {
@@ -241,7 +241,7 @@ RUN_INFO CDirectory::PopInputDialog(KBD_KEY key) {
     CData* data = cur ? cur->GetData() : nullptr;
     CHostWindow* ui = CSysParam::MainUI();
     if (!data || !ui || CMenuLock::Forbidden("CDirectory::PopInputDialog")) return RUN_OK;
-    QByteArray title = QByteArray(*CLan::TStr(LAN_INDEX(97))) + cur->GetName() + ":";
+    QByteArray title = QByteArray(*CLan::TStr(TXT_PLEASE_INPUT)) + cur->GetName() + ":";
     int v = 0;
     GetValue(v);
     data->CurMaxBit(v);

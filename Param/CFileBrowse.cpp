@@ -1,10 +1,11 @@
 #include "Param/CFileBrowse.h"
 
+#include "Param/RunInfo.h"
+#include "Param/BoardPicture.h"
 #include "Param/CMessageBox.h"
 #include "Param/CMyFileList.h"
 #include "Param/RGB.h"
 #include "core/CSysParam.h"
-#include "platform/Root.h"
 #include "Param/CHostWindow.h"
 
 #include <QPainter>
@@ -24,9 +25,6 @@ namespace {
 constexpr int RowPitch = 25;
 constexpr int FirstBaseline = 20;
 constexpr int FooterRoom = 22;
-constexpr int PromptMs = 3000;
-
-QPixmap Picture(const char* boardPath) { return QPixmap(Root::Path(QString(boardPath))); }
 }  // namespace
 
 CFileBrowse::CFileBrowse(CParam* ret, CH_Num ch, const _MenuTEXT* text, QString& folder, QString filter,
@@ -116,7 +114,7 @@ void CFileBrowse::Take() {
     const QFileInfo entry = FileList[m_selIndex];
     if (NameFilter == "*.bsv") {
         if (CheckArb && !CheckArb(entry)) {
-            CMessageBox box(LAN_INDEX(135), LAN_INDEX(106), true, PromptMs, "", "");
+            CMessageBox box(TXT_MESSAGE, TXT_FILE_ERROR, true, RUN_INFO_PROMPT_MS, "", "");
             Redraw();
             return;
         }
@@ -174,8 +172,8 @@ void CFileBrowse::ShowFile() {
     p.setPen(QColor(RGB::rgb(Qt::white)));
     const int rows = RowsPerPage(size.height());
     const int start = m_selIndex / rows * rows;
-    const QPixmap sel = Picture("/home/images/RadioSel.png");
-    const QPixmap item = Picture("/home/images/RadioItem.png");
+    const QPixmap sel = BoardPicture("/home/images/RadioSel.png");
+    const QPixmap item = BoardPicture("/home/images/RadioItem.png");
     int baseline = FirstBaseline;
     for (int i = start; i < FileList.size() && i < start + rows; ++i) {
         p.drawText(FileIndexPos, baseline, QString::asprintf("[%2d]", i));
@@ -183,7 +181,7 @@ void CFileBrowse::ShowFile() {
         p.drawPixmap(RadioPosX, baseline - 13, i == m_selIndex ? sel : item);
         baseline += RowPitch;
     }
-    const QPixmap footer = Picture("/home/images/RadioPage.png");
+    const QPixmap footer = BoardPicture("/home/images/RadioPage.png");
     const QRect footerRect((size.width() - footer.width()) / 2, size.height() - footer.height(), footer.width(),
                            footer.height());
     p.drawPixmap(footerRect.topLeft(), footer);

@@ -21,7 +21,7 @@ constexpr int ReturnCell = 5;
 // Text 96 ends in a colon in most languages; the range line shows one colon
 // in every language.
 QString RangeLine(const QString& range) {
-    QString head = QString::fromUtf8(*CLan::TStr(LAN_INDEX(96)));
+    QString head = QString::fromUtf8(*CLan::TStr(TXT_RANGE));
     if (!head.endsWith(':') && !head.endsWith(QChar(0xFF1A))) head += ':';
     return head + range;
 }
@@ -127,7 +127,7 @@ void CInputDialog::ShowMenu(QWidget* widget, int n, QColor color) {
     int rows = 0;
     if (!CData::GetUintStruct(&table, rows, m_data->Uint())) return;
     for (int i = 0; i < rows; ++i) ShowName(widget, n, color, i, QString::fromUtf8(table[i].label ? table[i].label : ""));
-    ShowName(widget, n, color, ReturnCell, QString::fromUtf8(*CLan::TStr(LAN_INDEX(19))));
+    ShowName(widget, n, color, ReturnCell, QString::fromUtf8(*CLan::TStr(TXT_RETURN)));
 }
 
 void CInputDialog::ShowName(QWidget* widget, int, QColor color, int cell, QString text) {

@@ -78,10 +78,10 @@ void CKeyBoard::InitMenn(int type, int mode) {
     KBoard.sel = 0;
     if (mode >= 0 && mode <= 2) {
         m_typeItem = new CParamStr(m_ch, CLan::MStr(MSTR_INDEX(77)), KBoard.sel, 1,
-                                   StrMM(CLan::TStr(LAN_INDEX(74 + mode)), mode));
+                                   StrMM(CLan::TStr(LAN_INDEX(TXT_KEYBOARD_DECIMAL + mode)), mode));
     } else {
-        m_typeItem = new CParamStr(m_ch, CLan::MStr(MSTR_INDEX(77)), KBoard.sel, 3, CLan::TStr(LAN_INDEX(74)),
-                                   CLan::TStr(LAN_INDEX(75)), CLan::TStr(LAN_INDEX(76)));
+        m_typeItem = new CParamStr(m_ch, CLan::MStr(MSTR_INDEX(77)), KBoard.sel, 3, CLan::TStr(TXT_KEYBOARD_DECIMAL),
+                                   CLan::TStr(LAN_INDEX(TXT_KEYBOARD_DECIMAL + 1)), CLan::TStr(LAN_INDEX(TXT_KEYBOARD_DECIMAL + 2)));
         KBoard.sel = type;
     }
     CParam* items[] = {m_typeItem,

@@ -8,8 +8,8 @@ namespace {
 const char kEmpty[1] = "";
 
 constexpr int kNameSlot0 = LanShortCount;  // name of menu text 0; alias and help follow
-constexpr int kLastPromptCode = 8;
-constexpr int kPromptBase = 98;
+constexpr int kLastPromptCode = RUN_FILE_ERR;
+constexpr int kPromptBase = TXT_ERROR_FIRST - 1;  // code 1 is the first prompt
 
 int NameSlot(int i) { return kNameSlot0 + 3 * i; }
 

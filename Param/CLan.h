@@ -12,8 +12,38 @@ constexpr int LanShortCount = 167;  // slots 0-166, LAN_INDEX
 constexpr int LanMenuCount = 174;   // MSTR_INDEX, three slots each
 constexpr int LanMapCount = LanShortCount + 3 * LanMenuCount;  // 689
 
-// Short text index 0-166; the texts are those of the English table.
-enum LAN_INDEX { LAN_INDEX_FIRST = 0, LAN_INDEX_LAST = LanShortCount - 1 };
+// Short text index 0-166; the texts are those of the English table. The
+// slots that code names on their own; lists are reached from their first.
+enum LAN_INDEX {
+    LAN_INDEX_FIRST = 0,
+    TXT_OK = 17,                 // "Ok"
+    TXT_CANCEL = 18,             // "Cancel"
+    TXT_RETURN = 19,             // "Return "
+    TXT_KEYBOARD_DECIMAL = 74,   // "Decimal", then "HexaDEC" and "Character"
+    TXT_RANGE = 96,              // "Range:"
+    TXT_PLEASE_INPUT = 97,       // "Please input "
+    TXT_ERROR_FIRST = 99,        // RUN_INFO 1 "The set value is invalid." ... 8
+    TXT_WAVEFORM_LIMITED = 105,  // "Waveform is limited."
+    TXT_FILE_ERROR = 106,        // "The file data or parameter errors."
+    TXT_MESSAGE = 135,           // "Message"
+    TXT_RESTORE_FACTORY = 136,   // "Whether to restore the factory settings?"
+    TXT_EXT_CLOCK_INVALID = 137, // "The external clock input is invalid."
+    TXT_CARRIER_AM = 138,        // first of the carrier rules, AM ... Infinite burst (153)
+    TXT_SHOT_STORED_HERE = 154,  // "Screenshot stored to the machine."
+    TXT_SHOT_STORED_DISK = 155,  // "Screenshot been stored in the external memory."
+    TXT_SAVED_HERE = 156,        // "It has been saved to the machine."
+    TXT_SAVED_DISK = 157,        // "It has been stored in the external memory."
+    TXT_MODEL_MISMATCH = 158,    // "Warning: software and models do not match!"
+    TXT_CHANNEL_LOAD = 159,      // "Channel load, please check the device connection!."
+    TXT_SOFTWARE_VERSION = 160,  // "Software Version: "
+    TXT_HARDWARE_VERSION = 161,  // "Hardware Version: "
+    TXT_LOGIC_VERSION = 162,     // "Logical  Version: "
+    TXT_SERIAL_NUMBER = 163,     // "Serial Number: "
+    TXT_GETTING_IP = 164,        // "Getting IP ..."
+    TXT_LOADING_TMC = 165,       // "Loading TMC driver..."
+    TXT_UNLOADING_TMC = 166,     // "Unloading TMC driver..."
+    LAN_INDEX_LAST = LanShortCount - 1
+};
 // Menu text index 0-173.
 enum MSTR_INDEX { MSTR_INDEX_FIRST = 0, MSTR_INDEX_LAST = LanMenuCount - 1 };
 

@@ -186,7 +186,7 @@ QString CParam::DelStrMid(QString text, QFont font, int width) {
 
 QRect CParam::MenuRect(int cell, CParam::MenuArea area, int percent) {
     using namespace SoftKeyColumn;
-    const int k = std::abs(cell) % 6;
+    const int k = std::abs(cell) % SOFT_KEY_COUNT;
     int y = CellTop + CellHeight * k;
     int h = CellHeight;
     if (area == AREA_LOWER) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "Param/CLan.h"
+#include "Param/SoftKeyColumn.h"
 #include "Param/KBD_KEY.h"
 #include "Param/MenuType.h"
 #include "Param/RunInfo.h"
@@ -132,12 +133,3 @@ protected:
     CParam* m_parent;
 };
 
-// Soft-key column of the 800 x 480 screen.
-namespace SoftKeyColumn {
-constexpr int X = 679;
-constexpr int Width = 120;
-constexpr QRect TitleBox{679, 0, 120, 29};
-constexpr QRect PageBox{679, 31, 120, 21};
-constexpr int CellTop = 53;
-constexpr int CellHeight = 71;
-}  // namespace SoftKeyColumn

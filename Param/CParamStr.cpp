@@ -102,7 +102,7 @@ void CParamStr::InstallPopList() {
     SetFocusObj(this);
     const int start = at();
     if (!PopListOpener || m_items.isEmpty()) return;
-    at(PopListOpener(CSysParam::MainUI(), start, std::abs(m_cell) % 6, m_items));
+    at(PopListOpener(CSysParam::MainUI(), start, std::abs(m_cell) % SOFT_KEY_COUNT, m_items));
 }
 
 void CParamStr::ShowName(QWidget* widget, int n, QColor color, CParam::MenuArea, QString) {

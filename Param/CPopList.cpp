@@ -1,11 +1,12 @@
 #include "Param/CPopList.h"
 
+#include "Param/KBD_KEY.h"
+#include "Param/BoardPicture.h"
 #include "Param/CMenuLock.h"
 #include "Param/CMyStr.h"
 #include "Param/CParam.h"
 #include "Param/CParamStr.h"
 #include "Param/RGB.h"
-#include "platform/Root.h"
 #include "Param/CHostWindow.h"
 
 #include <QBitmap>
@@ -24,7 +25,6 @@ const char* const ListPictureUp = "/home/images/PopListDown.png";
 const char* const ListMaskUp = "/home/images/PopListMaskDown.png";
 const char* const SelectionBar = "/home/images/PopSel.png";
 
-QPixmap Picture(const char* boardPath) { return QPixmap(Root::Path(QString(boardPath))); }
 
 }  // namespace
 
@@ -50,7 +50,7 @@ CPopList::~CPopList() {
 void CPopList::Start(int index, int cell) {
     setFont(QFont("arial"));
     if (index < 0 || index >= m_items.size()) index = 0;
-    m_cell = std::abs(cell) % 6;
+    m_cell = std::abs(cell) % SOFT_KEY_COUNT;
     SetBackGroundPic(m_items.size(), m_cell);
     CurSel = OrgSel = index;
 }
@@ -58,15 +58,15 @@ void CPopList::Start(int index, int cell) {
 void CPopList::SetBackGroundPic(int n, int cell) {
     // An empty list still shows its head and one empty row.
     n = n < 1 ? 1 : n;
-    QPixmap picture = Picture(ListPicture);
-    QPixmap mask = Picture(ListMask);
+    QPixmap picture = BoardPicture(ListPicture);
+    QPixmap mask = BoardPicture(ListMask);
     const QRect lower = CParam::MenuRect(cell, CParam::AREA_LOWER, 50);
     const QPoint anchor(SoftKeyColumn::X - mask.width(), lower.y() + lower.height() / 2);
     const int height = mask.height() + RowHeight * n - RowHeight;
     const bool upward = anchor.y() + height > BottomLimit;
     if (upward) {
-        picture = Picture(ListPictureUp);
-        mask = Picture(ListMaskUp);
+        picture = BoardPicture(ListPictureUp);
+        mask = BoardPicture(ListMaskUp);
     }
     QPixmap background, shape;
     CreatBackGroundPic(picture, background, n);
@@ -106,7 +106,7 @@ void CPopList::paintEvent(QPaintEvent*) {
 }
 
 void CPopList::SetSelect(int row) {
-    const QPixmap bar = Picture(SelectionBar);
+    const QPixmap bar = BoardPicture(SelectionBar);
     QPainter p(this);
     p.drawPixmap(6, 27 + RowHeight * row, bar);
     m_barSize = bar.size();

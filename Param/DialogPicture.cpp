@@ -1,5 +1,6 @@
 #include "Param/DialogPicture.h"
 
+#include "Param/BoardPicture.h"
 #include "Param/DialogPlace.h"
 #include "platform/Root.h"
 
@@ -9,7 +10,7 @@
 namespace DialogPicture {
 
 QPixmap Load(const char* boardPath, QSize fallback) {
-    QPixmap picture(Root::Path(QString(boardPath ? boardPath : "")));
+    const QPixmap& picture = BoardPicture(boardPath);
     if (!picture.isNull()) return picture;
     QPixmap plain(fallback);
     plain.fill(QColor(30, 30, 30));

@@ -1,12 +1,13 @@
 #pragma once
 #include <QPoint>
+#include "Param/SoftKeyColumn.h"
 #include <QSize>
 
 // Where the dialogs go: centred in the wave area left of the soft-key column
-// (679 pixels wide) and 14 pixels below the screen's middle.
+// and 14 pixels below the screen's middle.
 namespace DialogPlace {
 
-constexpr int WaveAreaWidth = 679;
+constexpr int WaveAreaWidth = SoftKeyColumn::X;
 constexpr int ScreenHeight = 480;
 constexpr int BelowMiddle = 14;
 

@@ -1,12 +1,11 @@
 #include "Param/MyLineEdit.h"
 
+#include "Param/BoardPicture.h"
 #include "Param/CParam.h"
 #include "Param/RGB.h"
 #include "Param/UiRes.h"
 #include "core/CSysParam.h"
-#include "platform/Root.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -15,14 +14,6 @@ namespace {
 
 const CImgLocation& Record(CH_Num page, UiResRecord record) {
     return UiRes[page >= 0 && page < UiResPageCount ? page : 0].img[record];
-}
-
-const QPixmap& Picture(const char* boardPath) {
-    static QHash<QString, QPixmap> cache;  // by host path: the root may change between tests
-    const QString path = Root::Path(QString(boardPath));
-    auto it = cache.find(path);
-    if (it == cache.end()) it = cache.insert(path, QPixmap(path));
-    return *it;
 }
 
 void SetBackground(QWidget* w, const QPixmap& picture) {
@@ -50,7 +41,7 @@ void MyLineEdit::init(QWidget*) {
     m_spanLength = 0;
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    resize(Picture(Record(CH1, UI_PARAM_NORMAL).image).size());
+    resize(BoardPicture(Record(CH1, UI_PARAM_NORMAL).image).size());
     setNormalStyle();
     setStyleSheet("font-size:18px;");
     hide();
@@ -93,10 +84,10 @@ void MyLineEdit::Move(CH_Num column, int row) {
 
 CH_Num MyLineEdit::Page() const { return m_owner ? m_owner->CH() : CH1; }
 
-void MyLineEdit::setNormalStyle() { SetBackground(this, Picture(Record(Page(), UI_PARAM_NORMAL).image)); }
+void MyLineEdit::setNormalStyle() { SetBackground(this, BoardPicture(Record(Page(), UI_PARAM_NORMAL).image)); }
 
 void MyLineEdit::setActiveStyle() {
-    if (m_owner) SetBackground(this, Picture(Record(Page(), UI_PARAM_SELECTED).image));
+    if (m_owner) SetBackground(this, BoardPicture(Record(Page(), UI_PARAM_SELECTED).image));
 }
 
 void MyLineEdit::setStyle(bool active) {

@@ -15,3 +15,6 @@ enum RUN_INFO {
     RUN_WAVE_LIMITED = 7,   // "Waveform is limited."
     RUN_FILE_ERR = 8,       // "The file data or parameter errors."
 };
+
+// How long the box of an error 1-8, and the panel's other prompts, stay.
+constexpr int RUN_INFO_PROMPT_MS = 3000;

@@ -1,4 +1,5 @@
 #include "Param/UiRes.h"
+#include "Param/KBD_KEY.h"
 
 namespace {
 
@@ -58,5 +59,5 @@ const UiResPage UiRes[UiResPageCount] = {kPage0, MakePage(kCh2), MakePage(kCount
                                          MakePage(kDigital)};
 
 QPoint GetImgLocation(const CImgLocation& loc, int column, int row) {
-    return QPoint(loc.x0 + column * loc.dx, loc.y0 + (row % 6) * loc.dy);
+    return QPoint(loc.x0 + column * loc.dx, loc.y0 + (row % SOFT_KEY_COUNT) * loc.dy);
 }

@@ -7,7 +7,7 @@
 namespace {
 
 enum HarmonicType { HARM_ODD = 0, HARM_EVEN = 1, HARM_ALL = 2 };
-constexpr int kMaxPositions = 15;  // harmonics 2 to 16
+constexpr int kMaxPositions = kHWinfoHarmonics;  // harmonics 2 to 16
 
 
 int Positions(const HWinfoParam& r) { return std::clamp(r.HarmOrder - 1, 0, kMaxPositions); }

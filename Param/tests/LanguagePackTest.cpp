@@ -54,11 +54,6 @@ std::vector<std::string> StoreTexts() {
     return texts;
 }
 
-bool TableReady(const LangTable::BuiltIn& table) {
-    std::vector<QByteArray> texts;
-    return LangTable::Read(table.table, texts);
-}
-
 class Packs : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -281,7 +276,6 @@ TEST_F(Packs, TheSettingRecordChoosesThePack) {
 }
 
 TEST_F(Packs, KoreanLoadsByItsPositionAndLeavesSlot159Unset) {
-    if (!TableReady(LangTable::Korean)) GTEST_SKIP() << "Korean table not written yet";
     CLan().InitLanguage(false, 3);
     EXPECT_STREQ(*CLan::TStr(LAN_INDEX(159)), "");
     EXPECT_STRNE(*CLan::TStr(LAN_INDEX(99)), "The set value is invalid.");
@@ -289,7 +283,6 @@ TEST_F(Packs, KoreanLoadsByItsPositionAndLeavesSlot159Unset) {
 }
 
 TEST_F(Packs, EnglishAfterKoreanIsTheSamePoolAsEnglishAlone) {
-    if (!TableReady(LangTable::Korean)) GTEST_SKIP() << "Korean table not written yet";
     CLan().MakeLPKEnglish();
     const QByteArray alone(LanMem, LanMemSize);
     const std::vector<const char*> slotsAlone(LanMemMap, LanMemMap + LanMapCount);

@@ -1,6 +1,7 @@
 // Composes mock screens from the shipped pictures the way the window, the
 // soft-key column and the dialogs place them, and keeps them (in the colours
-// the operator sees) as artefacts in <build>/artefacts for a look by eye.
+// the operator sees) in <build>/artefacts for a look by eye. Not a test:
+// the panel-mock target runs it.
 #include "Param/RGB.h"
 #include "Param/UiRes.h"
 #include "tools/imagegen/PictureTable.h"

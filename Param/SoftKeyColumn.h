@@ -1,0 +1,12 @@
+#pragma once
+#include <QRect>
+
+// Soft-key column of the 800 x 480 screen.
+namespace SoftKeyColumn {
+constexpr int X = 679;
+constexpr int Width = 120;
+constexpr QRect TitleBox{X, 0, Width, 29};
+constexpr QRect PageBox{X, 31, Width, 21};
+constexpr int CellTop = 53;
+constexpr int CellHeight = 71;
+}  // namespace SoftKeyColumn
