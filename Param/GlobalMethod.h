@@ -2,6 +2,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <type_traits>
 
 // Small shared functions.
 namespace GlobalMethod {
@@ -36,6 +37,71 @@ T Max(T a, T b) {
 template <typename T>
 T Min(T a, T b) {
     return a < b ? a : b;
+}
+
+// The largest of the first count values (count at least 1).
+template <typename T>
+T Max(const T* values, int count) {
+    T m = values[0];
+    for (int i = 1; i < count; ++i)
+        if (values[i] > m) m = values[i];
+    return m;
+}
+
+// The smallest of the first count values (count at least 1).
+template <typename T>
+T Min(const T* values, int count) {
+    T m = values[0];
+    for (int i = 1; i < count; ++i)
+        if (values[i] < m) m = values[i];
+    return m;
+}
+
+// Maps src (range srcMin..srcMax) onto lo..hi into dst, for short and float.
+// A flat source becomes the middle of lo..hi. When both ranges are centred
+// on zero, zero stays at zero (v * hi / srcMax). For short the product of the
+// general form is cut to 16 bits before the middle is added in 16 bits.
+template <typename T>
+void SNormalize(T* dst, const T* src, int count, T lo, T hi, T srcMin, T srcMax) {
+    static_assert(std::is_same<T, short>::value || std::is_same<T, float>::value, "short or float tables");
+    const T dstMid = T((double(hi) + double(lo)) / 2);
+    const T srcMid = T((double(srcMax) + double(srcMin)) / 2);
+    if (srcMax == srcMin) {
+        for (int i = 0; i < count; ++i) dst[i] = dstMid;
+        return;
+    }
+    const int dm = int(dstMid), sm = int(srcMid);
+    // A source whose top is 0 cannot be scaled by its top: the general form.
+    if (dm >= -1 && dm <= 1 && sm >= -1 && sm <= 1 && srcMax != 0) {
+        if constexpr (std::is_same<T, short>::value) {
+            for (int i = 0; i < count; ++i) dst[i] = T(int(src[i]) * int(hi) / int(srcMax));
+        } else {
+            // in double, so a table already at full scale comes back unchanged
+            for (int i = 0; i < count; ++i) dst[i] = T(double(src[i]) * hi / srcMax);
+        }
+        return;
+    }
+    const float k = float((double(hi) - double(lo)) / (double(srcMax) - double(srcMin)));
+    if constexpr (std::is_same<T, short>::value) {
+        for (int i = 0; i < count; ++i) {
+            const short p = short(int((src[i] - srcMid) * k));
+            dst[i] = T(short(p + dstMid));
+        }
+    } else {
+        for (int i = 0; i < count; ++i) dst[i] = T((src[i] - srcMid) * k + dstMid);
+    }
+}
+
+// In place, from the given source range.
+template <typename T>
+void NormalizeMultiple(T* values, int count, T lo, T hi, T srcMin, T srcMax) {
+    SNormalize<T>(values, values, count, lo, hi, srcMin, srcMax);
+}
+
+// In place, from the array's own range.
+template <typename T>
+void Normalize(T* values, int count, T lo, T hi) {
+    SNormalize<T>(values, values, count, lo, hi, Min<T>(values, count), Max<T>(values, count));
 }
 
 }  // namespace GlobalMethod

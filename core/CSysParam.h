@@ -1,6 +1,7 @@
 #pragma once
 #include "core/CH_Num.h"
 #include "core/ChannelState.h"
+#include "core/WaveMemLayout.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -35,7 +36,6 @@ enum GroupSlot {
     GROUP_SLOTS = 27,
 };
 
-constexpr int WAVE_MEM_ELEMENTS = 54016;
 constexpr int USER_KEYS = 6;
 constexpr int SN_SIZE = 32;  // 31 characters and the terminator
 
