@@ -84,8 +84,8 @@ void CMessageBox::InitPanel(QString& title, QString& message, bool wait, int ms,
     m_message->setText(message);
     m_message->move(20, 42);
     m_message->show();
-    connect(&m_timer, &QTimer::timeout, this, &QWidget::close);
-    m_timer.start(ms);
+    connect(&m_timer, &ClockTimer::timeout, this, &QWidget::close);
+    m_timer.Start(ms);
     show();
     if (wait && f1 && *f1) {
         SetButtons(f1, f2);
@@ -97,7 +97,7 @@ void CMessageBox::InitPanel(QString& title, QString& message, bool wait, int ms,
     } else {
         exec();
     }
-    m_timer.stop();
+    m_timer.Stop();
 }
 
 void CMessageBox::SetButtons(char const* f1, char const* f2) {

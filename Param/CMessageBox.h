@@ -2,11 +2,11 @@
 #include "Param/CLan.h"
 #include "Param/KBD_KEY.h"
 #include "Param/RunInfo.h"
+#include "platform/ClockTimer.h"
 
 #include <QColor>
 #include <QDialog>
 #include <QString>
-#include <QTimer>
 
 class CHostWindow;
 class QLabel;
@@ -50,6 +50,6 @@ private:
     bool m_ok = false;
     QLabel* m_title;
     QLabel* m_message;
-    QTimer m_timer;
+    ClockTimer m_timer;
     bool m_shown = false;  // this box passed the one-box check
 };

@@ -3,6 +3,7 @@
 #include "Param/DialogPlace.h"
 #include "Param/CHostWindow.h"
 #include "Param/CHostWindow.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -42,12 +43,12 @@ CProgressBar::CProgressBar(QString text)
     setMinimumDuration(INT_MAX);
     resize(BarWidth, BarHeight);
     move(DialogPlace::TopLeft(QSize(BarWidth, BarHeight)));
-    m_elapsed.start();
+    m_startMs = Clock::NowMs();
     hide();
 }
 
 CProgressBar::~CProgressBar() {
-    qDebug().noquote() << "Progress :" << m_elapsed.elapsed() << "milliseconds";
+    qDebug().noquote() << "Progress :" << Clock::NowMs() - m_startMs << "milliseconds";
     if (--alive == 0) CHostWindow::SetKeyBoardLock(false);
 }
 

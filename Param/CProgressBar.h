@@ -1,5 +1,5 @@
 #pragma once
-#include <QElapsedTimer>
+#include <cstdint>
 #include <QProgressDialog>
 #include <QString>
 
@@ -25,6 +25,6 @@ public:
 
 private:
     QLabel* m_label;
-    QElapsedTimer m_elapsed;
+    int64_t m_startMs;  // program clock
     static int alive;
 };

@@ -2,13 +2,13 @@
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/HWinfoStore.h"
+#include "platform/ClockTimer.h"
 #include "platform/FpgaControlSocket.h"
 #include "platform/Root.h"
 #include "shell/AppFonts.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -53,9 +53,9 @@ int main(int argc, char** argv) {
     CLan().InitLanguage(true);
     SysParam.Init();
     // The main window's housekeeping tick takes this over once it exists.
-    QTimer saveTick;
-    QObject::connect(&saveTick, &QTimer::timeout, [] { SaveSysParam(kParmDatPath); });
-    saveTick.start(500);
+    ClockTimer saveTick;
+    QObject::connect(&saveTick, &ClockTimer::timeout, [] { SaveSysParam(kParmDatPath); });
+    saveTick.Start(500);
 
     const int rc = app.exec();
     control.Stop();

@@ -1,5 +1,6 @@
 #include "Param/CMessageBox.h"
 #include "Param/tests/DialogFixture.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -123,4 +124,18 @@ TEST_F(MessageBoxTest, TopMessageGoesToTheStatusLine) {
     CMessageBox::SetTopMsg("Loading TMC driver...", 5000);
     EXPECT_EQ(ui_->topMsg, "Loading TMC driver...");
     EXPECT_EQ(ui_->topMsgMs, 5000);
+}
+
+TEST_F(MessageBoxTest, TimeOutRunsOnTheProgramClock) {
+    Clock::ScopedVirtual clock;
+    bool openBefore = false;
+    Script({Look([&] {
+        clock.clock().Advance(2999 * 1000);
+        openBefore = Shown<CMessageBox>() != nullptr;
+        clock.clock().Advance(1000);
+    })});
+    CMessageBox box("Message", "Loading TMC driver...", false, 3000, "", "");
+    EXPECT_TRUE(openBefore);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(Clock::NowMs(), 3000);
 }
