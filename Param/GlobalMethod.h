@@ -60,7 +60,9 @@ T Min(const T* values, int count) {
 // Maps src (range srcMin..srcMax) onto lo..hi into dst, for short and float.
 // A flat source becomes the middle of lo..hi. When both ranges are centred
 // on zero, zero stays at zero (v * hi / srcMax). For short the product of the
-// general form is cut to 16 bits before the middle is added in 16 bits.
+// general form is truncated before the middle is added.
+// The middles are truncated, so a narrow source (0 and -1) would overshoot
+// by half the range: results are kept within lo..hi.
 template <typename T>
 void SNormalize(T* dst, const T* src, int count, T lo, T hi, T srcMin, T srcMax) {
     static_assert(std::is_same<T, short>::value || std::is_same<T, float>::value, "short or float tables");
@@ -70,25 +72,31 @@ void SNormalize(T* dst, const T* src, int count, T lo, T hi, T srcMin, T srcMax)
         for (int i = 0; i < count; ++i) dst[i] = dstMid;
         return;
     }
+    const T bottom = lo < hi ? lo : hi, top = lo < hi ? hi : lo;
+    auto keep = [bottom, top](T v) { return v < bottom ? bottom : v > top ? top : v; };
     const int dm = int(dstMid), sm = int(srcMid);
     // A source whose top is 0 cannot be scaled by its top: the general form.
     if (dm >= -1 && dm <= 1 && sm >= -1 && sm <= 1 && srcMax != 0) {
         if constexpr (std::is_same<T, short>::value) {
-            for (int i = 0; i < count; ++i) dst[i] = T(int(src[i]) * int(hi) / int(srcMax));
+            for (int i = 0; i < count; ++i) {
+                const int v = int(src[i]) * int(hi) / int(srcMax);
+                dst[i] = v < bottom ? bottom : v > top ? top : T(v);
+            }
         } else {
             // in double, so a table already at full scale comes back unchanged
-            for (int i = 0; i < count; ++i) dst[i] = T(double(src[i]) * hi / srcMax);
+            for (int i = 0; i < count; ++i) dst[i] = keep(T(double(src[i]) * hi / srcMax));
         }
         return;
     }
     const float k = float((double(hi) - double(lo)) / (double(srcMax) - double(srcMin)));
     if constexpr (std::is_same<T, short>::value) {
         for (int i = 0; i < count; ++i) {
-            const short p = short(int((src[i] - srcMid) * k));
-            dst[i] = T(short(p + dstMid));
+            const float f = (src[i] - srcMid) * k;
+            const int v = (f >= 65536.0f ? 65536 : f <= -65536.0f ? -65536 : int(f)) + dstMid;
+            dst[i] = v < bottom ? bottom : v > top ? top : T(v);
         }
     } else {
-        for (int i = 0; i < count; ++i) dst[i] = T((src[i] - srcMid) * k + dstMid);
+        for (int i = 0; i < count; ++i) dst[i] = keep(T((src[i] - srcMid) * k + dstMid));
     }
 }
 

@@ -387,6 +387,8 @@ TEST(WaveNormalize, ShortTable) {
         {{-100, 0, 100}, 0, 122, {0, 61, 122}},                 // general form
         {{-2, -1, 0}, -8191, 8191, {-8191, 0, 8191}},           // top 0: no division by it
         {{0, 64, 128}, 0, 90, {0, 45, 90}},
+        {{-1, 0, -1}, 0, 122, {0, 61, 0}},                      // truncated middle: kept in range
+        {{-3, 1, 0}, -8191, 8191, {-8191, 8191, 0}},            // zero-centred form, kept in range
     };
     for (const Case& c : cases) {
         std::vector<short> v = c.in;
