@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kPreviewH = 122;      // preview height
 constexpr int kPreviewHSmall = 90;  // with the counter and digital-output panels open
-constexpr int kSourceStep = SOURCE_POINTS / PREVIEW_POINTS;
 constexpr float kSweepPreviewStep = 16382.0f / PREVIEW_POINTS;  // 63.9921875
 constexpr double kSweepTableStep = 16383.0 / SOURCE_POINTS;    // 7.99951171875
 constexpr float kSweepSpan = 40;    // previews show at most 40 times the start

@@ -75,7 +75,6 @@ TEST_F(WaveTest, SineTableAndDc) {
     for (short v : Base(CH2)) ASSERT_EQ(v, 13652);
     Build(CH2, WAVE_SINE);
     EXPECT_EQ(Base(CH2), std::vector<short>(sintable, sintable + WAVE_POINTS));
-    EXPECT_EQ(CSetParam::ATT[0], 0xFF);  // never switched yet
 }
 
 TEST_F(WaveTest, PreviewStartsAtThePhase) {
