@@ -3,6 +3,17 @@
 #include "core/ChannelState.h"
 #include "platform/FpgaRecord.h"
 
+class CParam;
+class CChCharacter;
+
+// The trigger-output choice of a channel: 0 off, 2 output code 2, any other
+// value output code 3.
+enum EXT_TRIG_OUT : int {
+    TRIG_OUT_OFF = 0,
+    TRIG_OUT_RISE = 2,
+    TRIG_OUT_FALL = 3,
+};
+
 // Static access to the two signal FPGAs. Never instantiated. Every access is
 // one call on the FPGA port (platform/FpgaPort.h). Qt-free: the ARM layout
 // check compiles this header.
@@ -84,6 +95,113 @@ public:
     static void SetFineAmpData(CH_Num ch, unsigned short v);
     static void SetFineAmpDataToDefault(CH_Num ch);
     static void SetFineAmpDataReg(CH_Num ch, unsigned short* table, int n);
+
+    // Channel register writers. Frequencies in Hz, times in s, angles in
+    // degrees; items are read through their channel and value.
+    static double GetFre(CParam* item);
+    static double GetFreToStep(double f);
+    static double GetFreStep(CParam* item);
+    static unsigned SetDigitalFreToStep(double f);
+    static CChCharacter* GetCharacter(CH_Num ch);
+
+    static void SetWorkMode(CH_Num ch, bool on, WORK_MODE mode);
+    static void SetFre(CParam* item);
+    static void SetFre(CH_Num ch, double f);
+    static void SetPhase(CParam* item);
+    static void SetPhase(CH_Num ch, double deg);
+    static void SetSweepStopFre(CParam* item);
+    static void SetModFre(CParam* item);
+    static void SetModFre(CH_Num ch, double f);
+    static void SetBurstCycles(CParam* item);
+    static void SetModDepth(CParam* item);
+    static void SetModFreDev(CParam* item);
+    static void SetModPhaseDev(CParam* item);
+    static void SetModPWMDutyDev(CParam* item);
+    static void SetModWaveType(CH_Num ch, MOD_WAVE_TYPE type);
+    static void SetBaseWaveType(CH_Num ch);
+    static void SetArbPlayEN(CParam* item);
+    static void SetBurstMode(CH_Num ch, unsigned char mode);
+    static void SetBurstStart(CH_Num ch, bool run);
+    static void SetSweepMode(CH_Num ch, unsigned char mode);
+    static void SetTrigType(CH_Num ch, unsigned char type);
+    static void SetTrigAndEdge(CH_Num ch, int source, int edge);
+    static void SetManualTrig(CH_Num ch);
+    static void SetEXT_TrigOut(CH_Num ch, unsigned char code);
+    static void SetTrigIO(CH_Num ch, EXT_TRIG_OUT out);
+    static void Channels_SYNC();
+    static void SetTriRiseStep(CParam* item);
+    static void SetTriFallStep(CParam* item);
+    static void SetPulseParam(CH_Num ch, double f, double duty, double rise, double fall);
+    static void SetAD5627(CH_Num ch, unsigned word);
+    static void SetSyncOut(CH_Num ch, int type);
+    static void SetSyncInversion(CH_Num ch, bool on);
+    static void SetSyncParam(CH_Num ch, double f, double duty, double a, double b);
+    static void SetSYNCMode(CH_Num ch, bool on);
+    static void SetSweepSyncFre(CH_Num ch, double x);
+    static void SetPhase1(CParam* item);
+    static void SetPhase2(CParam* item);
+    static void SetPhase3(CParam* item);
+    static void SetPN_SEL(CParam* item);
+    static void SetQAM_Mode(CParam* item);
+    static void SetFSK_TrigType(CH_Num ch, unsigned char type);
+    static void SetOscTime(CParam* item);
+    static void SetWaveOutEN(CH_Num ch, bool bank);
+    static void SetDACMode(CH_Num ch, bool counter);
+    static void SetSafeRegClr(CH_Num ch, bool on);
+    static void SetExtCLKIn(bool on);
+    static void SetExtCLKOut(bool on);
+
+    // Wave-table uploads. Every caller passes the bank mask 3 (both banks).
+    static void SetBaseWaveData(CH_Num ch, short* samples, int count, int banks);
+    static void SetModWaveData(CH_Num ch, short* data, int count);
+    static void SetDDRWaveDataPrepare(CH_Num ch);
+    static void SetDDRData(CH_Num ch, short* samples, int n);
+    static void SetDDRWaveDataFinish(CH_Num ch);
+
+    // Digital outputs (FPGA 0).
+    static void WriteDigitalData(unsigned enableReg, unsigned dataReg, unsigned addrReg, unsigned short* words,
+                                 int n);
+    static void WriteUart(unsigned short* words, int n);
+    static void WriteSPI(unsigned short* words, int n);
+    static void WriteI2C(unsigned short* words, int n);
+    static void WriteDArb(unsigned short* words, int n);
+    static void SetUartBandRate(double rate);
+    static void SetDArbBandRate(double rate);
+    static void SetI2CBandRate(double rate);
+    static void SetSPIBandRate(double rate);
+    static void SetUartBitType(unsigned char bits);
+    static void SetUartParityType(unsigned char type);
+    static void SetUartStopBitType(unsigned char bits);
+    static void SetDArbOE(bool on);
+    static void SetDArbTrigMode(bool on);
+    static void SetSPITrigMode(bool on);
+    static void SetI2CTrigMode(bool on);
+    static void SetUartTrigMode(bool on);
+    static void SetUartTrigTime(double s);
+    static void SetDArbTrigTime(double s);
+    static void SetI2CTrigTime(double s);
+    static void SetSPITrigTime(double s);
+
+    // Frequency counter (FPGA 0).
+    static void SetCounterDivider(bool on);
+    static void SetCounterAC_HFR(bool ac, bool hf);
+    static void SetCounterTRGLever(double level);
+    static void SetCounterTRGPrecision(double sensitivity);
+    static int GetCnterTimeSingle();
+    static int GetCnterTimeGate();
+    static int GetCnterTimeHigh();
+    static bool SetCounterOPTstate();
+    static int GetCnterDivider();
+
+    // Protection latch. True when it had tripped: the output is then off.
+    static bool GetSafeReg(CH_Num ch);
+    static bool ChannelProtect(CH_Num ch);
+
+    // The last base table sent to each channel.
+    static short WaveBak[2][16384];
+    // Running sum of squares and sample count of the arbitrary upload.
+    static double DDRSquareSum;
+    static long long DDRCount;
 
     // The image loaded into both FPGAs at start.
     static constexpr const char* kFpgaImage = "/home/DateFiles/zkr7262b_top.bit";
