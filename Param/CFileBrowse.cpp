@@ -5,6 +5,7 @@
 #include "Param/CMessageBox.h"
 #include "Param/CMyFileList.h"
 #include "Param/RGB.h"
+#include "core/CArbFileDir.h"
 #include "core/CSysParam.h"
 #include "Param/CHostWindow.h"
 
@@ -19,7 +20,9 @@ QRect CFileBrowse::WinArea;
 int CFileBrowse::RadioPosX = 0;
 int CFileBrowse::FilePosX = 0;
 int CFileBrowse::FileIndexPos = 0;
-std::function<bool(const QFileInfo&)> CFileBrowse::CheckArb;
+std::function<bool(const QFileInfo&)> CFileBrowse::CheckArb = [](const QFileInfo& file) {
+    return CArbFileDir::CheckArb(file);
+};
 
 namespace {
 constexpr int RowPitch = 25;

@@ -48,9 +48,8 @@ public:
     static int FilePosX;
     static int FileIndexPos;
 
-    // The check of an arbitrary-wave file taken from a "*.bsv" picker; the
-    // wave-file reader installs it. Unset, every file passes here and the
-    // reader refuses a bad file when it loads it.
+    // The check of an arbitrary-wave file taken from a "*.bsv" picker: the
+    // wave-file reader's CheckArb. Unset (tests), every file passes here.
     static std::function<bool(const QFileInfo&)> CheckArb;
 
 private:

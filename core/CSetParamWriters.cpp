@@ -7,6 +7,7 @@
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
+#include "core/CWaveGreate.h"
 #include "platform/Clock.h"
 #include "platform/FpgaReg.h"
 
@@ -32,9 +33,8 @@ constexpr double kEdgeLatency = 1.2254901960784314e-9;
 constexpr double kEdgeRateBase = 0.2631720156862745;  // 2^26 / 255e6
 constexpr double kEdgeRateFloor = 65536.0;
 constexpr uint64_t kLargest3Byte = 0xFFFFFF;
-constexpr double kSquareFullScale = 13652.0;
 constexpr double kBandLimitFre = 1e6;  // square and pulse tables from here up
-constexpr int kBaseTableLen = 16384;
+constexpr double kFastestEdge = 8e7;
 constexpr int kAllBanks = 3;
 constexpr unsigned char kLatchTripped = 0xA5;
 constexpr int kLatchClearMs = 25;
@@ -218,10 +218,22 @@ void CSetParam::SetBaseWaveType(CH_Num ch) {
     unsigned code = 0;
     switch (wave) {
     case WAVE_SQUARE:
-        code = rec.Frequency < kBandLimitFre ? 1 : 0;
+        if (rec.Frequency < kBandLimitFre) {
+            code = 1;
+        } else {
+            short* band = CWaveGreate::GetWaveMem(ch) + WM_BAND;
+            CWaveGreate::GreatSquareWaveSin(ch, band, WAVE_POINTS, WAVE_FULL_SCALE, MinEdge(), MinEdge(),
+                                            CWaveGreate::GetBasePeriod(ch), rec.Duty, kFastestEdge, MinEdge());
+            SetBaseWaveData(ch, band, WAVE_POINTS, kAllBanks);
+        }
         break;
     case WAVE_PULSE:
-        code = rec.Frequency < kBandLimitFre || *CSysParam::WorkMode(ch) == WORK_PWM ? 4 : 0;
+        if (rec.Frequency < kBandLimitFre || *CSysParam::WorkMode(ch) == WORK_PWM) {
+            code = 4;
+        } else {
+            CWaveGreate::GreateBasePulseSin(ch);
+            SetBaseWaveData(ch, CWaveGreate::GetWaveMem(ch) + WM_BAND, WAVE_POINTS, kAllBanks);
+        }
         break;
     case WAVE_NOISE:
     case WAVE_HARMONIC:
@@ -352,7 +364,7 @@ void CSetParam::SetAD5627(CH_Num ch, unsigned word) {
 
 void CSetParam::SetBaseWaveData(CH_Num ch, short* samples, int count, int banks) {
     if (!samples || count < 0) return;
-    const bool backed = (ch == CH1 || ch == CH2) && count <= kBaseTableLen;
+    const bool backed = (ch == CH1 || ch == CH2) && count <= WAVE_POINTS;
     if (backed) {
         if (std::memcmp(WaveBak[ch], samples, size_t(count) * sizeof(short)) == 0) return;
         std::memcpy(WaveBak[ch], samples, size_t(count) * sizeof(short));
@@ -396,7 +408,7 @@ void CSetParam::SetDDRWaveDataFinish(CH_Num ch) {
     Write1(ch, FpgaReg::ArbUploadEnable, 0);
     SetWaveOutEN(ch, false);
     if (DDRCount > 0)
-        CUnit::SetArbVrms(ch, std::sqrt(DDRSquareSum / kSquareFullScale / kSquareFullScale / double(DDRCount)));
+        CUnit::SetArbVrms(ch, std::sqrt(DDRSquareSum / double(WAVE_FULL_SCALE) / double(WAVE_FULL_SCALE) / double(DDRCount)));
 }
 
 // ---- digital outputs ----

@@ -3,6 +3,8 @@
 #include "Param/tests/DialogFixture.h"
 #include "platform/Root.h"
 
+#include <QLabel>
+
 namespace {
 
 // The item a picker returns to; counts the wave loads.
@@ -24,12 +26,14 @@ protected:
         QFile::link(root_->file("/outside/secret.bsv"), root_->file("/home/ArbWaveLib/Common/a_link.bsv"));
         CFileBrowse::SetWinArea(10, 128, 327, 280);
         CFileBrowse::SetFileShowPos(25, 60, 280);
+        readerCheck_ = CFileBrowse::CheckArb;
         CFileBrowse::CheckArb = nullptr;
     }
     void TearDown() override {
-        CFileBrowse::CheckArb = nullptr;
+        CFileBrowse::CheckArb = readerCheck_;
         DialogTest::TearDown();
     }
+    std::function<bool(const QFileInfo&)> readerCheck_;
     static QStringList Names() {
         QStringList n;
         for (const QFileInfo& e : CFileBrowse::FileList) n << Root::BoardPath(e.absoluteFilePath()).mid(24);
@@ -89,6 +93,33 @@ TEST_F(PickerTest, AWaveThatFailsItsCheckIsRefusedWithAPrompt) {
     EXPECT_EQ(shown, "box");
     EXPECT_EQ(result.filePath(), "/unchanged");
     EXPECT_TRUE(CFileBrowse::FileWin->isVisible()) << "the picker stays open";
+}
+
+// The reader's own check: a wave whose data is one byte short is refused
+// with the file-error box and the picker stays open; a whole one is taken.
+TEST_F(PickerTest, TheReadersCheckRefusesAShortWave) {
+    QByteArray good = "[HEAD]:\r\n[DATA]:9\r\n" + QByteArray(18, '\1');
+    root_->write("/home/ArbWaveLib/Common/w00.bsv", good.chopped(1));
+    root_->write("/home/ArbWaveLib/Common/w01.bsv", good);
+    CFileBrowse::CheckArb = readerCheck_;
+    QFileInfo result("/unchanged");
+    ReturnItem back;
+    CFileBrowse picker(&back, CH1, Text(2, "Common"), "/home/ArbWaveLib/Common", "*.bsv", result);
+    picker.init();
+    QString shown;
+    Script({Look([&] {
+                if (CMessageBox* box = Shown<CMessageBox>())
+                    for (QLabel* l : box->findChildren<QLabel*>()) shown += l->text();
+            }),
+            Key(1)});
+    picker.Onkey(KEY_OK, 1);
+    EXPECT_TRUE(shown.contains("The file data or parameter errors.")) << shown.toStdString();
+    EXPECT_EQ(result.filePath(), "/unchanged");
+    EXPECT_TRUE(CFileBrowse::FileWin->isVisible());
+    picker.Onkey(KEY_KNOB_DOWN, 1);
+    picker.Onkey(KEY_OK, 1);
+    EXPECT_EQ(result.fileName(), "w01.bsv");
+    EXPECT_EQ(back.loads, 1);
 }
 
 TEST_F(PickerTest, EmptyFolderPathMakesABlankKeyAndATinyWindowStillShowsOneRow) {

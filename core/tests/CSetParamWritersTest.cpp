@@ -4,6 +4,7 @@
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
+#include "core/CWaveGreate.h"
 #include "core/HWinfo.h"
 #include "platform/Clock.h"
 #include "platform/FpgaReg.h"
@@ -252,6 +253,26 @@ TEST_F(WriterTest, BaseWaveCodeByWaveFrequencyAndMode) {
         const std::vector<Access> log = Writes([] { CSetParam::SetBaseWaveType(CH2); });
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(Text(log.back()), W(1, 37, 1, c.code)) << "wave " << int(c.wave) << " at " << c.fre;
+    }
+}
+
+// From 1 MHz the square and the pulse play the band-limited table: it is
+// uploaded to both banks before the code 0.
+TEST_F(WriterTest, SquareAndPulseFromOneMegahertzUploadTheBandLimitedTable) {
+    CWaveGreate::Init();
+    for (BASE_WAVE_TYPE wave : {WAVE_SQUARE, WAVE_PULSE}) {
+        HWinfo.Ch[0].BaseWave = wave;
+        HWinfo.Ch[0].Frequency = 1e6;
+        HWinfo.Ch[0].Duty = 50;
+        HWinfo.Ch[0].RiseTime = HWinfo.Ch[0].FallTime = 4.2e-9;
+        std::memset(CSetParam::WaveBak, 0, sizeof CSetParam::WaveBak);
+        const std::vector<std::string> road = Road(Writes([] { CSetParam::SetBaseWaveType(CH1); }));
+        const std::vector<std::string> want = {W(0, 209, 1, 0), W(0, 137, 1, 1), "B0:134/136x16384@0",
+                                               W(0, 137, 1, 0), W(0, 209, 1, 1), W(0, 137, 1, 1),
+                                               "B0:134/136x16384@1", W(0, 137, 1, 0), W(0, 209, 1, 0),
+                                               W(0, 37, 1, 0)};
+        EXPECT_EQ(road, want) << "wave " << int(wave);
+        EXPECT_EQ(std::memcmp(CSetParam::WaveBak[0], CWaveGreate::GetWaveMem(CH1) + WM_BAND, 16384 * 2), 0);
     }
 }
 
