@@ -123,12 +123,6 @@ bool PackedHolds(QIODevice& device, qint64 count) {
     return points >= count;
 }
 
-// The scaling keeps the source's middle truncated, so an odd span can land
-// one code or a few past full scale: hold the samples at it.
-void Clamp(short* v, int n, short full) {
-    for (int i = 0; i < n; ++i) v[i] = std::max<short>(short(-full), std::min<short>(full, v[i]));
-}
-
 bool WholeShort(double v) { return v == std::trunc(v) && v >= -32768 && v <= 32767; }
 
 void Blank(ArbParam& p) {
@@ -301,7 +295,6 @@ int CArbFileDir::LoadArbDataOneFrame(T& device, CH_Num ch, short* t16k, short* t
                                                        short(p.minimum), short(p.maximum));
             else
                 GlobalMethod::Normalize<short>(DataBuff, n, -WAVE_FULL_SCALE, WAVE_FULL_SCALE);
-            Clamp(DataBuff, n, WAVE_FULL_SCALE);
             if (p.count > kTable16k - 1)
                 GlobalMethod::SampleMultiple<short>(t16k, p.cursor16k, kTable16k, DataBuff, p.total, n, p.count,
                                                     ARB_FRAME_POINTS);
@@ -390,10 +383,7 @@ int CArbFileDir::LoadArb(T& device, CH_Num ch, short* t16k, short* t2k, ArbParam
         CSetParam::SetDDRWaveDataFinish(ch);
     }
     if (!whole) return 0;
-    if (s2) {
-        GlobalMethod::Normalize<short>(s2, kTable2k, -MOD_FULL_SCALE, MOD_FULL_SCALE);
-        Clamp(s2, kTable2k, MOD_FULL_SCALE);
-    }
+    if (s2) GlobalMethod::Normalize<short>(s2, kTable2k, -MOD_FULL_SCALE, MOD_FULL_SCALE);
     if (t16k) std::memcpy(t16k, s16, sizeof Scratch16k);
     if (t2k) std::memcpy(t2k, s2, sizeof Scratch2k);
     return p.loaded;
