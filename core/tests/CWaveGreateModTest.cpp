@@ -265,6 +265,32 @@ TEST_F(ModWaveTest, AmDepthScalesTheSourcePreview) {
     EXPECT_EQ(std::count(s.begin(), s.end(), 122), PREVIEW_POINTS);  // flat at the top
 }
 
+// Rising crossings of the middle line over the cyclic preview.
+int Periods(const std::vector<short>& o, short mid) {
+    int n = 0;
+    for (int i = 0; i < PREVIEW_POINTS; ++i) n += o[i] < mid && o[(i + 1) % PREVIEW_POINTS] >= mid;
+    return n;
+}
+
+TEST_F(ModWaveTest, AmShowsFourCarrierPeriodsOrOneModulationPeriod) {
+    *CSysParam::ModWave(CH1) = MODWAVE_SINE;
+    ChRecord(CH1).AmDepth = 0;  // a flat envelope: the carrier alone
+    ChRecord(CH1).ModFre = 500;  // q = 2
+    RunMode(CH1, WORK_AM);
+    EXPECT_EQ(Periods(OutPreview(CH1), 61), 4);
+    ChRecord(CH1).ModFre = 250;  // q = 4: one modulation period of four carrier periods
+    RunMode(CH1, WORK_AM);
+    EXPECT_EQ(Periods(OutPreview(CH1), 61), 4);
+    // q = 10 at full depth: the envelope is the whole source period, its
+    // trough (the source minimum at point 192) pinning the output to the middle
+    ChRecord(CH1).AmDepth = 100;
+    ChRecord(CH1).ModFre = 100;
+    RunMode(CH1, WORK_AM);
+    const std::vector<short> o = OutPreview(CH1);
+    EXPECT_EQ(o[192], 61);
+    EXPECT_GT(std::abs(o[62] - 61) + std::abs(o[63] - 61) + std::abs(o[64] - 61), 30);
+}
+
 TEST_F(ModWaveTest, OskSourceClampsLongTimesBeforeConverting) {
     ChRecord(CH1).OskTime = 1e5;  // the defaults: 1e5 s at 1e4 Hz
     ChRecord(CH1).ModFre = 1e4;
