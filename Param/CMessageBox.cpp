@@ -45,9 +45,11 @@ void CMessageBox::Open(QString title, QString message, bool wait, int ms, char c
 }
 
 CMessageBox::~CMessageBox() {
+    // The filters go back to whoever held them: a box opened by queued work
+    // inside another dialog's loop leaves that dialog in charge.
     if (m_filtersInstalled && Parent) {
-        Parent->ClearKeyFilter();
-        Parent->ClearMenuFilter();
+        Parent->KeyFilter = m_keyBefore;
+        Parent->MenuFilter = m_menuBefore;
     }
     if (m_shown) Instance = 0;
     // The labels were handed to the box only when it was laid out.
@@ -91,9 +93,10 @@ void CMessageBox::InitPanel(QString& title, QString& message, bool wait, int ms,
         SetButtons(f1, f2);
         exec();
     } else if (wait) {
+        const auto keyBefore = Parent->KeyFilter;
         Parent->KeyFilter = [this](int ch, KBD_KEY key) { return Operation(ch, key); };
         exec();
-        Parent->ClearKeyFilter();
+        Parent->KeyFilter = keyBefore;
     } else {
         exec();
     }
@@ -103,6 +106,8 @@ void CMessageBox::InitPanel(QString& title, QString& message, bool wait, int ms,
 void CMessageBox::SetButtons(char const* f1, char const* f2) {
     m_button[0] = Text(f1);
     m_button[1] = Text(f2);
+    m_keyBefore = Parent->KeyFilter;
+    m_menuBefore = Parent->MenuFilter;
     m_filtersInstalled = true;
     m_ok = false;
     Parent->KeyFilter = [this](int ch, KBD_KEY key) { return Operation(ch, key); };

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class CHostWindow;
 class QLabel;
@@ -47,6 +48,8 @@ private:
 
     QString m_button[2];
     bool m_filtersInstalled = false;
+    std::function<RUN_INFO(int, KBD_KEY)> m_keyBefore;
+    std::function<void(QWidget*, int, QColor)> m_menuBefore;
     bool m_ok = false;
     QLabel* m_title;
     QLabel* m_message;

@@ -160,10 +160,11 @@ RUN_INFO CPopList::Operation(int, KBD_KEY key) {
 int CPopList::Run() {
     CHostWindow* ui = qobject_cast<CHostWindow*>(parentWidget());
     if (!ui || CMenuLock::Forbidden("CPopList::Run")) return CurSel;
+    const auto keyBefore = ui->KeyFilter;
     ui->KeyFilter = [this](int ch, KBD_KEY key) { return Operation(ch, key); };
     ui->update();
     exec();
-    ui->ClearKeyFilter();
+    ui->KeyFilter = keyBefore;
     return CurSel;
 }
 

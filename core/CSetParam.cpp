@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/FpgaPort.h"
 #include "platform/FpgaReg.h"
+#include "platform/FpgaTransaction.h"
 #include "platform/Root.h"
 
 #include <cstdint>
@@ -102,11 +103,13 @@ CSetParam::userCmd* CSetParam::MakeCMD(userCmd* cmd, CH_Num fpga, unsigned short
 
 void CSetParam::READ(userCmd* cmd, void* data, int count) {
     if (fd < 0) return;
+    FpgaTransaction one;
     FpgaPort::Current().Read(fd, *cmd, data, count);
 }
 
 void CSetParam::WRITE(userCmd* cmd, const void* data, int count) {
     if (fd < 0) return;
+    FpgaTransaction one;
     FpgaPort::Current().Write(fd, *cmd, data, count);
 }
 
@@ -239,11 +242,14 @@ void CSetParam::SetDAC() {
 
 void CSetParam::SetLMK04906(unsigned word) {
     const CH_Num panel = CH_Num(kPanelFpga);
-    SetFPGA_reg(panel, FpgaReg::LmkWord, word, 3u);
-    Clock::SleepUs(1);
-    SetFPGA_reg(panel, FpgaReg::LmkStrobe, (unsigned char)0);
-    Clock::SleepUs(1);
-    SetFPGA_reg(panel, FpgaReg::LmkStrobe, (unsigned char)1);
+    {
+        FpgaTransaction sequence;
+        SetFPGA_reg(panel, FpgaReg::LmkWord, word, 3u);
+        Clock::SleepUs(1);
+        SetFPGA_reg(panel, FpgaReg::LmkStrobe, (unsigned char)0);
+        Clock::SleepUs(1);
+        SetFPGA_reg(panel, FpgaReg::LmkStrobe, (unsigned char)1);
+    }
     Clock::SleepMs(1);
 }
 
@@ -281,17 +287,36 @@ bool CSetParam::GetInputClkValid() {
     return valid == kClockValid;
 }
 
+// The key interrupt's two accesses: through the port and descriptor captured
+// when it was armed, without the transaction lock, so they are safe in the
+// SIGIO handler whatever the interrupted thread holds.
+namespace {
+long KeyAccess(bool write, CSetParam::userCmd& cmd, void* data, int count) {
+    FpgaPort* port = FpgaPort::KeyPort();
+    const int keyFd = FpgaPort::KeyFd();
+    if (port && keyFd >= 0)
+        return write ? port->Write(keyFd, cmd, data, count) : port->Read(keyFd, cmd, data, count);
+    if (CSetParam::fd < 0) return -1;
+    FpgaPort& current = FpgaPort::Current();
+    return write ? current.Write(CSetParam::fd, cmd, data, count) : current.Read(CSetParam::fd, cmd, data, count);
+}
+}  // namespace
+
 int CSetParam::GetKey() {
     unsigned char scan = 0;
-    FpgaReadDouble(CH_Num(kPanelFpga), FpgaReg::Key, &scan, 1);
+    userCmd cmd;
+    KeyAccess(false, *MakeCMD(&cmd, CH_Num(kPanelFpga), FpgaReg::Key, &scan, FpgaKind::Register, 0, 0), &scan, 1);
     return scan;
 }
 
 void CSetParam::SetLED_reg(unsigned char reg, unsigned char value) {
     const CH_Num panel = CH_Num(kPanelFpga);
-    SetFPGA_reg(panel, FpgaReg::LedValue, value);
-    SetFPGA_reg(panel, FpgaReg::LedReg, reg);
-    SetFPGA_reg(panel, FpgaReg::LedStrobe, (unsigned char)1);
+    {
+        FpgaTransaction sequence;
+        SetFPGA_reg(panel, FpgaReg::LedValue, value);
+        SetFPGA_reg(panel, FpgaReg::LedReg, reg);
+        SetFPGA_reg(panel, FpgaReg::LedStrobe, (unsigned char)1);
+    }
     Clock::SleepMs(1);
 }
 
@@ -303,7 +328,12 @@ void CSetParam::InitLEDDir() {
     for (unsigned char reg : kLedDir) SetLED_reg(reg, 255);
 }
 
-void CSetParam::SetBeep() { SetFPGA_reg(CH_Num(kPanelFpga), FpgaReg::Beep, kBeepValue); }
+void CSetParam::SetBeep() {
+    unsigned short value = kBeepValue;
+    userCmd cmd;
+    KeyAccess(true, *MakeCMD(&cmd, CH_Num(kPanelFpga), FpgaReg::Beep, &value, FpgaKind::Register, 0, 0), &value,
+              int(sizeof value));
+}
 
 void CSetParam::Dlay(int n) {
     for (volatile int i = 0; i < n; i = i + 1) {
@@ -329,6 +359,7 @@ void CSetParam::SetFineAmpData(CH_Num ch, unsigned short v) {
 void CSetParam::SetFineAmpDataToDefault(CH_Num ch) { SetFineAmpData(ch, 0xFFFF); }
 
 void CSetParam::SetFineAmpDataReg(CH_Num ch, unsigned short* table, int n) {
+    FpgaTransaction sequence;
     SetFPGA_reg(ch, FpgaReg::FineAmpEnable, (unsigned char)1);
     FpgaWriteBlock(ch, FpgaReg::FineAmpData, FpgaReg::FineAmpAddr, table, n, 0);
     SetFPGA_reg(ch, FpgaReg::FineAmpEnable, (unsigned char)0);

@@ -26,6 +26,17 @@ public:
     // The port of this process: the simulated pair when simulated, else the nodes.
     static FpgaPort& Current();
 
+    // The key interrupt. Arming sets this process as the owner of the
+    // descriptor and adds O_ASYNC (the driver then raises SIGIO for a key),
+    // and captures this port and the descriptor for the handler, which must
+    // never look up the port or the root. Disarming drops O_ASYNC again.
+    static bool ArmKeyInterrupt(int fd);
+    static void DisarmKeyInterrupt();
+    // The captured port (nullptr while disarmed) and descriptor (-1);
+    // async-signal-safe.
+    static FpgaPort* KeyPort();
+    static int KeyFd();
+
     static constexpr const char* kNode = "/dev/fpga";
     static constexpr const char* kConfigNode = "/dev/FPGA_CFG";
 };

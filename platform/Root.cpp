@@ -1,25 +1,36 @@
 #include "platform/Root.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace Root {
 namespace {
 
-std::mutex gLock;
-bool gLoaded = false;
-std::string gDir;
+// The root is fixed once and read without a lock from then on (the key
+// interrupt may run in the middle of any Path). A re-arm installs a new
+// text and keeps the old ones, since a reader may still hold one.
+std::atomic<const std::string*> gDir{nullptr};
+std::mutex gArmLock;
+std::vector<std::unique_ptr<const std::string>> gTexts;
+
+const std::string* Arm() {
+    const char* env = std::getenv("WAVEGEN_ROOT");
+    auto dir = std::make_unique<std::string>(env ? env : "");
+    while (dir->size() > 1 && dir->back() == '/') dir->pop_back();
+    std::lock_guard<std::mutex> guard(gArmLock);
+    const std::string* text = dir.get();
+    gTexts.push_back(std::move(dir));
+    gDir.store(text, std::memory_order_release);
+    return text;
+}
 
 const std::string& DirUtf8() {
-    std::lock_guard<std::mutex> guard(gLock);
-    if (!gLoaded) {
-        const char* env = std::getenv("WAVEGEN_ROOT");
-        gDir = env ? env : "";
-        while (gDir.size() > 1 && gDir.back() == '/') gDir.pop_back();
-        gLoaded = true;
-    }
-    return gDir;
+    const std::string* dir = gDir.load(std::memory_order_acquire);
+    return dir ? *dir : *Arm();
 }
 
 }  // namespace
@@ -44,9 +55,6 @@ QString BoardPath(const QString& hostPath) {
     return hostPath.mid(dir.size());
 }
 
-void Reload() {
-    std::lock_guard<std::mutex> guard(gLock);
-    gLoaded = false;
-}
+void Reload() { Arm(); }
 
 }  // namespace Root

@@ -20,7 +20,10 @@ std::string Path(const char* boardPath);
 // or stored. Paths outside the root stay as they are.
 QString BoardPath(const QString& hostPath);
 
-// Re-reads WAVEGEN_ROOT; tests call it after changing the variable.
+// Fixes the root from WAVEGEN_ROOT: main calls it once at start-up (else
+// the first use does), tests that change the variable call it again. Every
+// other call reads the fixed root without a lock, so the key interrupt may
+// interrupt a thread anywhere in here.
 void Reload();
 
 }  // namespace Root

@@ -4,11 +4,12 @@
 #include "platform/FpgaReg.h"
 #include "platform/Root.h"
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,27 +30,20 @@ bool Exists(const char* boardPath) { return access(Root::Path(boardPath).c_str()
 
 }  // namespace
 
-// Holds the lock with SIGIO blocked on this thread, so the key handler can
-// never interrupt a holder of the lock on its own thread.
+// Holds the lock and merges the parked clicks first, so every locked
+// access sees them in order. The key interrupt never takes the lock.
 class SimFpga::Guard {
 public:
-    explicit Guard(std::mutex& m) : m_(m) {
-        sigset_t io;
-        sigemptyset(&io);
-        sigaddset(&io, SIGIO);
-        pthread_sigmask(SIG_BLOCK, &io, &old_);
-        m_.lock();
+    explicit Guard(const SimFpga& sim) : sim_(const_cast<SimFpga&>(sim)) {
+        sim_.lock_.lock();
+        sim_.Merge();
     }
-    ~Guard() {
-        m_.unlock();
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
+    ~Guard() { sim_.lock_.unlock(); }
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
 
 private:
-    std::mutex& m_;
-    sigset_t old_;
+    SimFpga& sim_;
 };
 
 SimFpga& SimFpga::Instance() {
@@ -69,10 +63,11 @@ SimFpga::Board SimFpga::PowerOn() {
 }
 
 void SimFpga::Reset() {
-    Guard g(lock_);
+    Guard g(*this);
     board_[0] = PowerOn();
     board_[1] = PowerOn();
-    board_[kPanelFpga].regs[FpgaReg::Key] = kNoKey;
+    DropParked();
+    key_ = kNoKey;
     lmk_[0] = lmk_[1] = Chip();
     lmkWords_.clear();
     led_ = Chip();
@@ -95,7 +90,7 @@ int SimFpga::Open() {
 }
 
 void SimFpga::Append(Access a) {
-    a.seq = ++seq_;
+    a.seq = seq_.fetch_add(1) + 1;
     a.timeUs = Clock::NowUs();
     log_.push_back(std::move(a));
     if (log_.size() > kMaxLog) log_.pop_front();
@@ -111,17 +106,20 @@ uint64_t SimFpga::Answer(Board& b, unsigned reg) {
 
 long SimFpga::Read(int, const FpgaRecord& cmd, void* data, int count) {
     if (!ValidFpga(cmd.fpga)) return -1;
-    Guard g(lock_);
+    if (cmd.fpga == kPanelFpga && cmd.reg == FpgaReg::Key && cmd.kind == FpgaKind::Register) {
+        // The key interrupt's read: no lock, no allocation.
+        auto* out = static_cast<uint8_t*>(data);
+        for (int i = 0; out && i < count; ++i) out[i] = i == 0 ? key_.load() : 0;
+        ++keyReads_;
+        return count;
+    }
+    Guard g(*this);
     Board& b = board_[cmd.fpga];
     Access a{0, 0, ReadOp, cmd.fpga, cmd.reg, cmd.addrReg, cmd.kind, cmd.flag, cmd.notFlag, count, {}};
     if (cmd.kind == FpgaKind::Register && count > 0 && data) {
         const uint64_t v = Answer(b, cmd.reg);
         auto* out = static_cast<uint8_t*>(data);
         for (int i = 0; i < count; ++i) out[i] = i < 8 ? uint8_t(v >> (8 * i)) : 0;
-        if (cmd.fpga == kPanelFpga && cmd.reg == FpgaReg::Key) {
-            ++keyReads_;
-            return count;
-        }
         a.bytes.assign(out, out + count);
     }
     Append(std::move(a));
@@ -130,7 +128,8 @@ long SimFpga::Read(int, const FpgaRecord& cmd, void* data, int count) {
 
 long SimFpga::Write(int, const FpgaRecord& cmd, const void* data, int count) {
     if (!ValidFpga(cmd.fpga)) return -1;
-    Guard g(lock_);
+    if (ParkClick(cmd, data, count)) return count;
+    Guard g(*this);
     Access a{0, 0, WriteOp, cmd.fpga, cmd.reg, cmd.addrReg, cmd.kind, cmd.flag, cmd.notFlag, count, {}};
     if (cmd.kind == FpgaKind::Block) {
         WriteBlock(board_[cmd.fpga], cmd, data, count);
@@ -227,13 +226,64 @@ void SimFpga::StrobeLmk(Board& b) {
     lmkWords_.push_back(word);
 }
 
+bool SimFpga::ParkClick(const FpgaRecord& cmd, const void* data, int count) {
+    if (cmd.fpga != kPanelFpga || cmd.reg != FpgaReg::Beep || cmd.kind != FpgaKind::Register || count <= 0 ||
+        count > 8 || !data)
+        return false;
+    const unsigned start = parkedNext_.fetch_add(1);
+    for (int i = 0; i < kParked; ++i) {
+        Parked& p = parked_[(start + unsigned(i)) % kParked];
+        int expected = 0;
+        if (!p.state.compare_exchange_strong(expected, 1)) continue;
+        p.seq = seq_.fetch_add(1) + 1;
+        p.timeUs = Clock::NowUs();
+        p.cmd = cmd;
+        p.count = count;
+        std::memcpy(p.bytes, data, size_t(count));
+        p.state.store(2, std::memory_order_release);
+        ++parkedReady_;
+        return true;
+    }
+    ++parkedLost_;
+    return true;
+}
+
+void SimFpga::Merge() {
+    if (parkedReady_.load(std::memory_order_acquire) == 0) return;
+    std::vector<Access> clicks;
+    for (Parked& p : parked_) {
+        if (p.state.load(std::memory_order_acquire) != 2) continue;
+        const FpgaRecord& c = p.cmd;
+        clicks.push_back(Access{p.seq, p.timeUs, WriteOp, c.fpga, c.reg, c.addrReg, c.kind, c.flag, c.notFlag,
+                                p.count, std::vector<uint8_t>(p.bytes, p.bytes + p.count)});
+        p.state.store(0, std::memory_order_release);
+        --parkedReady_;
+    }
+    std::sort(clicks.begin(), clicks.end(), [](const Access& x, const Access& y) { return x.seq < y.seq; });
+    for (Access& a : clicks) {
+        WriteRegister(a.fpga, a.reg, LowBytes(a.bytes.data(), int(a.bytes.size())));
+        auto at = log_.end();
+        while (at != log_.begin() && std::prev(at)->seq > a.seq) --at;
+        log_.insert(at, std::move(a));
+        if (log_.size() > kMaxLog) log_.pop_front();
+    }
+}
+
+void SimFpga::DropParked() {
+    for (Parked& p : parked_) {
+        int ready = 2;
+        if (p.state.compare_exchange_strong(ready, 0)) --parkedReady_;
+    }
+    parkedLost_ = 0;
+}
+
 int SimFpga::OpenConfig() {
     if (!Exists(kConfigNode)) return -1;
     return ::open(Root::Path(kConfigNode).c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 long SimFpga::WriteConfig(int, const void* image, unsigned count) {
-    Guard g(lock_);
+    Guard g(*this);
     const int fpga = int(count >> 28);
     const size_t size = count & 0x0FFFFFFF;
     ImageLoad load{count, {}};
@@ -252,12 +302,12 @@ void SimFpga::CloseConfig(int cfd) {
 }
 
 std::vector<SimFpga::Access> SimFpga::Log() const {
-    Guard g(lock_);
+    Guard g(*this);
     return std::vector<Access>(log_.begin(), log_.end());
 }
 
 void SimFpga::ClearLog() {
-    Guard g(lock_);
+    Guard g(*this);
     log_.clear();
 }
 
@@ -277,7 +327,8 @@ std::string SimFpga::Format(const Access& a) {
 
 uint64_t SimFpga::Peek(int fpga, unsigned reg) const {
     if (!ValidFpga(fpga)) return 0;
-    Guard g(lock_);
+    if (fpga == kPanelFpga && reg == FpgaReg::Key) return key_.load();
+    Guard g(*this);
     const Board& b = board_[fpga];
     auto s = b.scripts.find(reg);
     if (s != b.scripts.end() && !s->second.empty()) return s->second.front();
@@ -287,67 +338,67 @@ uint64_t SimFpga::Peek(int fpga, unsigned reg) const {
 
 void SimFpga::Script(int fpga, unsigned reg, std::vector<uint64_t> values) {
     if (!ValidFpga(fpga)) return;
-    Guard g(lock_);
+    Guard g(*this);
     board_[fpga].scripts[reg] = std::deque<uint64_t>(values.begin(), values.end());
 }
 
 void SimFpga::Unscript(int fpga, unsigned reg) {
     if (!ValidFpga(fpga)) return;
-    Guard g(lock_);
+    Guard g(*this);
     board_[fpga].scripts.erase(reg);
 }
 
 std::vector<uint16_t> SimFpga::Block(int fpga, unsigned dataReg, int bank) const {
     if (!ValidFpga(fpga)) return {};
-    Guard g(lock_);
+    Guard g(*this);
     auto it = board_[fpga].blocks.find({dataReg, bank});
     return it == board_[fpga].blocks.end() ? std::vector<uint16_t>() : it->second.words;
 }
 
 int SimFpga::Ad9122(int fpga, unsigned addr) const {
     if (!ValidFpga(fpga)) return -1;
-    Guard g(lock_);
+    Guard g(*this);
     auto it = board_[fpga].ad9122.regs.find(addr);
     return it == board_[fpga].ad9122.regs.end() ? -1 : it->second;
 }
 
 std::vector<uint32_t> SimFpga::Ad9122Words(int fpga) const {
     if (!ValidFpga(fpga)) return {};
-    Guard g(lock_);
+    Guard g(*this);
     return board_[fpga].ad9122.words;
 }
 
 int SimFpga::Ad5627(int fpga, Ad5627Target target, int dac) const {
     if (!ValidFpga(fpga) || dac < 0 || dac > 1) return -1;
-    Guard g(lock_);
+    Guard g(*this);
     return board_[fpga].ad5627Out[target & 1][dac];
 }
 
 int SimFpga::Lmk(int device, unsigned addr) const {
-    Guard g(lock_);
+    Guard g(*this);
     const Chip& chip = lmk_[device & 1];
     auto it = chip.regs.find(addr);
     return it == chip.regs.end() ? -1 : it->second;
 }
 
 std::vector<uint32_t> SimFpga::LmkWords() const {
-    Guard g(lock_);
+    Guard g(*this);
     return lmkWords_;
 }
 
 int SimFpga::Led(unsigned reg) const {
-    Guard g(lock_);
+    Guard g(*this);
     auto it = led_.regs.find(reg);
     return it == led_.regs.end() ? -1 : it->second;
 }
 
 std::vector<SimFpga::ImageLoad> SimFpga::ImageLoads() const {
-    Guard g(lock_);
+    Guard g(*this);
     return images_;
 }
 
 void SimFpga::FailImageLoads(int n) {
-    Guard g(lock_);
+    Guard g(*this);
     failLoads_ = n;
 }
 
@@ -359,18 +410,16 @@ bool SimFpga::KeyInterruptArmed() const {
 }
 
 bool SimFpga::PressKey(uint8_t scan) {
-    {
-        Guard g(lock_);
-        board_[kPanelFpga].regs[FpgaReg::Key] = scan;
-    }
+    key_ = scan;
     if (!KeyInterruptArmed()) return false;
     kill(getpid(), SIGIO);
     return true;
 }
 
 void SimFpga::ReleaseKey() {
-    Guard g(lock_);
-    board_[kPanelFpga].regs[FpgaReg::Key] = kNoKey;
+    Guard g(*this);
+    DropParked();
+    key_ = kNoKey;
 }
 
 bool SimFpga::HoldKey(uint8_t scan, int holdMs) {

@@ -33,7 +33,12 @@
 //   interrupt is armed on the port's descriptor (F_SETOWN to this process and
 //   O_ASYNC, as the key set-up does), raises SIGIO on the process; it reads
 //   0xFF while no key is held. Reads of the key register are counted, not
-//   logged (the long-press watch polls it back to back).
+//   logged (the long-press watch polls it back to back);
+// - the key interrupt's two accesses, the key register read and the click
+//   (FPGA 1 register 116), take no lock and allocate nothing, so the SIGIO
+//   handler may make them whatever the thread it interrupted holds. A click
+//   is parked in a fixed ring and joins the register file and the log (in
+//   its place by sequence number) at the next locked access.
 class SimFpga : public FpgaPort {
 public:
     static SimFpga& Instance();
@@ -100,6 +105,9 @@ public:
     // the key handler to read the register before a release can follow.
     bool HoldKey(uint8_t scan, int holdMs);
     uint64_t KeyReads() const { return keyReads_.load(); }
+    // Clicks that found the ring full (none while anything else touches the
+    // board now and then).
+    uint64_t ClicksLost() const { return parkedLost_.load(); }
     bool KeyInterruptArmed() const;
 
 private:
@@ -129,6 +137,25 @@ private:
     void StrobeAd5627(Board& b);
     void StrobeLmk(Board& b);
     static Board PowerOn();
+    // The lock-free side: the click ring and its merge (lock held).
+    bool ParkClick(const FpgaRecord& cmd, const void* data, int count);
+    void Merge();
+    void DropParked();
+
+    struct Parked {
+        std::atomic<int> state{0};  // 0 free, 1 filling, 2 ready
+        uint64_t seq;
+        int64_t timeUs;
+        FpgaRecord cmd;
+        int count;
+        uint8_t bytes[8];
+    };
+    static constexpr int kParked = 256;
+    Parked parked_[kParked];
+    std::atomic<int> parkedReady_{0};
+    std::atomic<unsigned> parkedNext_{0};
+    std::atomic<uint64_t> parkedLost_{0};
+    std::atomic<uint8_t> key_{kNoKey};
 
     mutable std::mutex lock_;
     Board board_[2];
@@ -136,7 +163,7 @@ private:
     std::vector<uint32_t> lmkWords_;
     Chip led_;
     std::deque<Access> log_;
-    uint64_t seq_ = 0;
+    std::atomic<uint64_t> seq_{0};
     std::vector<ImageLoad> images_;
     int failLoads_ = 0;
     std::atomic<int> fd_{-1};

@@ -40,6 +40,7 @@ void QuitOnStopSignals(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Root::Reload();
     QApplication app(argc, argv);
     AppFonts::Register();
     QuitOnStopSignals(app);

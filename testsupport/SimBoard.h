@@ -34,6 +34,7 @@ public:
 
 private:
     static void CloseFd() {
+        FpgaPort::DisarmKeyInterrupt();
         if (CSetParam::fd >= 0) ::close(CSetParam::fd);
         CSetParam::fd = -1;
     }

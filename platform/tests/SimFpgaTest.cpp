@@ -246,7 +246,6 @@ TEST(FpgaControlSocket, LineProtocol) {
 namespace {
 std::atomic<int> gSigios{0};
 std::atomic<int> gKeySeen{-1};
-int gKeyFd = -1;
 
 void OnSigio(int) {
     ++gSigios;
@@ -256,7 +255,7 @@ void OnSigio(int) {
     r.fpga = kPanelFpga;
     r.reg = FpgaReg::Key;
     r.notFlag = 1;
-    FpgaPort::Current().Read(gKeyFd, r, &scan, 1);
+    if (FpgaPort* port = FpgaPort::KeyPort()) port->Read(FpgaPort::KeyFd(), r, &scan, 1);
     gKeySeen = int(scan);
 }
 
@@ -275,16 +274,12 @@ struct SigioHandler {
 };
 
 // What the key set-up does on the FPGA descriptor.
-void ArmKeyInterrupt(int fd) {
-    fcntl(fd, F_SETOWN, getpid());
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_ASYNC);
-}
+void ArmKeyInterrupt(int fd) { ASSERT_TRUE(FpgaPort::ArmKeyInterrupt(fd)); }
 }  // namespace
 
 TEST(FpgaControlSocket, InjectedKeySetsTheKeyRegisterAndRaisesSigio) {
     SimBoard board;
     board.Open();
-    gKeyFd = CSetParam::fd;
     SigioHandler handler;
     FpgaControlSocket control;
     ASSERT_TRUE(control.Start());

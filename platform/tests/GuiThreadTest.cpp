@@ -1,0 +1,82 @@
+#include "platform/Clock.h"
+#include "platform/GuiThread.h"
+
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+// Runs the GUI thread's events until done is set (at most 5 s).
+void Serve(const std::atomic<bool>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done && std::chrono::steady_clock::now() < end) QCoreApplication::processEvents();
+}
+}  // namespace
+
+TEST(GuiThread, CallRunsOnTheGuiThreadAndGivesItsResult) {
+    const std::thread::id gui = std::this_thread::get_id();
+    EXPECT_TRUE(GuiThread::IsCurrent());
+    EXPECT_EQ(GuiThread::Call([] { return 42; }, -1), 42) << "directly on the GUI thread";
+
+    std::atomic<bool> done{false};
+    int result = 0;
+    bool ranOnGui = false;
+    bool workerIsGui = true;
+    std::thread worker([&] {
+        workerIsGui = GuiThread::IsCurrent();
+        result = GuiThread::Call(
+            [&] {
+                ranOnGui = std::this_thread::get_id() == gui;
+                return 7262;
+            },
+            -1);
+        done = true;
+    });
+    Serve(done);
+    worker.join();
+    EXPECT_FALSE(workerIsGui);
+    EXPECT_TRUE(ranOnGui);
+    EXPECT_EQ(result, 7262);
+}
+
+TEST(GuiThread, CallsFromSeveralThreadsAllRunInTurn) {
+    std::atomic<int> finished{0};
+    int counter = 0;  // GUI thread only: no lock
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&] {
+            for (int i = 0; i < 250; ++i) GuiThread::Run([&] { ++counter; });
+            ++finished;
+        });
+    std::atomic<bool> done{false};
+    std::thread watch([&] {
+        while (finished < 4) std::this_thread::yield();
+        done = true;
+    });
+    Serve(done);
+    for (auto& w : workers) w.join();
+    watch.join();
+    EXPECT_EQ(counter, 1000);
+}
+
+// A thread woken by the virtual clock that then waits for the GUI thread does
+// not hold the advancing test up.
+TEST(GuiThread, AHandOffParksTheCallerForTheVirtualClock) {
+    Clock::ScopedVirtual virt;
+    std::atomic<bool> done{false};
+    int64_t seenAt = -1;
+    std::thread worker([&] {
+        Clock::SleepMs(500);
+        seenAt = GuiThread::Call([] { return Clock::NowMs(); }, int64_t(-1));
+        done = true;
+    });
+    ASSERT_TRUE(virt.clock().AwaitSleepers(1));
+    const auto start = std::chrono::steady_clock::now();
+    virt.clock().Advance(1000 * 1000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    Serve(done);
+    worker.join();
+    EXPECT_EQ(seenAt, 1000);
+}
