@@ -10,6 +10,7 @@ packages=(
   g++-arm-linux-gnueabihf
   fonts-dejavu-core fonts-noto-cjk
   dbus
+  linux-headers-amd64 kmod qemu-system-x86 busybox-static cpio
 )
 missing=()
 for p in "${packages[@]}"; do
