@@ -24,9 +24,11 @@ fail() {
 for tool in qemu-system-x86_64 cpio depmod modprobe dpkg-deb apt-get gzip timeout; do
   command -v "$tool" >/dev/null || fail "tools: $tool missing (tools/deps.sh installs it)"
 done
+# The guest has no C library: busybox must be the static build.
 busybox=/bin/busybox
-file -L "$busybox" 2>/dev/null | grep -q "statically linked" || [ -x "$busybox" ] ||
-  fail "tools: $busybox missing (tools/deps.sh installs busybox-static)"
+linkage=$(LC_ALL=C ldd "$busybox" 2>&1)
+[ -x "$busybox" ] && [[ $linkage == *"not a dynamic executable"* ]] ||
+  fail "tools: no static $busybox (tools/deps.sh installs busybox-static)"
 for f in "$ko" "$ko31" "$hl_host" "$hl_dev"; do
   [ -f "$f" ] || fail "build: $f missing"
 done
