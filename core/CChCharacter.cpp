@@ -1,6 +1,8 @@
 #include "core/CChCharacter.h"
 
+#include "core/CCalFile.h"
 #include "core/ChannelState.h"
+#include "core/StorePaths.h"
 #include "core/ChRecord.h"
 #include "platform/Root.h"
 
@@ -102,8 +104,6 @@ CChCharacter::CChCharacter(CH_Num ch) : ch_(ch) {
 }
 
 void CChCharacter::InitBandwidth(double& freq, double& vpp) {
-    (void)freq;
-    (void)vpp;
     CopyText(Bandwidth.DevPath, "");
     CopyText(Bandwidth.Tag, "");
     const ModelRow* found = nullptr;
@@ -129,6 +129,10 @@ void CChCharacter::InitBandwidth(double& freq, double& vpp) {
     Bandwidth.MaxEdgeTime = kMaxEdgeTime;
     CopyText(Bandwidth.DevPath, node);
     CopyText(Bandwidth.Tag, found ? found->tag : kFallbackTag);
+    // The model's own limits file may widen its limits and the amplitude
+    // bound before the amplitude tables are built from them.
+    CCalFile().LoadBandwidthRange(QString(StorePaths::AppData) + Bandwidth.Tag + StorePaths::LimitsSuffix, Bandwidth,
+                                  freq, vpp);
 }
 
 void CChCharacter::InitAmpFreTab(double freq, double vpp) {

@@ -13,6 +13,7 @@ enum EXT_TRIG_OUT : int {
     TRIG_OUT_RISE = 2,
     TRIG_OUT_FALL = 3,
 };
+class QString;
 
 // Static access to the two signal FPGAs. Never instantiated. Every access is
 // one call on the FPGA port (platform/FpgaPort.h). Qt-free: the ARM layout
@@ -31,6 +32,20 @@ public:
     // start, so the first range selection always switches.
     static unsigned char ATT[2];
     static unsigned char GetATT(CH_Num ch);
+
+    // Calibration (the calibration text "Local.cal" and the PC-side
+    // calibration program's modes and raw writes).
+    static bool isDcCal;             // offsets written without DC calibration
+    static bool isAcCal;             // fine-amplitude table kept flat
+    static bool DAC_AdjustCurrent;   // set by the PC link, read nowhere else
+    static double Amp;               // amplitude last given through SetFPGA_Param
+    // An empty text reads the calibration file (or its fallback); else the
+    // text is applied. Without a file both channels run uncalibrated.
+    static void LoadCalData(const QString& text);
+    // Writes the serial number and both channels' calibration; false when the
+    // file could not be written (the previous file then stays whole).
+    static bool SaveCalData();
+    static void CalClearAll();
 
     // Build date and time of this program, "Mmm dd yyyy hh:mm:ss".
     static const char* ReadSoftDate();

@@ -1,5 +1,6 @@
 #include "core/CSetParam.h"
 #include "core/HWinfoStore.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempRoot.h"
 
 #include <QByteArray>
@@ -262,26 +263,6 @@ TEST_F(HWinfoStore, SaveThatCannotCreateItsFileReportsAndKeepsThePreviousFile) {
     ForceSaveSysParam(path);
     EXPECT_EQ(root.read(path), QByteArray("previous"));
 }
-
-// Makes every regular-file write beyond a few bytes fail, as on a full disk.
-class FileSizeLimit {
-public:
-    FileSizeLimit() {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved_;
-        small.rlim_cur = 100;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_;
-    void (*previous_)(int);
-};
 
 struct SaveCase {
     const char* name;

@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+
+// A serial number from outside (a calibration file, a remote command) is
+// taken only when it has 1-31 characters, each a letter, a digit, '.', '_'
+// or '-': it is written into calibration lines and driver load arguments.
+inline bool IsValidSerialNumber(const QString& sn) {
+    if (sn.isEmpty() || sn.size() > 31) return false;
+    for (QChar c : sn) {
+        const ushort u = c.unicode();
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.' ||
+                        u == '_' || u == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
