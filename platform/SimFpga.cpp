@@ -235,13 +235,15 @@ bool SimFpga::ParkClick(const FpgaRecord& cmd, const void* data, int count) {
         Parked& p = parked_[(start + unsigned(i)) % kParked];
         int expected = 0;
         if (!p.state.compare_exchange_strong(expected, 1)) continue;
+        // Counted before it is ready, so the count never falls below the
+        // entries that are ready.
+        ++parkedReady_;
         p.seq = seq_.fetch_add(1) + 1;
         p.timeUs = Clock::NowUs();
         p.cmd = cmd;
         p.count = count;
         std::memcpy(p.bytes, data, size_t(count));
         p.state.store(2, std::memory_order_release);
-        ++parkedReady_;
         return true;
     }
     ++parkedLost_;

@@ -150,7 +150,7 @@ private:
         int count;
         uint8_t bytes[8];
     };
-    static constexpr int kParked = 256;
+    static constexpr int kParked = 4096;
     Parked parked_[kParked];
     std::atomic<int> parkedReady_{0};
     std::atomic<unsigned> parkedNext_{0};
