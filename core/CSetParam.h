@@ -46,6 +46,32 @@ public:
     // file could not be written (the previous file then stays whole).
     static bool SaveCalData();
     static void CalClearAll();
+    // Amplitude and offset: one call per change of frequency, amplitude,
+    // offset or load (frequency in Hz, amplitude in Vpp and offset in V as
+    // seen at the load).
+    static void SetAmpOffset(CH_Num ch, double freq, double amp, double offset);
+    static void SetATT(CH_Num ch, unsigned char code);
+    static void SetChInversion(CH_Num ch, bool on);
+    static void SetOffset(CH_Num ch, unsigned char code, double offset);
+    static void SetAmp(CH_Num ch, unsigned char code, double amp);
+    static void SetAmpBigDC(CH_Num ch, double amp, double mapAmp);
+    static void SetAD9122(CH_Num ch, unsigned short fullScale);
+    // The amplitude multiplier, 1-65535.
+    static void SetVolAdjFine(CH_Num ch, int m);
+    static double SetVolAdjCoarse(CH_Num ch, double r);
+    static void SetFineAmpCal(CH_Num ch, unsigned char code, double amp);
+    // Half away from zero, still a double; callers truncate.
+    static double MyRound(double x);
+    // Calibration modes of the PC-side calibration program; nothing for a
+    // channel other than CH1 and CH2.
+    static void SetSatuseCalDc(CH_Num ch);
+    static void SetSatuseCalAc(CH_Num ch);
+    static void SetSatuseVerifyDc(CH_Num ch);
+    static void SetSatuseVerifyAc(CH_Num ch);
+    // Raw writes of the PC link: false, and nothing written, for a channel
+    // other than CH1 and CH2 or an unknown id.
+    static bool SetFPGADirect(CH_Num ch, unsigned reg, void* src, unsigned len);
+    static bool SetFPGA_Param(CH_Num ch, unsigned id, void* src);
 
     // Build date and time of this program, "Mmm dd yyyy hh:mm:ss".
     static const char* ReadSoftDate();

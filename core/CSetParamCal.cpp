@@ -3,6 +3,8 @@
 #include "core/CCalFile.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
+#include "core/CWaveGreate.h"
+#include "core/HWinfoStore.h"
 #include "core/CSysParam.h"
 #include "core/StorePaths.h"
 #include "platform/Root.h"
@@ -10,7 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 bool CSetParam::isDcCal = false;
 bool CSetParam::isAcCal = false;
@@ -69,4 +73,117 @@ void CSetParam::CalClearAll() {
     QFile::remove(Root::Path(QString(StorePaths::CalFile)));
     Uncalibrated(CSysParam::Character(CH1));
     Uncalibrated(CSysParam::Character(CH2));
+}
+
+// Calibration modes and raw writes ------------------------------------------
+
+namespace {
+
+constexpr double kCalLoad = 50.0;
+constexpr unsigned kAttReg = 47;
+constexpr unsigned kRawMax = 6;  // bytes of one raw register write
+
+enum ParamId : unsigned { ID_FREQUENCY = 2, ID_AMPLITUDE = 51, ID_OFFSET = 99, ID_DAC_CURRENT = 2050 };
+
+bool IsChannel(CH_Num ch) { return ch == CH1 || ch == CH2; }
+CH_Num Other(CH_Num ch) { return ch == CH1 ? CH2 : CH1; }
+
+void CalLoad(CH_Num ch) {
+    if (CChCharacter* c = CSysParam::Character(ch)) c->SetLoad(kCalLoad);
+}
+
+void BothIdle() {
+    CSetParam::SetWorkModeReg(CH2, WORK_IDLE);
+    CSetParam::SetWorkModeReg(CH1, WORK_IDLE);
+}
+
+void OnlyOn(CH_Num ch) {
+    CSetParam::SetWorkModeReg(Other(ch), WORK_IDLE);
+    CSetParam::SetWorkModeReg(ch, WORK_CONTINUOUS);
+}
+
+void UploadSine(CH_Num ch) { CSetParam::SetBaseWaveData(ch, sintable, WAVE_POINTS, 3 /* both banks */); }
+
+}  // namespace
+
+void CSetParam::SetSatuseCalDc(CH_Num ch) {
+    if (!IsChannel(ch)) return;
+    isDcCal = true;
+    isAcCal = false;
+    CalLoad(ch);
+    BothIdle();
+}
+
+void CSetParam::SetSatuseCalAc(CH_Num ch) {
+    if (!IsChannel(ch)) return;
+    isDcCal = false;
+    isAcCal = true;
+    CalLoad(ch);
+    UploadSine(ch);
+    SetOffset(ch, ATT[ch], 0);
+    OnlyOn(ch);
+}
+
+void CSetParam::SetSatuseVerifyDc(CH_Num ch) {
+    if (!IsChannel(ch)) return;
+    isDcCal = false;
+    isAcCal = false;
+    CalLoad(ch);
+    SetOffset(ch, ATT[ch], 0);
+    BothIdle();
+}
+
+void CSetParam::SetSatuseVerifyAc(CH_Num ch) {
+    if (!IsChannel(ch)) return;
+    isDcCal = false;
+    isAcCal = false;
+    CalLoad(ch);
+    SetOffset(ch, ATT[ch], 0);
+    UploadSine(ch);
+    OnlyOn(ch);
+}
+
+bool CSetParam::SetFPGADirect(CH_Num ch, unsigned reg, void* src, unsigned len) {
+    // The channel and the data come from the PC: checked before any use.
+    if (!IsChannel(ch) || !src) return false;
+    if (reg == kAttReg) {
+        // One byte even when the length says 0.
+        ATT[ch] = *static_cast<unsigned char*>(src);
+        SetATT(ch, ATT[ch]);
+        return true;
+    }
+    SetFPGA_reg(ch, reg, src, len < kRawMax ? len : kRawMax);
+    return true;
+}
+
+bool CSetParam::SetFPGA_Param(CH_Num ch, unsigned id, void* src) {
+    if (!IsChannel(ch) || !src) return false;
+    double v;
+    std::memcpy(&v, src, sizeof v);
+    switch (id) {
+    case ID_FREQUENCY:
+        if (!std::isfinite(v)) return false;
+        SetAmp(ch, ATT[ch], Amp);
+        SetFre(ch, v);
+        SG::SetBaseFre(ch, UINT_FREQUENCY, v);
+        return true;
+    case ID_AMPLITUDE:
+        if (!std::isfinite(v)) return false;
+        Amp = v;
+        SetATT(ch, ATT[ch]);
+        SetAmp(ch, ATT[ch], v);
+        SG::SetBaseAmp(ch, UINT_VPP, v);
+        return true;
+    case ID_OFFSET:
+        if (!std::isfinite(v)) return false;
+        SetATT(ch, ATT[ch]);
+        SetOffset(ch, ATT[ch], v);
+        SG::SetBaseOffset(ch, UINT_VOLTAGE, v);
+        return true;
+    case ID_DAC_CURRENT:
+        DAC_AdjustCurrent = v >= 1;
+        return true;
+    default:
+        return false;
+    }
 }
