@@ -1,6 +1,12 @@
 #pragma once
 #include "Param/CDirectory.h"
+#include "Param/CLan.h"
+#include "core/ChannelState.h"
 
+#include <QPoint>
+#include <QVector>
+
+class QPaintDevice;
 class QWidget;
 
 // Items of a function group that the state model reads. Every group's items
@@ -20,12 +26,29 @@ enum GroupItem {
     GI_SWEEP_STOP,   // sweep stop frequency (Hz)
 };
 
+// One stroke of a wave preview: a vertical line, or a single point where
+// from == to after a gap.
+struct PreviewStroke {
+    QPoint from;
+    QPoint to;
+    bool operator==(const PreviewStroke& o) const { return from == o.from && to == o.to; }
+};
+
 // Base of every function group: the menu of one waveform function or mode of
 // one channel, kept by the state model in the channel's group table.
 class CGroupParam : public CDirectory {
 public:
     CGroupParam(CH_Num ch, const _MenuTEXT* text, int* selection);
 
+    // The carriers a mode accepts (the first replaces a refused one) and its
+    // refusal text; the default accepts every carrier.
+    virtual void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text);
+    virtual bool IsLimit_Waveform(BASE_WAVE_TYPE wave, LAN_INDEX& text, BASE_WAVE_TYPE* replacement);
+    // The carrier rule: a refused carrier is replaced by the first accepted
+    // one, shown in a message box, and info gets the refusal code.
+    virtual BASE_WAVE_TYPE WaveformLimit(BASE_WAVE_TYPE& wave, RUN_INFO& info);
+    virtual void UpdateItem();
+    virtual int CreatWave();
     // Wave previews of the channel; DrawWave draws the carrier, then the
     // modulating wave.
     virtual int DrawWave(QWidget* widget);
@@ -33,4 +56,23 @@ public:
     virtual int DrawModWave(QWidget* widget);
     // The group's item for a value the state model reads; null when it has none.
     virtual CParam* StateItem(GroupItem which);
+
+    RUN_INFO Execute() override;
+    RUN_INFO Onkey(KBD_KEY key, int count) override;
+    void DrawIndicator(QPaintDevice* device) override;
+
+    // Preview geometry of the channel: left edge, base line, carrier width.
+    static int PreviewX0(CH_Num ch);
+    static int PreviewBaseLine();
+    static int PreviewWidth(CH_Num ch);
+    // The strokes of 256 preview points (0x7FFF a gap) drawn from x0 over
+    // width pixels above the base line y0.
+    static QVector<PreviewStroke> PreviewStrokes(const short* points, int x0, int width, int y0);
+    // The points the carrier preview shows now: the continuous-mode preview
+    // while the base group is on top, else the mode's carrier preview.
+    static const short* CarrierPreview(CH_Num ch);
+    static const short* ModPreview(CH_Num ch);
+
+private:
+    void DrawStrokes(QWidget* widget, const QVector<PreviewStroke>& strokes, const QColor& color);
 };

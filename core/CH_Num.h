@@ -9,3 +9,6 @@ enum CH_Num : int {
     CH_DIGITAL = 3,
     CH_SYSTEM = 4,
 };
+
+// CH1 and CH2, the channels with waveform tables, modulation and sweep.
+inline bool IsAnalog(CH_Num ch) { return ch == CH1 || ch == CH2; }

@@ -27,8 +27,6 @@ char CSysParam::SN[SN_SIZE] = "0000000000";
 
 namespace {
 
-bool IsAnalog(CH_Num ch) { return ch == CH1 || ch == CH2; }
-
 // Work mode of each modulation kind, in MOD_Type order.
 const WORK_MODE kModWork[MOD_TYPE_COUNT] = {WORK_AM,  WORK_FM,   WORK_PM,   WORK_ASK, WORK_FSK, WORK_PSK,
                                             WORK_BPSK, WORK_QPSK, WORK_OSK, WORK_QAM, WORK_PWM, WORK_SUM};

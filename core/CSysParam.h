@@ -1,6 +1,10 @@
 #pragma once
 #include "core/CH_Num.h"
+#include "Param/CLan.h"
+#include "Param/KBD_KEY.h"
+#include "Param/RunInfo.h"
 #include "core/ChannelState.h"
+#include "core/HWinfo.h"
 #include "core/WaveMemLayout.h"
 
 #include <QFileInfo>
@@ -151,6 +155,65 @@ public:
     // trigger-output fields; returns ch.
     static CH_Num VerdictTrogIO(CH_Num ch);
 
+    // The change road: a key (or 93 after a remote write) through the active
+    // menu, the channel's groups, and on a change the hardware and the
+    // derived outputs.
+    RUN_INFO Onkey(KBD_KEY key, int count);
+    void UpdatedSetting();
+    bool CalcEccHWinfo();
+    bool IsUpdatedHWinfo(bool = false);
+    void UpdatedHWinfo();
+    void UpdateTopMenu(CGroupParam* g);
+    void UpdateMenu(CGroupParam* g);
+    void InitSidebar(bool) {}
+    void UpdateDisp(MSTR_INDEX i);
+    void UpdateHelp();
+
+    // The function keys and their remote equivalents.
+    void SetSine(CH_Num ch);
+    void SetSquare(CH_Num ch);
+    void SetRamp(CH_Num ch);
+    void SetPulse(CH_Num ch);
+    void SetNoise(CH_Num ch);
+    void SetArb(CH_Num ch);
+    void SetHarmonic(CH_Num ch);
+    void SetDC(CH_Num ch);
+    void SetMod(CH_Num ch, enumOptMode mode);
+    void SetModMenu(CH_Num ch);
+    void SetModMenuToTop(CH_Num ch);
+    void SetSweep(CH_Num ch, enumOptMode mode);
+    void SetBurstMenu(CH_Num ch);
+    void SetBurst(CH_Num ch, enumOptMode mode);
+    void SetAnalogCH(CH_Num ch, enumOptMode mode);
+    void SetCounterCH(enumOptMode mode);
+    void SetDigitalCH(enumOptMode mode);
+    void SetUser();
+    void SetStorage();
+    void SetUtility();
+    void SetHelp();
+    void InitChMenu(CH_Num ch);
+    void InitChsMenu();
+    void PreSetMenu();
+    void ChCopy(CH_Num dst, CH_Num src, bool swap);
+    void SwapCh();
+    void PreSet(int comm);
+    void ResetToFactory(int comm);
+
+    // Front-panel LEDs: the word (set = lit) comes out inverted.
+    unsigned LedSatus();
+    void UpdateLED();
+    int GetKeysStatus(int letter);
+    bool LEDTrig() const { return m_trigLED; }
+    void LEDTrig(bool on) { m_trigLED = on; }
+    bool LEDTrigNot() { return m_trigLED = !m_trigLED; }
+
+    static bool IsManualCh(CH_Num ch);
+    static bool IsManual();
+    void Trigger();
+    void SetChSYNC_Param(CH_Num ch);
+    void SetFSK_TrigType();
+    static CGroupParam* GetTopMenu() { return TopMenu; }
+
     // Panels; filled by the main window.
     CCounter* pCounter = nullptr;
     CDigital* pDigital = nullptr;
@@ -161,6 +224,12 @@ public:
 
 private:
     CHParam& Block(CH_Num ch);
+    void SetBaseWaveKey(CH_Num ch, GroupSlot slot, BASE_WAVE_TYPE wave);
+    // The switch request of a mode or panel: on for 2, off for 3, and for
+    // the toggle off exactly when `isOn`.
+    static bool Wanted(enumOptMode mode, bool isOn);
+    void SetPanelTop(bool isCounter, enumOptMode mode);
+    void SetSystemPanel(CGroupParam* panel);
     // Item `which` (a GroupItem) of the group in `slot` of an analog channel.
     CParam* SlotItem(CH_Num ch, int slot, int which);
     double SlotValue(CH_Num ch, int slot, int which);
@@ -168,6 +237,8 @@ private:
     CHParam m_ch[2];
     QFileInfo m_userFile[USER_KEYS];
     bool m_trigLED = false;
+    unsigned m_lastLED = 0;  // last word sent, 0 before the first
+    unsigned char WareInfoBak[sizeof(HWinfoRecord)] = {};
     bool m_redrawBG = false;
 
     static CHostWindow* pMainUI;

@@ -1,0 +1,96 @@
+#include "Param/CGroupParam.h"
+
+#include "core/CSysParam.h"
+#include "core/HWinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr short kGap = 0x7FFF;
+
+// A mode that takes sine, square, ramp and arbitrary carriers.
+class FourCarrierMode : public CGroupParam {
+public:
+    explicit FourCarrierMode(CH_Num ch) : CGroupParam(ch, nullptr, nullptr) {}
+    void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) override {
+        static const BASE_WAVE_TYPE carriers[] = {WAVE_SINE, WAVE_SQUARE, WAVE_RAMP, WAVE_ARB};
+        list = carriers;
+        count = 4;
+        text = TXT_CARRIER_AM;
+    }
+    int CreatWave() override { return ++waves; }
+    int waves = 0;
+};
+
+class GroupBase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = HWinfo;
+        std::memset(&HWinfo, 0, sizeof HWinfo);
+        for (int s = SLOT_SINE; s <= SLOT_DC; ++s) SysParam[0][s] = &bases_[s - SLOT_SINE];
+    }
+    void TearDown() override {
+        for (int s = 0; s <= SLOT_DC; ++s) SysParam[0][s] = nullptr;
+        HWinfo = saved_;
+    }
+    HWinfoRecord saved_;
+    std::vector<CGroupParam> bases_ = std::vector<CGroupParam>(8, CGroupParam(CH1, nullptr, nullptr));
+};
+
+TEST_F(GroupBase, TheDefaultGroupNeverLimitsTheCarrier) {
+    CGroupParam g(CH1, nullptr, nullptr);
+    BASE_WAVE_TYPE wave = WAVE_NOISE;
+    RUN_INFO info = RUN_FILE_ERR;
+    EXPECT_EQ(g.WaveformLimit(wave, info), WAVE_NOISE);
+    EXPECT_EQ(info, RUN_OK);
+}
+
+TEST_F(GroupBase, ARefusedCarrierBecomesTheFirstAcceptedOneAndItsGroup) {
+    FourCarrierMode am(CH1);
+    HWinfo.Ch[0].BaseWave = WAVE_PULSE;
+    RUN_INFO info = RUN_OK;
+    EXPECT_EQ(am.WaveformLimit(*CSysParam::BaseWave(CH1), info), WAVE_SINE);
+    EXPECT_EQ(HWinfo.Ch[0].BaseWave, WAVE_SINE) << "written straight into the record";
+    EXPECT_EQ(SysParam[0][SLOT_BASE], SysParam[0][SLOT_SINE]);
+    EXPECT_EQ(info, RUN_WAVE_LIMITED);
+    EXPECT_EQ(am.waves, 1);
+
+    HWinfo.Ch[0].BaseWave = WAVE_ARB;
+    EXPECT_EQ(am.WaveformLimit(*CSysParam::BaseWave(CH1), info), WAVE_ARB);
+    EXPECT_EQ(info, RUN_OK);
+    EXPECT_EQ(am.waves, 1) << "an accepted carrier changes nothing";
+}
+
+TEST_F(GroupBase, APreviewGapDrawsNothingAndTheNextPointAlone) {
+    short points[256] = {};
+    for (int i = 0; i < 256; ++i) points[i] = short(i % 7);
+    points[10] = kGap;
+    const QVector<PreviewStroke> s = CGroupParam::PreviewStrokes(points, 48, 256, 422);
+    ASSERT_EQ(s.size(), 255);
+    EXPECT_EQ(s[9], (PreviewStroke{{57, 422 - 8 % 7}, {57, 422 - 9 % 7}}));
+    EXPECT_EQ(s[10], (PreviewStroke{{59, 422 - 11 % 7}, {59, 422 - 11 % 7}})) << "a single point after the gap";
+    EXPECT_EQ(s[11], (PreviewStroke{{60, 422 - 11 % 7}, {60, 422 - 12 % 7}}));
+}
+
+TEST_F(GroupBase, PreviewGeometryFollowsTheChannelTheWaveAndThePanels) {
+    HWinfo.Ch[1].BaseWave = WAVE_HARMONIC;
+    EXPECT_EQ(CGroupParam::PreviewX0(CH2), 360);
+    EXPECT_EQ(CGroupParam::PreviewWidth(CH2), 160);
+    EXPECT_EQ(CGroupParam::PreviewX0(CH1), 48);
+    EXPECT_EQ(CGroupParam::PreviewWidth(CH1), 256);
+    short flat[256] = {};
+    const QVector<PreviewStroke> s = CGroupParam::PreviewStrokes(flat, 360, 160, 422);
+    EXPECT_EQ(s.front().from.x(), 360);
+    EXPECT_EQ(s.back().from.x(), 360 + 255 * 160 / 256);  // 519
+
+    EXPECT_EQ(CGroupParam::PreviewBaseLine(), 422);
+    CSysParam::SetCh(CH_COUNTER, true);
+    CSysParam::SetCh(CH_DIGITAL, true);
+    EXPECT_EQ(CGroupParam::PreviewBaseLine(), 390);
+}
+
+}  // namespace
