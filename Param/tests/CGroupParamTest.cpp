@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -31,14 +32,17 @@ protected:
     void SetUp() override {
         saved_ = HWinfo;
         std::memset(&HWinfo, 0, sizeof HWinfo);
-        for (int s = SLOT_SINE; s <= SLOT_DC; ++s) SysParam[0][s] = &bases_[s - SLOT_SINE];
+        for (int s = SLOT_SINE; s <= SLOT_DC; ++s) {
+            bases_.push_back(std::make_unique<CGroupParam>(CH1, nullptr, nullptr));
+            SysParam[0][s] = bases_.back().get();
+        }
     }
     void TearDown() override {
         for (int s = 0; s <= SLOT_DC; ++s) SysParam[0][s] = nullptr;
         HWinfo = saved_;
     }
     HWinfoRecord saved_;
-    std::vector<CGroupParam> bases_ = std::vector<CGroupParam>(8, CGroupParam(CH1, nullptr, nullptr));
+    std::vector<std::unique_ptr<CGroupParam>> bases_;
 };
 
 TEST_F(GroupBase, TheDefaultGroupNeverLimitsTheCarrier) {
