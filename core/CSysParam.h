@@ -229,6 +229,8 @@ private:
     // the toggle off exactly when `isOn`.
     static bool Wanted(enumOptMode mode, bool isOn);
     void SetPanelTop(bool isCounter, enumOptMode mode);
+    bool ModeOnTop(CH_Num ch);
+    void ModeOff(CH_Num ch);
     void SetSystemPanel(CGroupParam* panel);
     // Item `which` (a GroupItem) of the group in `slot` of an analog channel.
     CParam* SlotItem(CH_Num ch, int slot, int which);

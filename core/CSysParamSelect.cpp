@@ -79,15 +79,25 @@ void CSysParam::SetDC(CH_Num ch) { SetBaseWaveKey(ch, SLOT_DC, WAVE_DC); }
 
 // Modes ------------------------------------------------------------------------
 
+bool CSysParam::ModeOnTop(CH_Num ch) {
+    CGroupParam* mode = Block(ch)[SLOT_MODE];
+    return mode && IsTopMenu(mode);
+}
+
+// Back to the continuous mode with the base group on top.
+void CSysParam::ModeOff(CH_Num ch) {
+    CHParam& b = Block(ch);
+    SetWorkMode(ch, WORK_CONTINUOUS);
+    b[SLOT_TOP] = b[SLOT_BASE];
+    UpdateTopMenu(b[SLOT_BASE]);
+}
+
 void CSysParam::SetMod(CH_Num ch, enumOptMode mode) {
     if (!IsAnalog(ch)) return;
     UpdateDisp(kHelpMod);
     CHParam& b = Block(ch);
-    const bool on = Wanted(mode, IsMod(ch) && b[SLOT_MODE] && IsTopMenu(b[SLOT_MODE]));
-    if (!on) {
-        SetWorkMode(ch, WORK_CONTINUOUS);
-        b[SLOT_TOP] = b[SLOT_BASE];
-        UpdateTopMenu(b[SLOT_BASE]);
+    if (!Wanted(mode, IsMod(ch) && ModeOnTop(ch))) {
+        ModeOff(ch);
         return;
     }
     HWinfoParam& r = ChRecord(ch);
@@ -135,14 +145,12 @@ void CSysParam::SetSweep(CH_Num ch, enumOptMode mode) {
     if (!IsAnalog(ch)) return;
     UpdateDisp(kHelpSweep);
     CHParam& b = Block(ch);
-    const bool on = Wanted(mode, IsSweep(ch) && b[SLOT_MODE] && IsTopMenu(b[SLOT_MODE]));
-    if (on) {
-        b[SLOT_MODE] = b[SLOT_TOP] = b[SLOT_SWEEP];
-        SetWorkMode(ch, WORK_SWEEP);
-    } else {
-        SetWorkMode(ch, WORK_CONTINUOUS);
-        b[SLOT_TOP] = b[SLOT_BASE];
+    if (!Wanted(mode, IsSweep(ch) && ModeOnTop(ch))) {
+        ModeOff(ch);
+        return;
     }
+    b[SLOT_MODE] = b[SLOT_TOP] = b[SLOT_SWEEP];
+    SetWorkMode(ch, WORK_SWEEP);
     UpdateTopMenu(b[SLOT_TOP]);
 }
 
@@ -160,16 +168,12 @@ void CSysParam::SetBurstMenu(CH_Num ch) {
 void CSysParam::SetBurst(CH_Num ch, enumOptMode mode) {
     if (!IsAnalog(ch)) return;
     UpdateDisp(kHelpBurst);
-    CHParam& b = Block(ch);
-    const bool on = Wanted(mode, IsBurst(ch) && b[SLOT_MODE] && IsTopMenu(b[SLOT_MODE]));
-    if (on) {
-        SetBurstMenu(ch);
-        UpdateTopMenu(b[SLOT_MODE]);
-    } else {
-        SetWorkMode(ch, WORK_CONTINUOUS);
-        b[SLOT_TOP] = b[SLOT_BASE];
-        UpdateTopMenu(b[SLOT_BASE]);
+    if (!Wanted(mode, IsBurst(ch) && ModeOnTop(ch))) {
+        ModeOff(ch);
+        return;
     }
+    SetBurstMenu(ch);
+    UpdateTopMenu(Block(ch)[SLOT_MODE]);
 }
 
 // Channels and panels ----------------------------------------------------------
