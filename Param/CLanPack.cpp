@@ -4,6 +4,7 @@
 #include "Param/LpkHead.h"
 #include "core/CRC.h"
 #include "core/HWinfo.h"
+#include "platform/RegularFile.h"
 #include "platform/Root.h"
 
 #include <QCoreApplication>
@@ -123,8 +124,8 @@ void CLan::MakeLPK(const QString& path, const char* extra, const char** map, int
 }
 
 bool CLan::LoadLPK(const QString& path, const char** map, int count, char* pool, int capacity) {
-    QFile f(Root::Path(path));
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    QFile f;
+    if (!RegularFile::Open(f, Root::Path(path))) return false;
     LPK_HEAD head;
     if (f.read(reinterpret_cast<char*>(&head), sizeof head) != qint64(sizeof head)) return false;
     if (f.size() - qint64(sizeof head) != head.dataSize || head.dataSize > capacity || head.dataSize < 0) return false;

@@ -3,6 +3,7 @@
 #include "platform/Root.h"
 
 #include <QDebug>
+#include <algorithm>
 
 int CMyFileList::pliesNum = 0;
 QString CMyFileList::walkRoot;
@@ -45,6 +46,24 @@ bool CMyFileList::InsideRoot(const QFileInfo& entry) {
     return target.startsWith(walkRoot + '/');
 }
 
+QString CMyFileList::Shown(const QString& path) {
+    auto special = [](QChar c) {
+        return c == '"' || c == '\\' || c.category() == QChar::Other_Control ||
+               c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph;
+    };
+    if (std::none_of(path.begin(), path.end(), special)) return path;
+    QString text = "\"";
+    for (QChar c : path) {
+        if (c == '"' || c == '\\')
+            text += QString('\\') + c;
+        else if (special(c))
+            text += QString("\\u%1").arg(c.unicode(), 4, 16, QChar('0'));
+        else
+            text += c;
+    }
+    return text + '"';
+}
+
 void CMyFileList::test(QList<QFileInfo>& list) {
-    for (const QFileInfo& entry : list) qDebug().noquote() << 1 << Root::BoardPath(entry.absoluteFilePath());
+    for (const QFileInfo& entry : list) qDebug().noquote() << 1 << Shown(Root::BoardPath(entry.absoluteFilePath()));
 }

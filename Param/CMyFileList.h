@@ -20,8 +20,12 @@ public:
     CMyFileList(const CMyFileList&) = delete;
     CMyFileList& operator=(const CMyFileList&) = delete;
 
-    // One debug line per entry: the number 1, then its absolute path.
+    // One debug line per entry: the number 1, then its absolute path. A path
+    // with a control character, a line separator, '"' or '\\' is written in
+    // double quotes with those escaped, so no name can forge a line.
     static void test(QList<QFileInfo>& list);
+    // A path as test() writes it.
+    static QString Shown(const QString& path);
 
     // Nesting depth of the listing in progress; 0 when none runs.
     static int pliesNum;

@@ -6,7 +6,7 @@ function(wavegen_folder_sources out)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h
          ${CMAKE_SOURCE_DIR}/${folder}/*.qrc)
-    list(FILTER found EXCLUDE REGEX ".*/(tests|abi)/.*")
+    list(FILTER found EXCLUDE REGEX ".*/(tests|abi|fuzz)/.*")
     list(APPEND all ${found})
   endforeach()
   set(${out} ${all} PARENT_SCOPE)
@@ -24,8 +24,12 @@ function(wavegen_folder_tests)
       add_executable(${name}_tests ${found})
       target_link_libraries(${name}_tests PRIVATE wavegen_testsupport GTest::gmock)
       target_compile_definitions(${name}_tests PRIVATE WAVEGEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      # Tests that use the host's portmapper (a name with "Portmapper") take it one at a time.
+      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Portmapper*"
                            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "*Portmapper*"
+                           TEST_LIST ${name}_portmapper_tests
+                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120 RESOURCE_LOCK portmapper)
     endif()
   endforeach()
 endfunction()

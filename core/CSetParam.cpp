@@ -5,6 +5,7 @@
 #include "platform/FpgaPort.h"
 #include "platform/FpgaReg.h"
 #include "platform/FpgaTransaction.h"
+#include "platform/RegularFile.h"
 #include "platform/Root.h"
 
 #include <cstdint>
@@ -177,7 +178,7 @@ void CSetParam::Init() {
 }
 
 int CSetParam::ConfigFpga(CH_Num fpga, const char* path) {
-    const int file = ::open(Root::Path(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int file = RegularFile::Open(Root::Path(path));
     struct stat st;
     if (file < 0 || fstat(file, &st) != 0) {
         if (file >= 0) ::close(file);

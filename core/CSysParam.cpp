@@ -5,6 +5,7 @@
 #include "core/CChCharacter.h"
 #include "core/ChRecord.h"
 #include "core/StorePaths.h"
+#include "platform/RegularFile.h"
 #include "platform/Root.h"
 #include "Param/CHostWindow.h"
 
@@ -340,8 +341,8 @@ bool CSysParam::LoadArbFileInfo(CH_Num ch, bool mod) {
 bool CSysParam::LoadUserFileInfo() {
     for (int n = 0; n < USER_KEYS; ++n) {
         QFileInfo& rec = m_userFile[n];
-        QFile f(Root::Path(UserFilePath(n)));
-        if (!f.open(QIODevice::ReadOnly)) {
+        QFile f;
+        if (!RegularFile::Open(f, Root::Path(UserFilePath(n)))) {
             rec = QFileInfo(StorePaths::DefaultArbFile);
             continue;
         }
@@ -362,10 +363,13 @@ bool CSysParam::SaveUserFileInfo() {
             qDebug("creat dir erro:%s", "/home/root/");
             return false;
         }
-        QFile f(Root::Path(UserFilePath(n)));
-        if (!f.open(QIODevice::ReadWrite)) continue;
-        if (f.readAll() == path) continue;
-        f.resize(0);
+        const QString host = Root::Path(UserFilePath(n));
+        QByteArray stored;
+        if (RegularFile::Read(host.toStdString(), size_t(kMaxUserPath) + 1, stored) && stored == path) continue;
+        // Something other than a file at the path (a FIFO would block) is left alone.
+        if (QFileInfo(host).exists() && !QFileInfo(host).isFile()) continue;
+        QFile f(host);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) continue;
         f.write(path);
     }
     return true;

@@ -155,7 +155,7 @@ void CWaveGreate::GreatePulse(short* table, int count, short low, short high, do
     const int F0 = WaveMath::Trunc(N * (rise / 2 + D - fall / 2) / period);
     int F1 = WaveMath::Trunc(N * (rise / 2 + D + fall / 2) / period);
     if (R == 0) R = 1;
-    if (F1 == F0) F1 = F0 + 1;
+    if (F1 == F0 && F0 < INT_MAX) F1 = F0 + 1;
     const long long h2 = 2LL * high;
     for (int i = 0; i < N; ++i) {
         long long v;
@@ -205,7 +205,7 @@ void CWaveGreate::GreateBaseHarmonic(CH_Num ch) {
     for (int i = 0; i < WAVE_POINTS; ++i) work[i] = M > 0 ? sintable[(i + P) & (WAVE_POINTS - 1)] * fund / mF : 0.0f;
 
     const unsigned short mask = GetHarmonicOnOffMask(ch);
-    const int positions = rec.HarmOrder - 1 < kHWinfoHarmonics ? rec.HarmOrder - 1 : kHWinfoHarmonics;
+    const int positions = HarmonicPositions(ch);
     for (int j = 0; j < positions && M > 0; ++j) {
         if (!(mask & (0x4000 >> j))) continue;
         const float a = float(rec.HarmAmp[j]) / mF;

@@ -2,6 +2,8 @@
 
 #include "core/CRC.h"
 #include "core/CSetParam.h"
+#include "core/HWinfoCheck.h"
+#include "platform/RegularFile.h"
 #include "platform/Root.h"
 #include "platform/SafeFile.h"
 
@@ -174,11 +176,9 @@ void ForceSaveSysParam(const QString& path) {
 }
 
 bool LoadSysParam(const QString& path) {
-    QFile file(Root::Path(path));
-    if (!file.open(QIODevice::ReadOnly)) return false;
     // One byte more than an image is enough to refuse anything longer.
-    const QByteArray content = file.read(kHWinfoSize + 1);
-    file.close();
+    QByteArray content;
+    if (!RegularFile::Read(HostPath(QFile::encodeName(path)), kHWinfoSize + 1, content)) return false;
     return LoadSysParamData(reinterpret_cast<const unsigned char*>(content.constData()), content.size(), true);
 }
 
@@ -189,6 +189,7 @@ bool LoadSysParamData(const unsigned char* data, int length, bool dateCheck) {
     if (HWinfoCheckWord(Bytes(image)) != image.CheckWord) return false;
     if (std::memcmp(image.Magic, kHWinfoMagic, sizeof kHWinfoMagic) != 0) return false;
     if (dateCheck && !StampIsThisBuild(image)) return false;
+    if (!HWinfoCheck::Passes(image)) return false;
     std::lock_guard<std::mutex> guard(HWinfoMutex());
     std::memcpy(&HWinfo, &image, kHWinfoSize);
     return true;

@@ -28,7 +28,8 @@ void SaveSysParam(const QString& path);
 // Unconditional save of the current image (".set" files).
 void ForceSaveSysParam(const QString& path);
 bool LoadSysParam(const QString& path);
-// Takes a whole image; on refusal HWinfo is left unchanged.
+// Takes a whole image whose check word, magic, build stamp (with dateCheck)
+// and fields (HWinfoCheck) hold; on refusal HWinfo is left unchanged.
 bool LoadSysParamData(const unsigned char* data, int length, bool dateCheck);
 
 // Forgets the last saved image, as at program start (tests).

@@ -10,13 +10,14 @@ enum HarmonicType { HARM_ODD = 0, HARM_EVEN = 1, HARM_ALL = 2 };
 constexpr int kMaxPositions = kHWinfoHarmonics;  // harmonics 2 to 16
 
 
-int Positions(const HWinfoParam& r) { return std::clamp(r.HarmOrder - 1, 0, kMaxPositions); }
-
 }  // namespace
+
+// Clamped before the subtraction: a record may hold any int.
+int HarmonicPositions(CH_Num ch) { return std::clamp(ChRecord(ch).HarmOrder, 1, kMaxPositions + 1) - 1; }
 
 unsigned short GetHarmonicOnOffMask(CH_Num ch) {
     const HWinfoParam& r = ChRecord(ch);
-    const int n = Positions(r);
+    const int n = HarmonicPositions(ch);
     unsigned short mask = 0;
     for (int j = 0; j < n; ++j) {
         const unsigned short bit = 0x4000 >> j;
@@ -36,7 +37,7 @@ double GetHarmonicMaxVpp(CH_Num ch) {
     const HWinfoParam& r = ChRecord(ch);
     const unsigned short mask = GetHarmonicOnOffMask(ch);
     double v = r.AmpVpp;
-    for (int j = 0; j < Positions(r); ++j)
+    for (int j = 0, n = HarmonicPositions(ch); j < n; ++j)
         if (mask & (0x4000 >> j)) v = std::max(v, r.HarmAmp[j]);
     return v;
 }

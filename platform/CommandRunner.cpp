@@ -1,7 +1,12 @@
 #include "platform/CommandRunner.h"
 
+#include "platform/Clock.h"
 #include "platform/Root.h"
+#include "platform/SimEffects.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -12,10 +17,17 @@
 namespace CommandRunner {
 namespace {
 
+constexpr int64_t kLongestPollMs = 10;
+
+struct Override {
+    Effect effect;
+    unsigned pathArgs;
+};
+
 std::mutex gLock;
-std::map<std::string, Effect>& Effects() {
-    static std::map<std::string, Effect> effects;
-    return effects;
+std::map<std::string, Override>& Overrides() {
+    static std::map<std::string, Override> overrides;
+    return overrides;
 }
 
 void MakeParents(const std::string& path) {
@@ -26,24 +38,66 @@ void MakeParents(const std::string& path) {
 void AppendLog(const std::string& line) {
     const std::string path = Root::Path(kLogPath);
     MakeParents(path);
-    if (FILE* f = std::fopen(path.c_str(), "a")) {
+    if (FILE* f = std::fopen(path.c_str(), "ae")) {
         std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
     }
 }
 
-int Execute(const Args& args) {
+// Only an interrupted wait is tried again: ECHILD (SIGCHLD ignored, the child
+// already reaped) or any other error ends the wait.
+bool Reap(pid_t pid, int& status, int options, bool& gone) {
+    while (true) {
+        const pid_t r = waitpid(pid, &status, options);
+        if (r == pid) {
+            gone = true;
+            return true;
+        }
+        if (r == 0) {
+            gone = false;
+            return true;
+        }
+        if (errno != EINTR) return false;
+    }
+}
+
+void Kill(pid_t pid) {
+    // The child leads its own process group, so what it started dies with it.
+    if (kill(-pid, SIGKILL) != 0) kill(pid, SIGKILL);
+}
+
+int Execute(const Args& args, int timeoutMs) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    const bool timed = timeoutMs > 0;
     const pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
+        if (timed) setpgid(0, 0);
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    if (timed) setpgid(pid, pid);  // either side may run first
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    bool gone = false;
+    if (!timed) {
+        if (!Reap(pid, status, 0, gone)) return -1;
+    } else {
+        const int64_t deadline = Clock::NowMs() + timeoutMs;
+        int64_t pollMs = 1;
+        while (true) {
+            if (!Reap(pid, status, WNOHANG, gone)) return -1;
+            if (gone) break;
+            const int64_t left = deadline - Clock::NowMs();
+            if (left <= 0) {
+                Kill(pid);
+                Reap(pid, status, 0, gone);
+                return -1;
+            }
+            Clock::SleepMs(std::min(pollMs, left));
+            pollMs = std::min(pollMs * 2, kLongestPollMs);
+        }
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -66,25 +120,32 @@ std::string LogLine(const Args& args) {
     return line;
 }
 
-int Run(const Args& args) {
+int Run(const Args& args, int timeoutMs) {
     if (args.empty() || args[0].empty()) return -1;
-    if (!Root::Simulated()) return Execute(args);
+    if (!Root::Simulated()) return Execute(args, timeoutMs);
     Effect effect;
+    unsigned pathArgs = 0;
     {
         std::lock_guard<std::mutex> guard(gLock);
         AppendLog(LogLine(args));
-        auto it = Effects().find(args[0]);
-        if (it != Effects().end()) effect = it->second;
+        auto it = Overrides().find(args[0]);
+        if (it != Overrides().end()) {
+            effect = it->second.effect;
+            pathArgs = it->second.pathArgs;
+        } else if (const SimEffects::Row* row = SimEffects::Find(args)) {
+            effect = row->run;
+            pathArgs = row->pathArgs;
+        }
     }
-    return effect ? effect(args) : 0;
+    return effect ? effect(SimEffects::MapPaths(args, pathArgs)) : 0;
 }
 
-void SetEffect(const std::string& program, Effect effect) {
+void SetEffect(const std::string& program, Effect effect, unsigned pathArgs) {
     std::lock_guard<std::mutex> guard(gLock);
     if (effect)
-        Effects()[program] = std::move(effect);
+        Overrides()[program] = Override{std::move(effect), pathArgs};
     else
-        Effects().erase(program);
+        Overrides().erase(program);
 }
 
 }  // namespace CommandRunner

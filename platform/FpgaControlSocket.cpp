@@ -3,6 +3,7 @@
 #include "platform/Root.h"
 #include "platform/SimFpga.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -26,18 +27,32 @@ constexpr int kMaxHoldMs = 60000;
 constexpr int kMaxKnobSteps = 1000;
 constexpr int kBlockWordsPerLine = 16;
 
-// Decimal, or hexadecimal with 0x; the whole word, within [lo, hi].
+// Decimal digits, or "0x" and hexadecimal digits: the whole word, nothing
+// else (no sign, blank or NUL), within [lo, hi].
 bool Number(const std::string& word, unsigned long long lo, unsigned long long hi, unsigned long long& out) {
-    if (word.empty() || word[0] == '-' || word[0] == '+') return false;
-    const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+    const bool hex = word.size() > 2 && word[0] == '0' && word[1] == 'x';
+    const size_t from = hex ? 2 : 0;
+    if (word.size() == from || word.size() - from > 20) return false;
+    for (size_t i = from; i < word.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        if (!(hex ? std::isxdigit(c) : std::isdigit(c))) return false;
+    }
     errno = 0;
-    char* end = nullptr;
-    out = std::strtoull(word.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
-    return errno == 0 && end && *end == '\0' && end != word.c_str() + (hex ? 2 : 0) && out >= lo && out <= hi;
+    out = std::strtoull(word.c_str() + from, nullptr, hex ? 16 : 10);
+    return errno == 0 && out >= lo && out <= hi;
+}
+
+// A word as an error reply quotes it: bytes that are no printable ASCII
+// become '?', so a reply stays one line of text.
+std::string Quoted(const std::string& word) {
+    std::string text = "'";
+    for (char c : word) text += (c >= 0x20 && c < 0x7f) ? c : '?';
+    return text + "'";
 }
 
 struct Args {
     const Words& w;
+    const std::atomic<bool>* cancel;
     std::string error;
     bool Get(size_t i, unsigned long long lo, unsigned long long hi, unsigned long long& out, const char* what) {
         if (i >= w.size()) {
@@ -45,7 +60,7 @@ struct Args {
             return false;
         }
         if (!Number(w[i], lo, hi, out)) {
-            error = std::string("bad ") + what + " '" + w[i] + "'";
+            error = std::string("bad ") + what + " " + Quoted(w[i]);
             return false;
         }
         return true;
@@ -75,14 +90,14 @@ std::string CmdKey(Args& a) {
     unsigned long long scan = 0, hold = kDefaultHoldMs;
     if (!a.Get(1, 0, 255, scan, "scan code") || !a.Opt(2, 0, kMaxHoldMs, hold, "hold ms") || !a.Count(3))
         return Err(a.error);
-    return KeyReply(SimFpga::Instance().HoldKey(uint8_t(scan), int(hold)));
+    return KeyReply(SimFpga::Instance().HoldKey(uint8_t(scan), int(hold), a.cancel));
 }
 
 std::string CmdLong(Args& a) {
     unsigned long long scan = 0, hold = 0;
     if (!a.Get(1, 0, 255, scan, "scan code") || !a.Get(2, 0, kMaxHoldMs, hold, "hold ms") || !a.Count(3))
         return Err(a.error);
-    return KeyReply(SimFpga::Instance().HoldKey(uint8_t(scan), int(hold)));
+    return KeyReply(SimFpga::Instance().HoldKey(uint8_t(scan), int(hold), a.cancel));
 }
 
 std::string CmdKnob(Args& a) {
@@ -91,7 +106,8 @@ std::string CmdKnob(Args& a) {
     if (!a.Opt(2, 1, kMaxKnobSteps, steps, "step count") || !a.Count(3)) return Err(a.error);
     const uint8_t scan = a.w[1] == "up" ? SimFpga::kKnobUp : SimFpga::kKnobDown;
     bool raised = true;
-    for (unsigned long long i = 0; i < steps; ++i) raised = SimFpga::Instance().HoldKey(scan, 0) && raised;
+    for (unsigned long long i = 0; i < steps && !(a.cancel && *a.cancel); ++i)
+        raised = SimFpga::Instance().HoldKey(scan, 0, a.cancel) && raised;
     return KeyReply(raised);
 }
 
@@ -129,6 +145,8 @@ std::string CmdScript(Args& a) {
     unsigned long long fpga = 0, reg = 0;
     if (!a.Get(1, 0, 1, fpga, "fpga") || !a.Get(2, 0, 0xFFFF, reg, "register")) return Err(a.error);
     if (a.w.size() < 4) return Err("missing value");
+    if (a.w.size() - 3 > FpgaControlSocket::kMaxScriptValues)
+        return Err("at most " + std::to_string(FpgaControlSocket::kMaxScriptValues) + " values");
     std::vector<uint64_t> values;
     for (size_t i = 3; i < a.w.size(); ++i) {
         unsigned long long v = 0;
@@ -174,31 +192,20 @@ constexpr Command kCommands[] = {
     {"script", CmdScript}, {"unscript", CmdUnscript}, {"log", CmdLog},   {"help", CmdHelp},
 };
 
-bool SendAll(int fd, const std::string& text) {
-    size_t sent = 0;
-    while (sent < text.size()) {
-        const ssize_t r = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        sent += size_t(r);
-    }
-    return true;
-}
-
 }  // namespace
 
-std::string FpgaControlSocket::Handle(const std::string& line) {
+std::string FpgaControlSocket::Handle(const std::string& line, const std::atomic<bool>* cancel) {
     std::istringstream in(line);
     Words words;
     for (std::string w; in >> w;) words.push_back(w);
     if (words.empty()) return Err("empty command");
     for (const Command& c : kCommands) {
         if (words[0] == c.name) {
-            Args args{words, {}};
+            Args args{words, cancel, {}};
             return c.run(args);
         }
     }
-    return Err("unknown command '" + words[0] + "'");
+    return Err("unknown command " + Quoted(words[0]));
 }
 
 bool FpgaControlSocket::Start() {
@@ -221,7 +228,7 @@ bool FpgaControlSocket::Start() {
     const mode_t old = umask(0177);
     const bool bound = ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     umask(old);
-    if (!bound || ::listen(listen_, 8) != 0 || pipe2(wake_, O_CLOEXEC) != 0) {
+    if (!bound || ::listen(listen_, kMaxClients) != 0 || pipe2(wake_, O_CLOEXEC) != 0) {
         std::fprintf(stderr, "fpga socket %s: %s\n", path_.c_str(), std::strerror(errno));
         Stop();
         return false;
@@ -231,53 +238,109 @@ bool FpgaControlSocket::Start() {
 }
 
 void FpgaControlSocket::Stop() {
+    stopping_ = true;
     if (thread_.joinable()) {
         const char byte = 0;
         while (::write(wake_[1], &byte, 1) < 0 && errno == EINTR) {
         }
         thread_.join();
     }
+    Reap(true);
     for (int* fd : {&listen_, &wake_[0], &wake_[1]}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
     if (!path_.empty()) ::unlink(path_.c_str());
     path_.clear();
+    stopping_ = false;
 }
 
-bool FpgaControlSocket::Woken() const {
-    pollfd p{wake_[0], POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0;
-}
-
-bool FpgaControlSocket::WaitFor(int fd, short& events) const {
-    while (true) {
-        pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return false;
+void FpgaControlSocket::Reap(bool all) {
+    std::lock_guard<std::mutex> guard(clientsLock_);
+    for (auto it = clients_.begin(); it != clients_.end();) {
+        if (all || (*it)->done) {
+            (*it)->thread.join();
+            it = clients_.erase(it);
+        } else {
+            ++it;
         }
-        if (p[1].revents) return false;
-        events = p[0].revents;
+    }
+}
+
+bool FpgaControlSocket::WaitFor(int fd, short events, int timeoutMs, short& revents) const {
+    while (true) {
+        pollfd p[2] = {{fd, events, 0}, {wake_[0], POLLIN, 0}};
+        const int r = ::poll(p, 2, timeoutMs);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0 || p[1].revents) return false;
+        revents = p[0].revents;
         return true;
     }
 }
 
+bool FpgaControlSocket::SendAll(int fd, const std::string& text) const {
+    size_t sent = 0;
+    while (sent < text.size()) {
+        const ssize_t r = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (r > 0) {
+            sent += size_t(r);
+            continue;
+        }
+        short events;
+        if (r < 0 && errno == EINTR) continue;
+        // A client that does not read only holds up its own thread.
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, POLLOUT, -1, events)) continue;
+        return false;
+    }
+    return true;
+}
+
+// After the last reply: no more writing, and what the client still sends is
+// read and dropped, so the close does not reset the connection before the
+// client has read the reply.
+void FpgaControlSocket::DrainAndClose(int fd) const {
+    constexpr int kQuietMs = 1000;
+    constexpr size_t kMostDrained = 1 << 20;
+    ::shutdown(fd, SHUT_WR);
+    char buf[4096];
+    size_t drained = 0;
+    short events;
+    while (drained < kMostDrained && WaitFor(fd, POLLIN, kQuietMs, events)) {
+        const ssize_t r = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (r < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (r <= 0) break;
+        drained += size_t(r);
+    }
+}
+
 void FpgaControlSocket::Serve() {
-    // Key interrupts go to the program's own threads.
+    // Key interrupts go to the program's own threads; the client threads
+    // started here inherit the mask.
     sigset_t io;
     sigemptyset(&io);
     sigaddset(&io, SIGIO);
     pthread_sigmask(SIG_BLOCK, &io, nullptr);
     while (true) {
         short events;
-        if (!WaitFor(listen_, events)) return;
+        if (!WaitFor(listen_, POLLIN, -1, events)) return;
         if (!(events & POLLIN)) continue;
-        const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0) continue;
-        ServeClient(client);
-        ::close(client);
-        if (Woken()) return;
+        Reap(false);
+        std::lock_guard<std::mutex> guard(clientsLock_);
+        if (int(clients_.size()) >= kMaxClients) {
+            const std::string busy = Err("too many clients");
+            (void)!::send(client, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::close(client);
+            continue;
+        }
+        clients_.push_back(std::make_unique<Client>());
+        Client* c = clients_.back().get();
+        c->thread = std::thread([this, client, c] {
+            ServeClient(client);
+            ::close(client);
+            c->done = true;
+        });
     }
 }
 
@@ -286,20 +349,23 @@ void FpgaControlSocket::ServeClient(int client) {
     char buf[512];
     while (true) {
         short events;
-        if (!WaitFor(client, events)) return;
-        const ssize_t r = ::recv(client, buf, sizeof buf, 0);
-        if (r < 0 && errno == EINTR) continue;
+        if (!WaitFor(client, POLLIN, -1, events)) return;
+        const ssize_t r = ::recv(client, buf, sizeof buf, MSG_DONTWAIT);
+        if (r < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (r <= 0) return;
         pending.append(buf, size_t(r));
         size_t end;
-        while ((end = pending.find('\n')) != std::string::npos) {
+        bool tooLong = false;
+        while (!tooLong && (end = pending.find('\n')) != std::string::npos) {
             std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!SendAll(client, Handle(line))) return;
+            tooLong = line.size() > kMaxLine;
+            if (!tooLong && !SendAll(client, Handle(line, &stopping_))) return;
         }
-        if (pending.size() > kMaxLine) {
-            SendAll(client, Err("line too long"));
+        // Room for the longest line and its "\r".
+        if (tooLong || pending.size() > kMaxLine + 1) {
+            if (SendAll(client, Err("line too long"))) DrainAndClose(client);
             return;
         }
     }

@@ -1,6 +1,9 @@
 #include "platform/SafeFile.h"
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -32,10 +35,48 @@ void SyncFolder(const std::string& hostPath) {
     ::close(fd);
 }
 
+constexpr char kTempInfix[] = ".tmp.";
+constexpr size_t kTempRandom = 6;  // what mkostemp puts in place of XXXXXX
+
+bool IsTempSuffix(const char* s) {
+    if (std::strlen(s) != kTempRandom) return false;
+    for (; *s; ++s)
+        if (!((*s >= '0' && *s <= '9') || (*s >= 'a' && *s <= 'z') || (*s >= 'A' && *s <= 'Z'))) return false;
+    return true;
+}
+
+// Temporaries of this file that an interrupted write left behind: regular
+// files of this user named <file>.tmp.XXXXXX. Nothing else is touched.
+void RemoveStaleTemporaries(const std::string& hostPath) {
+    const size_t slash = hostPath.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+    const std::string prefix = hostPath.substr(slash == std::string::npos ? 0 : slash + 1) + kTempInfix;
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    DIR* d = fdopendir(dfd);
+    if (!d) {
+        ::close(dfd);
+        return;
+    }
+    while (const dirent* e = readdir(d)) {
+        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0 || !IsTempSuffix(e->d_name + prefix.size()))
+            continue;
+        struct stat st;
+        if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+            unlinkat(dfd, e->d_name, 0);
+    }
+    closedir(d);
+}
+
+// One write at a time, so one never takes another's temporary for a stale one.
+std::mutex gWriting;
+
 }  // namespace
 
 Result Write(const std::string& hostPath, const void* data, size_t size, mode_t mode) {
-    std::string temp = hostPath + ".XXXXXX";
+    std::lock_guard<std::mutex> guard(gWriting);
+    RemoveStaleTemporaries(hostPath);
+    std::string temp = hostPath + kTempInfix + "XXXXXX";
     const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0) return kOpenFailed;
     Result result = kDone;

@@ -5,7 +5,9 @@
 
 // Files that must survive power loss or a failed write: the data goes to a new
 // temporary file in the same folder, is synced and then renamed over the old
-// file, so the previous file stays whole until the new one is complete.
+// file, so the previous file stays whole until the new one is complete. The
+// temporary is <file>.tmp.XXXXXX; those that an interrupted write (a power
+// cut, a kill) left behind are removed before the next write of that file.
 namespace SafeFile {
 
 enum Result {

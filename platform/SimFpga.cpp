@@ -424,13 +424,15 @@ void SimFpga::ReleaseKey() {
     key_ = kNoKey;
 }
 
-bool SimFpga::HoldKey(uint8_t scan, int holdMs) {
+bool SimFpga::HoldKey(uint8_t scan, int holdMs, const std::atomic<bool>* cancel) {
+    constexpr int64_t kSliceUs = 10000;  // how soon a cancel lets the key go
+    auto cancelled = [cancel] { return cancel && cancel->load(); };
     const int64_t start = Clock::NowUs();
     const uint64_t before = keyReads_;
     const bool raised = PressKey(scan);
-    for (int i = 0; raised && i < kKeyReadWaitMs && keyReads_ == before; ++i) Clock::SleepMs(1);
-    const int64_t left = start + int64_t(holdMs) * 1000 - Clock::NowUs();
-    if (left > 0) Clock::SleepUs(left);
+    for (int i = 0; raised && i < kKeyReadWaitMs && keyReads_ == before && !cancelled(); ++i) Clock::SleepMs(1);
+    const int64_t end = start + int64_t(holdMs) * 1000;
+    for (int64_t left; !cancelled() && (left = end - Clock::NowUs()) > 0;) Clock::SleepUs(std::min(left, kSliceUs));
     ReleaseKey();
     return raised;
 }

@@ -102,8 +102,9 @@ public:
     bool PressKey(uint8_t scan);
     void ReleaseKey();
     // A key held for holdMs from the press, then released. Waits (briefly) for
-    // the key handler to read the register before a release can follow.
-    bool HoldKey(uint8_t scan, int holdMs);
+    // the key handler to read the register before a release can follow. The
+    // key is let go early once *cancel is true.
+    bool HoldKey(uint8_t scan, int holdMs, const std::atomic<bool>* cancel = nullptr);
     uint64_t KeyReads() const { return keyReads_.load(); }
     // Clicks that found the ring full (none while anything else touches the
     // board now and then).

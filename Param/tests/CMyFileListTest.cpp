@@ -104,3 +104,21 @@ TEST(CMyFileList, TestWritesOneLinePerEntryWithTheNumberOneAndTheAbsolutePath) {
     qInstallMessageHandler(previous);
     EXPECT_EQ(DebugLines(), QStringList({"1 " + Lib + "/A.bsv", "1 " + Lib + "/b.bsv"}));
 }
+
+TEST(CMyFileList, TestQuotesNamesThatCouldForgeALine) {
+    TempRoot root;
+    const QString forged = Lib + "/a.bsv\n1 forged.bsv";
+    root.write(forged, "x");
+    root.write(Lib + "/q\"\\.bsv", "x");
+    QList<QFileInfo> list;
+    { CMyFileList(Lib, "*", list, 1, QDir::Files); }
+    ASSERT_EQ(list.size(), 2);
+    DebugLines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CaptureDebug);
+    CMyFileList::test(list);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(DebugLines(), QStringList({"1 \"" + Lib + "/a.bsv\\u000a1 forged.bsv\"",
+                                         "1 \"" + Lib + "/q\\\"\\\\.bsv\""}));
+    EXPECT_EQ(CMyFileList::Shown(Lib + "/plain name.bsv"), Lib + "/plain name.bsv");
+    EXPECT_EQ(CMyFileList::Shown(QString("/a") + QChar(0x2028) + "b"), "\"/a\\u2028b\"");
+}

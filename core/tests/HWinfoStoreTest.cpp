@@ -171,9 +171,12 @@ const LoadCase kLoadCases[] = {
     {"evenByte4", [](QByteArray& i) { Flip(i, 4); }, false, false, false},
     {"evenByte1000", [](QByteArray& i) { Flip(i, 1000); }, false, false, false},
     {"evenByte2138", [](QByteArray& i) { Flip(i, 2138); }, false, false, false},
-    // Odd bytes are not protected by the check word.
-    {"oddByte53", [](QByteArray& i) { Flip(i, 53); }, false, true, true},
-    {"oddByte1001", [](QByteArray& i) { Flip(i, 1001); }, false, true, true},
+    // Odd bytes are not protected by the check word (here in reserved fields)...
+    {"oddByte257", [](QByteArray& i) { Flip(i, 64 + 193); }, false, true, true},
+    {"oddByte1433", [](QByteArray& i) { Flip(i, 972 + 461); }, false, true, true},
+    // ... but the field checks still see what they change: top channel 0x4000, CH2's limit switch 0x4000.
+    {"oddByte53", [](QByteArray& i) { Flip(i, 53); }, false, true, false},
+    {"oddByte1001", [](QByteArray& i) { Flip(i, 1001); }, false, true, false},
     {"oddByte2139", [](QByteArray& i) { Flip(i, 2139); }, false, true, true},
     {"wrongMagic", [](QByteArray& i) { i[11] = 'A'; }, true, false, false},
     {"magicWithoutNul", [](QByteArray& i) { i[12] = 'X'; }, true, false, false},

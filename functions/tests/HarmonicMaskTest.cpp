@@ -2,6 +2,7 @@
 
 #include "core/ChRecord.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,6 +27,7 @@ TEST_F(HarmonicMaskTest, MaskByTypeAndOrder) {
         {1, 2, 0, 0x4000},       {2, 1, 0, 0},        {3, 16, 0xFFFF, 0x7FFF},
         {3, 3, 0x4001, 0x4000},  {7, 16, 0x0101, 0x0101},
         {2, 40, 0, 0x7FFF},      {2, -3, 0, 0},       // orders outside 1-16 stay in the table
+        {2, INT_MIN, 0, 0},      {2, INT_MAX, 0, 0x7FFF}, {3, 16, INT_MIN, 0},  // clamped before any arithmetic
     };
     for (const auto& c : cases) {
         HWinfoParam& r = ChRecord(CH2);

@@ -1,0 +1,232 @@
+#include "core/CSetParam.h"
+#include "core/HWinfoCheck.h"
+#include "core/HWinfoStore.h"
+#include "testsupport/TempRoot.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kNaN = NAN;
+
+// The defaults as the instrument saves them: magic, stamp, check word.
+HWinfoRecord SavedDefaults() {
+    PreSetHWI();
+    HWinfoRecord r = HWinfo;
+    std::memcpy(r.Magic, kHWinfoMagic, sizeof kHWinfoMagic);
+    std::strcpy(r.BuildStamp, CSetParam::ReadSoftDate());
+    return r;
+}
+
+QByteArray Sealed(HWinfoRecord r) {
+    r.CheckWord = HWinfoCheckWord(reinterpret_cast<const unsigned char*>(&r));
+    return QByteArray(reinterpret_cast<const char*>(&r), kHWinfoSize);
+}
+
+bool Load(const QByteArray& image) {
+    return LoadSysParamData(reinterpret_cast<const unsigned char*>(image.constData()), image.size(), false);
+}
+
+void SetText(char* field, size_t size, const char* text) {
+    std::memset(field, 0, size);
+    std::memcpy(field, text, std::min(size, std::strlen(text)));
+}
+
+struct Damage {
+    const char* field;  // what the checker names
+    int channel;        // -1 for a system field
+    std::function<void(HWinfoRecord&)> change;
+};
+
+const Damage kDamaged[] = {
+    {"TopCh", -1, [](HWinfoRecord& r) { r.TopCh = 99; }},
+    {"TopCh", -1, [](HWinfoRecord& r) { r.TopCh = -1; }},
+    {"TopAnalogCh", -1, [](HWinfoRecord& r) { r.TopAnalogCh = 2; }},
+    {"ChOnBits", -1, [](HWinfoRecord& r) { r.ChOnBits = 16; }},
+    {"BuildStamp", -1, [](HWinfoRecord& r) { std::memset(r.BuildStamp, 'x', sizeof r.BuildStamp); }},
+    {"CounterLevel", -1, [](HWinfoRecord& r) { r.CounterLevel = HUGE_VAL; }},
+    {"UartBaud", -1, [](HWinfoRecord& r) { r.UartBaud = 12; }},
+    {"I2cAddress", -1, [](HWinfoRecord& r) { r.I2cAddress = 1024; }},
+    {"SpiClock", -1, [](HWinfoRecord& r) { r.SpiClock = INT_MIN; }},
+    {"LanIp", -1, [](HWinfoRecord& r) { SetText(r.LanIp, sizeof r.LanIp, "1.2.3.256"); }},
+    {"LanMask", -1, [](HWinfoRecord& r) { SetText(r.LanMask, sizeof r.LanMask, "255.255.0"); }},
+    {"LanGateway", -1, [](HWinfoRecord& r) { SetText(r.LanGateway, sizeof r.LanGateway, "1.2.3.4;reboot"); }},
+    {"LanGateway", -1, [](HWinfoRecord& r) { std::memset(r.LanGateway, '1', sizeof r.LanGateway); }},
+    {"LanMac", -1, [](HWinfoRecord& r) { SetText(r.LanMac, sizeof r.LanMac, "00:11:22:33:44:5g"); }},
+    {"Language", -1, [](HWinfoRecord& r) { r.Language = -1; }},
+    {"Brightness", -1, [](HWinfoRecord& r) { r.Brightness = 0; }},
+    {"UsbMode", -1, [](HWinfoRecord& r) { r.UsbMode = 2; }},
+    {"WorkMode", 0, [](HWinfoRecord& r) { r.Ch[0].WorkMode = 16; }},
+    {"AmpUnit", 1, [](HWinfoRecord& r) { r.Ch[1].AmpUnit = 7; }},
+    {"Load", 0, [](HWinfoRecord& r) { r.Ch[0].Load = 0; }},
+    {"Frequency", 0, [](HWinfoRecord& r) { r.Ch[0].Frequency = kNaN; }},
+    {"HarmAmp", 1, [](HWinfoRecord& r) { r.Ch[1].HarmAmp[14] = -HUGE_VAL; }},
+    {"HarmOrder", 0, [](HWinfoRecord& r) { r.Ch[0].HarmOrder = 1000; }},
+    {"HarmOrder", 1, [](HWinfoRecord& r) { r.Ch[1].HarmOrder = INT_MIN; }},
+    {"HarmUserMask", 0, [](HWinfoRecord& r) { r.Ch[0].HarmUserMask = INT_MIN; }},
+    {"ArbFile", 1, [](HWinfoRecord& r) { std::memset(r.Ch[1].ArbFile, 'a', sizeof r.Ch[1].ArbFile); }},
+    {"Source", 0, [](HWinfoRecord& r) { r.Ch[0].Source = 3; }},
+    {"TrigOut", 1, [](HWinfoRecord& r) { r.Ch[1].TrigOut = 1; }},
+    {"BurstCycles", 0, [](HWinfoRecord& r) { r.Ch[0].BurstCycles = 50001; }},
+    {"PnCode", 1, [](HWinfoRecord& r) { r.Ch[1].PnCode = 8; }},
+    {"QamMap", 0, [](HWinfoRecord& r) { r.Ch[0].QamMap = 7; }},
+};
+
+class HWinfoCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetLastSavedImage();
+        QDir().mkpath(root.file("/home/root"));
+    }
+    TempRoot root;
+};
+
+}  // namespace
+
+TEST_F(HWinfoCheckTest, DamagedFieldsAreNamedAndTheImageIsRefusedChangingNothing) {
+    for (const Damage& d : kDamaged) {
+        HWinfoRecord image = SavedDefaults();
+        d.change(image);
+        int channel = 7;
+        const char* bad = HWinfoCheck::FirstBadField(image, &channel);
+        ASSERT_NE(bad, nullptr) << d.field;
+        EXPECT_STREQ(bad, d.field);
+        EXPECT_EQ(channel, d.channel) << d.field;
+
+        PreSetHWI();
+        HWinfo.Ch[0].Frequency = 77.0;
+        const HWinfoRecord before = HWinfo;
+        EXPECT_FALSE(Load(Sealed(image))) << d.field;
+        EXPECT_EQ(std::memcmp(&HWinfo, &before, kHWinfoSize), 0) << d.field;
+    }
+}
+
+TEST_F(HWinfoCheckTest, DamagedParmDatGivesTheDefaultsAtStart) {
+    // Seen: a NaN frequency, top channel 99, unit 7 and order 1000 loaded and saved back.
+    HWinfoRecord image = SavedDefaults();
+    image.Ch[0].Frequency = kNaN;
+    image.TopCh = 99;
+    image.Ch[1].AmpUnit = 7;
+    image.Ch[0].HarmOrder = 1000;
+    image.UsbMode = 1;
+    root.write(kParmDatPath, Sealed(image));
+    HWinfo.UsbMode = 1;
+    InitHWI();
+    EXPECT_EQ(HWinfo.TopCh, 0);
+    EXPECT_EQ(HWinfo.Ch[0].Frequency, 1000.0);
+    EXPECT_EQ(HWinfo.UsbMode, 0) << "the defaults' PC link";
+    SaveSysParam(kParmDatPath);
+    EXPECT_TRUE(HWinfoCheck::Passes(HWinfo)) << "what is saved back is sound";
+}
+
+TEST_F(HWinfoCheckTest, DamagedSetFileChangesNothing) {
+    HWinfoRecord image = SavedDefaults();
+    image.Ch[1].WorkMode = -5;
+    root.write("/media/sda1/a.set", Sealed(image));
+    PreSetHWI();
+    HWinfo.Ch[1].Frequency = 55.0;
+    const HWinfoRecord before = HWinfo;
+    EXPECT_FALSE(LoadSysParam("/media/sda1/a.set"));
+    EXPECT_EQ(std::memcmp(&HWinfo, &before, kHWinfoSize), 0);
+}
+
+TEST_F(HWinfoCheckTest, EveryValueTheInstrumentCanHoldPasses) {
+    const std::function<void(HWinfoRecord&)> edges[] = {
+        [](HWinfoRecord& r) { r.TopCh = 3; r.TopAnalogCh = 1; r.ChOnBits = 15; },
+        [](HWinfoRecord& r) { r.Ch[1].WorkMode = 15; r.Ch[0].ModType = 11; r.Ch[0].BaseWave = 8; },
+        [](HWinfoRecord& r) { r.Ch[0].Load = 1; r.Ch[1].Load = 50000; },
+        [](HWinfoRecord& r) { r.Ch[0].Source = 6; r.Ch[1].Source = 2; r.Ch[0].TrigOut = 3; r.Ch[1].TrigOut = 2; },
+        [](HWinfoRecord& r) { r.Ch[0].HarmOrder = 1; r.Ch[0].HarmUserMask = 0x7FFF; r.Ch[1].HarmEditOrder = 16; },
+        [](HWinfoRecord& r) { r.Ch[0].PnCode = 7; r.Ch[1].QamMap = 6; r.Ch[0].BurstCycles = 50000; },
+        [](HWinfoRecord& r) { r.UartClock = 1843200; r.UartBaud = 11; r.I2cAddress = 1023; r.SpiClock = 40000000; },
+        [](HWinfoRecord& r) { r.DArbClock = 1000; r.I2cClock = 10000; r.Brightness = 1; r.ScreenSaver = 4; },
+        [](HWinfoRecord& r) { r.Ch[0].Frequency = -1e300; r.Ch[1].Offset = 4.9e-324; },
+        [](HWinfoRecord& r) {
+            SetText(r.LanIp, sizeof r.LanIp, "255.255.255.255");
+            SetText(r.LanMask, sizeof r.LanMask, "0.0.0.0");
+            SetText(r.LanGateway, sizeof r.LanGateway, "192.168.1.1");
+            SetText(r.LanMac, sizeof r.LanMac, "0a:1B:2c:3D:4e:5F");
+        },
+        [](HWinfoRecord& r) { SetText(r.Ch[0].ArbFile, sizeof r.Ch[0].ArbFile, "/home/ArbWaveLib/Common/AbsSine.bsv"); },
+    };
+    for (const auto& edge : edges) {
+        HWinfoRecord image = SavedDefaults();
+        edge(image);
+        const char* bad = HWinfoCheck::FirstBadField(image);
+        EXPECT_EQ(bad, nullptr) << bad;
+        EXPECT_TRUE(Load(Sealed(image)));
+    }
+}
+
+TEST_F(HWinfoCheckTest, TheInstrumentsOwnSaveLoadsBack) {
+    PreSetHWI();
+    HWinfo.Ch[0].Frequency = 12345.0;
+    SaveSysParam(kParmDatPath);
+    const HWinfoRecord saved = HWinfo;
+    PreSetHWI();
+    ASSERT_TRUE(LoadSysParam(kParmDatPath));
+    EXPECT_EQ(std::memcmp(&HWinfo, &saved, kHWinfoSize), 0);
+}
+
+TEST(HWinfoCheck, LanTexts) {
+    struct Case {
+        const char* text;
+        bool address, mac;
+    } cases[] = {
+        {"", true, true},
+        {"1.2.3.4", true, false},
+        {"001.002.003.004", true, false},
+        {"255.255.255.255", true, false},
+        {"256.1.1.1", false, false},
+        {"1.2.3", false, false},
+        {"1.2.3.4.", false, false},
+        {"1..3.4", false, false},
+        {"1.2.3.4 ", false, false},
+        {" 1.2.3.4", false, false},
+        {"1.2.3.0004", false, false},
+        {"-1.2.3.4", false, false},
+        {"1.2.3.4\n", false, false},
+        {"00:11:22:aa:BB:cc", false, true},
+        {"00:11:22:aa:BB", false, false},
+        {"00:11:22:aa:BB:cc:", false, false},
+        {"00-11-22-aa-BB-cc", false, false},
+        {"0:11:22:aa:BB:cc0", false, false},
+    };
+    for (const Case& c : cases) {
+        char field[24] = {};
+        std::strcpy(field, c.text);
+        EXPECT_EQ(HWinfoCheck::IsAddressField(field, 16), c.address) << '"' << c.text << '"';
+        EXPECT_EQ(HWinfoCheck::IsMacField(field, sizeof field), c.mac) << '"' << c.text << '"';
+    }
+    char full[16];
+    std::memset(full, '1', sizeof full);
+    EXPECT_FALSE(HWinfoCheck::IsAddressField(full, sizeof full)) << "no NUL inside the field";
+    char tail[16] = "1.2.3.4";
+    tail[10] = 'x';  // after the NUL: not part of the text
+    EXPECT_TRUE(HWinfoCheck::IsAddressField(tail, sizeof tail));
+}
+
+TEST_F(HWinfoCheckTest, AFifoAtParmDatDoesNotHangTheStart) {
+    const std::string fifo = root.file(kParmDatPath).toStdString();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto start = std::async(std::launch::async, [] { InitHWI(); });
+    if (start.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the blocked open go, so the test can end.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        start.wait();
+        if (writer >= 0) ::close(writer);
+        FAIL() << "start-up hung on the FIFO";
+    }
+    EXPECT_EQ(HWinfo.Brightness, 100) << "the defaults";
+}

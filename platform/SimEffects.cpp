@@ -1,0 +1,35 @@
+#include "platform/SimEffects.h"
+
+#include "platform/Root.h"
+
+#include <cstring>
+
+namespace SimEffects {
+namespace {
+
+// Commands whose effect the simulation carries out. Empty until a part of the
+// system depends on an effect; until then every command is only logged.
+constexpr Row kRows[] = {
+    {nullptr, nullptr, 0, nullptr},
+};
+
+}  // namespace
+
+const Row* Find(const CommandRunner::Args& args) {
+    if (args.empty()) return nullptr;
+    for (const Row& row : kRows) {
+        if (!row.program || args[0] != row.program) continue;
+        if (row.firstArg && (args.size() < 2 || args[1] != row.firstArg)) continue;
+        return &row;
+    }
+    return nullptr;
+}
+
+CommandRunner::Args MapPaths(const CommandRunner::Args& args, unsigned pathArgs) {
+    CommandRunner::Args mapped = args;
+    for (size_t i = 0; i < mapped.size() && i < 32; ++i)
+        if (pathArgs & (1u << i)) mapped[i] = Root::Path(mapped[i]);
+    return mapped;
+}
+
+}  // namespace SimEffects
