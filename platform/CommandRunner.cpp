@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <sys/reboot.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +49,16 @@ int Execute(const Args& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The board's restart is the system call, not a program: flush the file
+// systems and reboot. Returns only when the call fails.
+int RebootBoard() {
+    ::sync();
+    ::sync();
+    return ::reboot(RB_AUTOBOOT) == 0 ? 0 : -1;
+}
+
+bool IsReboot(const Args& args) { return args.size() == 1 && args[0] == kReboot; }
+
 }  // namespace
 
 std::string LogLine(const Args& args) {
@@ -68,7 +79,7 @@ std::string LogLine(const Args& args) {
 
 int Run(const Args& args) {
     if (args.empty() || args[0].empty()) return -1;
-    if (!Root::Simulated()) return Execute(args);
+    if (!Root::Simulated()) return IsReboot(args) ? RebootBoard() : Execute(args);
     Effect effect;
     {
         std::lock_guard<std::mutex> guard(gLock);
@@ -76,7 +87,13 @@ int Run(const Args& args) {
         auto it = Effects().find(args[0]);
         if (it != Effects().end()) effect = it->second;
     }
-    return effect ? effect(args) : 0;
+    if (effect) return effect(args);
+    if (IsReboot(args)) {
+        // The simulated board restarts by ending the program, successfully.
+        std::fflush(nullptr);
+        ::_exit(0);
+    }
+    return 0;
 }
 
 void SetEffect(const std::string& program, Effect effect) {
