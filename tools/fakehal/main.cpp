@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    Root::Reload();
     // Never on the PC's own system bus.
     if (!Root::Simulated()) {
         std::fprintf(stderr, "fakehal: WAVEGEN_ROOT is not set\n");
