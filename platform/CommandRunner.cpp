@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <sys/reboot.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +103,16 @@ int Execute(const Args& args, int timeoutMs) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The board's restart is the system call, not a program: flush the file
+// systems and reboot. Returns only when the call fails.
+int RebootBoard() {
+    ::sync();
+    ::sync();
+    return ::reboot(RB_AUTOBOOT) == 0 ? 0 : -1;
+}
+
+bool IsReboot(const Args& args) { return args.size() == 1 && args[0] == kReboot; }
+
 }  // namespace
 
 std::string LogLine(const Args& args) {
@@ -122,7 +133,7 @@ std::string LogLine(const Args& args) {
 
 int Run(const Args& args, int timeoutMs) {
     if (args.empty() || args[0].empty()) return -1;
-    if (!Root::Simulated()) return Execute(args, timeoutMs);
+    if (!Root::Simulated()) return IsReboot(args) ? RebootBoard() : Execute(args, timeoutMs);
     Effect effect;
     unsigned pathArgs = 0;
     {

@@ -32,6 +32,11 @@ std::string LogLine(const Args& args);
 // Bit i of pathArgs marks args[i] as a board path.
 void SetEffect(const std::string& program, Effect effect, unsigned pathArgs = 0);
 
+// The board's restart: {kReboot} syncs the file systems twice and calls
+// reboot(RB_AUTOBOOT) on the instrument; in the simulation it is logged and,
+// unless an effect replaces that, ends the program with status 0.
+constexpr const char* kReboot = "reboot";
+
 // The board path of the command log.
 constexpr const char* kLogPath = "/var/log/commands.log";
 

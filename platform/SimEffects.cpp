@@ -2,15 +2,23 @@
 
 #include "platform/Root.h"
 
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace SimEffects {
 namespace {
 
-// Commands whose effect the simulation carries out. Empty until a part of the
-// system depends on an effect; until then every command is only logged.
+// The simulated board restarts by ending the program, successfully.
+int Reboot(const CommandRunner::Args&) {
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+// Commands whose effect the simulation carries out; every other command is
+// only logged.
 constexpr Row kRows[] = {
-    {nullptr, nullptr, 0, nullptr},
+    {CommandRunner::kReboot, nullptr, 0, Reboot},
 };
 
 }  // namespace

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Starts the instrument on the simulated board: builds, lays out the instrument
-# root from data/ (shipped files are refreshed, settings stay) and runs wavegen.
+# root from data/ (shipped files are refreshed, settings stay), starts the
+# root's private system bus with the fake HAL, the update watcher mediaflash
+# beside wavegen, and wavegen itself; mediaflash and the bus stop with wavegen.
 # WAVEGEN_ROOT picks the root folder (default .wavegen-root in the checkout);
 # QT_QPA_PLATFORM picks the display (xcb when a display is there, else offscreen).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/tools/build.sh"
+build=${BUILD_DIR:-$here/build}
 export WAVEGEN_ROOT=${WAVEGEN_ROOT:-$here/.wavegen-root}
 bash "$here/tools/layout-root.sh" "$WAVEGEN_ROOT"
 # The one interactive instrument takes the board's PC-link port and the portmapper
@@ -15,5 +18,18 @@ export WAVEGEN_PORTMAPPER=${WAVEGEN_PORTMAPPER:-1}
 if [ -z "${QT_QPA_PLATFORM:-}" ]; then
   if [ -n "${DISPLAY:-}" ]; then export QT_QPA_PLATFORM=xcb; else export QT_QPA_PLATFORM=offscreen; fi
 fi
-echo "instrument root: $WAVEGEN_ROOT (display: $QT_QPA_PLATFORM)"
-exec "${BUILD_DIR:-$here/build}/wavegen"
+# shellcheck source=tools/sim-bus.sh
+source "$here/tools/sim-bus.sh"
+mediaflash_pid=""
+stop() {
+  if [ -n "$mediaflash_pid" ]; then kill "$mediaflash_pid" 2>/dev/null || true; wait "$mediaflash_pid" 2>/dev/null || true; fi
+  sim_bus_stop
+}
+trap stop EXIT
+sim_bus_start "$WAVEGEN_ROOT" "$build/tools/fakehal/fakehal"
+"$build/mediaflash/mediaflash" &
+mediaflash_pid=$!
+echo "instrument root: $WAVEGEN_ROOT (display: $QT_QPA_PLATFORM, system bus: $DBUS_SYSTEM_BUS_ADDRESS)"
+rc=0
+"$build/wavegen" || rc=$?
+exit $rc

@@ -1,0 +1,131 @@
+#include "mediaflash/Cmediaflash.h"
+
+#include "mediaflash/UpdateCopy.h"
+#include "platform/Clock.h"
+#include "platform/CommandRunner.h"
+#include "platform/Root.h"
+#include "platform/SystemBus.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDebug>
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kHalService = "org.freedesktop.Hal";
+
+bool Exists(const char* boardPath) {
+    struct stat st;
+    return ::lstat(Root::Path(boardPath).c_str(), &st) == 0;
+}
+
+// Removes the marker folder; a sync makes the removal stick.
+void RemoveMarker() {
+    if (::rmdir(Root::Path(Cmediaflash::kMarker).c_str()) == 0) ::sync();
+}
+
+std::vector<std::string> List(int dirFd) {
+    std::vector<std::string> names;
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return names;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return names;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// The entries of a disk folder that are regular files named like the update file.
+std::vector<std::string> UpdateFiles(int diskFd) {
+    std::vector<std::string> found;
+    for (const std::string& name : List(diskFd)) {
+        struct stat st;
+        if (::strcasecmp(name.c_str(), UpdateCopy::kName) == 0 &&
+            ::fstatat(diskFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            found.push_back(name);
+    }
+    return found;
+}
+
+}  // namespace
+
+Cmediaflash::Cmediaflash() {
+    QDBusConnection bus = SystemBus::Connection();
+    m_hal = new QDBusInterface(kHalService, "/org/freedesktop/Hal/Manager", "org.freedesktop.Hal.Manager", bus, this);
+    if (!m_hal->isValid()) {
+        const QDBusError error = bus.lastError().isValid() ? bus.lastError() : m_hal->lastError();
+        qDebug().noquote() << "not find QDBusInterface！" << error.message();
+    }
+    if (Exists(kMarker)) RemoveMarker();
+    // Bound to the service name: only the owner of the HAL name is heard.
+    connect(m_hal, SIGNAL(DeviceAdded(QString)), this, SLOT(slotDeviceAdded(QString)));
+    connect(m_hal, SIGNAL(DeviceRemoved(QString)), this, SLOT(slotDeviceRemoved(QString)));
+}
+
+void Cmediaflash::slotDeviceAdded(QString udi) {
+    QDBusInterface device(kHalService, udi, "org.freedesktop.Hal.Device", SystemBus::Connection());
+    if (!device.isValid()) qDebug().noquote() << "creat device err！";
+    if (!device.path().contains("volume")) return;
+    Clock::SleepMs(kAddedWaitMs);
+    if (Exists(kMarker)) return;
+    Scan();
+}
+
+void Cmediaflash::slotDeviceRemoved(QString udi) {
+    if (!udi.contains("volume")) {
+        qDebug().noquote() << "usb_device=" << "pop---";
+        return;
+    }
+    qDebug().noquote() << "pop UPAN！" << udi;
+    Clock::SleepMs(kRemovedWaitMs);
+    if (Exists(kMarker)) RemoveMarker();
+}
+
+void Cmediaflash::Scan() {
+    const int mediaFd = ::open(Root::Path(kMedia).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (mediaFd < 0) return;
+    std::vector<std::string> disks;
+    for (const std::string& name : List(mediaFd))
+        if (name.compare(0, 2, "sd") == 0) disks.push_back(name);
+    std::sort(disks.begin(), disks.end(),
+              [](const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
+
+    for (const std::string& disk : disks) {
+        // A real folder only: a link named like a disk is not followed.
+        const int diskFd = ::openat(mediaFd, disk.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (diskFd < 0) continue;
+        const std::vector<std::string> found = UpdateFiles(diskFd);
+        if (found.size() != 1) {
+            ::close(diskFd);
+            continue;
+        }
+        const QString folder = Root::Path(QString(UpdateCopy::kFolder));
+        if (!Exists(UpdateCopy::kFolder)) {
+            qDebug().noquote() << "not exists";
+            if (::mkdir(folder.toUtf8().constData(), 0755) == 0)
+                qDebug().noquote() << "creat dir:" << UpdateCopy::kFolder;
+        }
+        const UpdateCopy::Outcome outcome = UpdateCopy::Install(diskFd, found.front());
+        ::close(diskFd);
+        if (outcome.result != UpdateCopy::kInstalled) {
+            qDebug().noquote() << "update refused:" << QString::fromStdString(UpdateCopy::Text(outcome));
+            break;
+        }
+        CommandRunner::Run({"reboot"});
+    }
+    ::close(mediaFd);
+}

@@ -1,0 +1,12 @@
+#include "mediaflash/Cmediaflash.h"
+
+#include "platform/Root.h"
+
+#include <QGuiApplication>
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    Root::Reload();
+    Cmediaflash watcher;
+    return app.exec();
+}
