@@ -6,7 +6,7 @@ function(wavegen_folder_sources out)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h
          ${CMAKE_SOURCE_DIR}/${folder}/*.qrc)
-    list(FILTER found EXCLUDE REGEX ".*/(tests|abi)/.*")
+    list(FILTER found EXCLUDE REGEX ".*/(tests|abi|fuzz)/.*")
     list(APPEND all ${found})
   endforeach()
   set(${out} ${all} PARENT_SCOPE)
