@@ -1,20 +1,29 @@
 # Sources of a folder are globbed so that adding a file needs no edit here.
-# Tests live in <folder>/tests/ and are not part of the library.
+# Tests live in <folder>/tests/, fuzz targets in <folder>/fuzz/; neither is part of the library.
 function(wavegen_folder_sources out)
   set(all)
   foreach(folder ${ARGN})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h
          ${CMAKE_SOURCE_DIR}/${folder}/*.qrc)
-    list(FILTER found EXCLUDE REGEX ".*/(tests|abi)/.*")
+    list(FILTER found EXCLUDE REGEX ".*/(tests|abi|fuzz)/.*")
     list(APPEND all ${found})
   endforeach()
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# One GoogleTest program per folder: <folder>_tests.
+# One GoogleTest program per folder: <folder>_tests, its tests labelled with the
+# lower-case folder name (ctest -L core) for the runs of tools/test.sh.
+# Emulated and sanitized builds raise WAVEGEN_TEST_TIMEOUT.
+set(WAVEGEN_TEST_TIMEOUT 120 CACHE STRING "Time-out of one test in seconds")
+# Under an emulator (the armhf build) tests see WAVEGEN_EMULATED=1: qemu-user
+# lacks a few system calls (QProcess cannot start children there).
 function(wavegen_folder_tests)
   include(GoogleTest)
+  set(env "QT_QPA_PLATFORM=offscreen")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(APPEND env "WAVEGEN_EMULATED=1")
+  endif()
   foreach(folder ${ARGN})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${CMAKE_SOURCE_DIR}/${folder}/tests/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/tests/*.h
@@ -25,7 +34,8 @@ function(wavegen_folder_tests)
       target_link_libraries(${name}_tests PRIVATE wavegen_testsupport GTest::gmock)
       target_compile_definitions(${name}_tests PRIVATE WAVEGEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+                           PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${WAVEGEN_TEST_TIMEOUT}
+                                      LABELS ${name})
     endif()
   endforeach()
 endfunction()
