@@ -16,14 +16,8 @@ endfunction()
 # lower-case folder name (ctest -L core) for the runs of tools/test.sh.
 # Emulated and sanitized builds raise WAVEGEN_TEST_TIMEOUT.
 set(WAVEGEN_TEST_TIMEOUT 120 CACHE STRING "Time-out of one test in seconds")
-# Under an emulator (the armhf build) tests see WAVEGEN_EMULATED=1: qemu-user
-# lacks a few system calls (QProcess cannot start children there).
 function(wavegen_folder_tests)
   include(GoogleTest)
-  set(env "QT_QPA_PLATFORM=offscreen")
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
-    list(APPEND env "WAVEGEN_EMULATED=1")
-  endif()
   foreach(folder ${ARGN})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${CMAKE_SOURCE_DIR}/${folder}/tests/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/tests/*.h
@@ -34,7 +28,7 @@ function(wavegen_folder_tests)
       target_link_libraries(${name}_tests PRIVATE wavegen_testsupport GTest::gmock)
       target_compile_definitions(${name}_tests PRIVATE WAVEGEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                           PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${WAVEGEN_TEST_TIMEOUT}
+                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${WAVEGEN_TEST_TIMEOUT}
                                       LABELS ${name})
     endif()
   endforeach()

@@ -7,7 +7,9 @@ set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
 set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 find_program(WAVEGEN_QEMU_ARM qemu-arm-static REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${WAVEGEN_QEMU_ARM})
+# Tests see WAVEGEN_EMULATED=1: qemu-user lacks a few system calls (QProcess
+# cannot start children there), and such a test skips.
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env WAVEGEN_EMULATED=1 ${WAVEGEN_QEMU_ARM})
 # Packages are found in /usr/lib/arm-linux-gnueabihf by the library
 # architecture; Qt's moc and rcc are the PC's own.
 # GCC notes every std::vector<uint64_t> use with the ABI change of GCC 7.1,

@@ -11,6 +11,7 @@
 #   SANITIZE_TESTS  default "all" (every test but label qemu); "" skips
 #   TSAN_TESTS      default "platform core"; "" skips
 #   TSAN_REGEX      optional: only the tests whose names match (ctest -R)
+#   TSAN_EXCLUDE    tests left out of the ThreadSanitizer run (ctest -E); see below
 #   ARM_TESTS       default "platform core"; "" skips the armhf build
 #   FUZZ_SECONDS    default 20 per target (tools/fuzz.sh); 0 skips
 # Each job's log is in BUILD_DIR-logs/ and is printed when the job fails.
@@ -29,6 +30,10 @@ source "$here/tools/sanitizer-env.sh"
 sanitize_tests=${SANITIZE_TESTS-all}
 tsan_tests=${TSAN_TESTS-platform core}
 tsan_regex=${TSAN_REGEX:-}
+# ThreadSanitizer runs a signal handler only when the thread next enters an
+# intercepted call, so the key test's handler reads the key register after the
+# 20 ms hold has ended; its timing cannot hold there.
+tsan_exclude=${TSAN_EXCLUDE-'^FpgaControlSocket\.InjectedKeySetsTheKeyRegisterAndRaisesSigio$'}
 arm_tests=${ARM_TESTS-platform core}
 fuzz_seconds=${FUZZ_SECONDS:-20}
 
@@ -60,7 +65,8 @@ job_tsan() {
   # shellcheck disable=SC2046
   bash "$here/tools/build.sh" tsan $(programs "$tsan_tests")
   local filter=()
-  if [ -n "$tsan_regex" ]; then filter=(-R "$tsan_regex"); fi
+  if [ -n "$tsan_regex" ]; then filter+=(-R "$tsan_regex"); fi
+  if [ -n "$tsan_exclude" ]; then filter+=(-E "$tsan_exclude"); fi
   run_ctest "$build-tsan" -L "$(label_regex "$tsan_tests")" "${filter[@]}"
 }
 
