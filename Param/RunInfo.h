@@ -2,8 +2,9 @@
 
 // Result of key handlers and value operations. 0 done, -1 not handled (the
 // caller tries the next handler); 1-8 are errors whose prompts are short
-// texts 99-106 of the text store.
-enum RUN_INFO {
+// texts 99-106 of the text store. Fixed to int, so any code a caller passes on
+// (e.g. from a peer) is a valid value to check, not undefined behaviour.
+enum RUN_INFO : int {
     RUN_NOT_HANDLED = -1,
     RUN_OK = 0,
     RUN_INVALID = 1,        // "The set value is invalid."

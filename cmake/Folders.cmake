@@ -1,5 +1,5 @@
 # Sources of a folder are globbed so that adding a file needs no edit here.
-# Tests live in <folder>/tests/ and are not part of the library.
+# Tests live in <folder>/tests/, fuzz targets in <folder>/fuzz/; neither is part of the library.
 function(wavegen_folder_sources out)
   set(all)
   foreach(folder ${ARGN})
@@ -12,7 +12,10 @@ function(wavegen_folder_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# One GoogleTest program per folder: <folder>_tests.
+# One GoogleTest program per folder: <folder>_tests, its tests labelled with the
+# lower-case folder name (ctest -L core) for the runs of tools/test.sh.
+# Emulated and sanitized builds raise WAVEGEN_TEST_TIMEOUT.
+set(WAVEGEN_TEST_TIMEOUT 120 CACHE STRING "Time-out of one test in seconds")
 function(wavegen_folder_tests)
   include(GoogleTest)
   foreach(folder ${ARGN})
@@ -26,10 +29,12 @@ function(wavegen_folder_tests)
       target_compile_definitions(${name}_tests PRIVATE WAVEGEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
       # Tests that use the host's portmapper (a name with "Portmapper") take it one at a time.
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Portmapper*"
-                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${WAVEGEN_TEST_TIMEOUT}
+                                      LABELS ${name})
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "*Portmapper*"
                            TEST_LIST ${name}_portmapper_tests
-                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120 RESOURCE_LOCK portmapper)
+                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${WAVEGEN_TEST_TIMEOUT}
+                                      LABELS ${name} RESOURCE_LOCK portmapper)
     endif()
   endforeach()
 endfunction()

@@ -1,25 +1,39 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on Debian 12. Skips apt
-# when everything is already there.
+# Installs what building, running and testing need on Debian 12, the armhf
+# cross build included (Debian multiarch: the armhf Qt and GoogleTest beside
+# the amd64 ones). Skips apt when everything is already there.
+# Never add the armmp kernel headers here: the gadget module builds against the
+# PC's own kernel headers only.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build git pkg-config
+  build-essential cmake ninja-build git pkg-config ccache
   qtbase5-dev qtbase5-dev-tools
   liblzo2-dev libtirpc-dev rpcbind
   libgtest-dev libgmock-dev libbenchmark-dev
-  g++-arm-linux-gnueabihf
   fonts-dejavu-core fonts-noto-cjk
   dbus openssl libssl-dev
+  # the gadget module and its QEMU guest
   linux-headers-amd64 kmod qemu-system-x86 busybox-static cpio
+  # fuzz targets and the AddressSanitizer build
+  clang-14 libclang-rt-14-dev
+  # the armhf build and its test runs
+  g++-arm-linux-gnueabihf qemu-user-static
+  qtbase5-dev:armhf libgtest-dev:armhf libgmock-dev:armhf libssl-dev:armhf
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
+  echo "deps: installing ${missing[*]}"
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-  $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+  if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+    $sudo dpkg --add-architecture armhf
+  fi
+  apt=(apt-get -o DPkg::Lock::Timeout=600)
+  $sudo "${apt[@]}" update -qq
+  # --no-remove: a multiarch clash must fail here, never take amd64 packages away.
+  $sudo "${apt[@]}" install -y -qq --no-install-recommends --no-remove "${missing[@]}"
 fi

@@ -1,11 +1,8 @@
-// Compiled by the ARM cross compiler only (see cmake/AbiCheck.cmake): every
-// packed record header is listed here so its static_asserts run for the
-// 32-bit ARM ABI as well. These headers must not need Qt.
+// Compiled by the ARM cross compiler only (test abi_arm32, see
+// cmake/AbiCheck.cmake): every header with a packed record is included here so
+// its static_asserts run for the 32-bit ARM ABI as well.
 #if !defined(__arm__)
 #error "this translation unit is meant for the 32-bit ARM compiler"
 #endif
 static_assert(sizeof(void*) == 4, "32-bit ABI expected");
-#include "Param/LpkHead.h"
-#include "core/CSetParam.h"
-#include "core/HWinfo.h"
-#include "platform/FpgaRecord.h"
+#include "AbiHeaders.inc"

@@ -309,6 +309,8 @@ TEST(FpgaControlSocket, InjectedKeySetsTheKeyRegisterAndRaisesSigio) {
 
 TEST(FpgaControlSocket, ToolsClientSpeaksTheProtocol) {
     if (!QFile::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    // qemu-user refuses the pidfd clone that QProcess starts children with.
+    if (qEnvironmentVariableIsSet("WAVEGEN_EMULATED")) GTEST_SKIP() << "QProcess cannot start a child under qemu-user";
     SimBoard board;
     FpgaControlSocket control;
     ASSERT_TRUE(control.Start());

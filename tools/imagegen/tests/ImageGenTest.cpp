@@ -3,6 +3,7 @@
 #include "tools/imagegen/Painters.h"
 
 #include <QDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,12 +11,36 @@ namespace {
 const QString kTable = WAVEGEN_SOURCE_DIR "/tools/imagegen/pictures.tsv";
 const QString kImages = WAVEGEN_SOURCE_DIR "/data/home/images";
 
-// Number of pixels that differ between two images of the same size.
+// Text is drawn with the system's DejaVu Sans and anti-aliased: another
+// FreeType or font release moves edge shades and may shift a glyph edge by a
+// pixel. So a pixel matches when a pixel of the other picture within one pixel
+// of it has nearly its colour; a changed colour, shape or layout still shows.
+constexpr int kShadeTolerance = 48;  // per channel, of 255
+constexpr int kReach = 1;            // pixels
+
+bool Near(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= kShadeTolerance && std::abs(qGreen(a) - qGreen(b)) <= kShadeTolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= kShadeTolerance && std::abs(qAlpha(a) - qAlpha(b)) <= kShadeTolerance;
+}
+
+bool Found(QRgb colour, const QImage& in, int c, int r) {
+    for (int dr = -kReach; dr <= kReach; ++dr)
+        for (int dc = -kReach; dc <= kReach; ++dc) {
+            const int x = c + dc, y = r + dr;
+            if (x >= 0 && y >= 0 && x < in.width() && y < in.height() && Near(colour, in.pixel(x, y))) return true;
+        }
+    return false;
+}
+
+// Number of pixels of either picture with no match in the other.
 int Differences(const QImage& a, const QImage& b) {
     const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
     int n = 0;
     for (int r = 0; r < x.height(); ++r)
-        for (int c = 0; c < x.width(); ++c) n += x.pixel(c, r) != y.pixel(c, r);
+        for (int c = 0; c < x.width(); ++c) {
+            if (x.pixel(c, r) == y.pixel(c, r)) continue;
+            n += !Found(x.pixel(c, r), y, c, r) || !Found(y.pixel(c, r), x, c, r);
+        }
     return n;
 }
 
@@ -40,6 +65,32 @@ TEST(ImageGen, CommittedPicturesAreWhatTheGeneratorDraws) {
                                                          : drawn.picture);
         if (!pic.mask.isEmpty()) ExpectSame(pic.mask, drawn.mask);
     }
+}
+
+TEST(ImageGen, ComparisonOverlooksShadesAndOnePixelShiftsButNotChanges) {
+    QImage drawn(40, 20, QImage::Format_ARGB32);
+    drawn.fill(Qt::black);
+    for (int y = 5; y < 15; ++y) drawn.setPixel(10, y, qRgb(255, 255, 255));
+    drawn.setPixel(11, 7, qRgb(128, 128, 128));
+
+    QImage shaded = drawn;
+    shaded.setPixel(11, 7, qRgb(150, 150, 150));
+    EXPECT_EQ(Differences(drawn, shaded), 0);
+
+    QImage shifted(40, 20, QImage::Format_ARGB32);
+    shifted.fill(Qt::black);
+    for (int y = 5; y < 15; ++y) shifted.setPixel(11, y, qRgb(255, 255, 255));
+    shifted.setPixel(12, 7, qRgb(128, 128, 128));
+    EXPECT_EQ(Differences(drawn, shifted), 0);
+
+    QImage recoloured = drawn;
+    for (int y = 5; y < 15; ++y) recoloured.setPixel(10, y, qRgb(255, 255, 0));
+    EXPECT_EQ(Differences(drawn, recoloured), 10);
+
+    QImage moved(40, 20, QImage::Format_ARGB32);
+    moved.fill(Qt::black);
+    for (int y = 5; y < 15; ++y) moved.setPixel(13, y, qRgb(255, 255, 255));
+    EXPECT_GE(Differences(drawn, moved), 20);
 }
 
 TEST(ImageGen, StoredPicturesCarryRedAndBlueSwappedForThePanel) {
