@@ -15,3 +15,5 @@ set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env WAVEGEN_EMULATED=1 ${WAVEGEN_QEMU
 # GCC notes every std::vector<uint64_t> use with the ABI change of GCC 7.1,
 # which matters only when linking objects of older compilers; none are.
 set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
+# pkg-config (FindOpenSSL asks it first) must see the armhf packages only.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig)

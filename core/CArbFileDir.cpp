@@ -13,6 +13,7 @@
 #include "core/StorePaths.h"
 #include "core/WaveMemLayout.h"
 #include "platform/Clock.h"
+#include "platform/RegularFile.h"
 #include "platform/Root.h"
 #include "Param/CHostWindow.h"
 
@@ -397,8 +398,8 @@ template int CArbFileDir::LoadArbDataOneFrame<QFile>(QFile&, CH_Num, short*, sho
 template int CArbFileDir::LoadArbDataOneFrame<QBuffer>(QBuffer&, CH_Num, short*, short*, ArbParam&, bool);
 
 int CArbFileDir::SetArbToPFGA(const QString& path, CH_Num ch, ArbParam& p, short* t16k, short* t2k) {
-    QFile file(HostPath(path));
-    if (!file.open(QIODevice::ReadOnly)) return 0;
+    QFile file;
+    if (!RegularFile::Open(file, HostPath(path))) return 0;
     const int n = LoadArb(file, ch, t16k, t2k, p);
     file.close();
     return n;
@@ -415,8 +416,8 @@ int CArbFileDir::SetArbToPFGA(QByteArray& data, CH_Num ch, bool carrier, bool) {
 }
 
 bool CArbFileDir::CheckArb(QFileInfo info) {
-    QFile file(HostPath(info.filePath()));
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    QFile file;
+    if (!RegularFile::Open(file, HostPath(info.filePath()))) return false;
     ArbParam p;
     bool ok = LoadArbHead(file, p);
     if (ok) ok = p.packed ? PackedHolds(file, p.count) : file.bytesAvailable() >= qint64(p.count) * 2;

@@ -302,6 +302,8 @@ void CWaveGreate::GreatSquareWaveSin(CH_Num ch, short* table, int count, double 
     const int tF = eF - bF;
     const int S = WaveMath::Trunc(N * duty / 100) + h / 2 - l / 2;
 
+    // A steep edge's end saturates at INT_MAX: the fall's end is summed wide.
+    const long long fallEnd = static_cast<long long>(S) + eF;
     int idx = WaveMath::Wrap(-(h / 2), N);
     for (int i = 0; i < N; ++i) {
         int v;
@@ -312,7 +314,7 @@ void CWaveGreate::GreatSquareWaveSin(CH_Num ch, short* table, int count, double 
                 v = CalcPulseEdgeValue(RisingEdge, A, h, i, bR, tR, r, uR);
         } else if (i < S) {
             v = A;
-        } else if (i < S + eF) {
+        } else if (i < fallEnd) {
             const int k = i - S;
             if (k < bF)
                 v = -int((1 - uF) * (2.0 * A * k / l - A) + FallingEdge[k] * uF);

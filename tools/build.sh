@@ -33,5 +33,6 @@ if command -v ccache >/dev/null; then
 fi
 # shellcheck disable=SC2086
 cmake -S "$here" -B "$dir" -G Ninja "${args[@]}" ${CMAKE_ARGS:-}
-# The load limit lets configurations built side by side share the cores.
-cmake --build "$dir" -- -j"${BUILD_JOBS:-$(nproc)}" -l"$(nproc)" "$@"
+# The load limit lets configurations built side by side share the cores;
+# BUILD_LOAD=0 lifts it on a machine that others load too.
+cmake --build "$dir" -- -j"${BUILD_JOBS:-$(nproc)}" -l"${BUILD_LOAD:-$(nproc)}" "$@"
