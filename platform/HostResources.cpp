@@ -1,6 +1,7 @@
 #include "platform/HostResources.h"
 
 #include "platform/Root.h"
+#include "platform/SystemBus.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -40,7 +41,7 @@ Set Derive(const std::string& rootDir, const char* (*env)(const char*)) {
     s.vxi11.port = PortFrom(env(kVxi11PortEnv), 0);
     const char* portmapper = env(kPortmapperEnv);
     s.vxi11.portmapper = portmapper && std::string(portmapper) == "1";
-    s.dbusAddress = "unix:path=" + rootDir + "/run/dbus/system_bus_socket";
+    s.dbusAddress = "unix:path=" + rootDir + SystemBus::kSocketPath;
     return s;
 }
 

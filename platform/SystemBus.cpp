@@ -1,13 +1,11 @@
 #include "platform/SystemBus.h"
 
+#include "platform/HostResources.h"
 #include "platform/Root.h"
 
 namespace SystemBus {
 
-std::string Address() {
-    if (!Root::Simulated()) return {};
-    return "unix:path=" + Root::Path(kSocketPath);
-}
+std::string Address() { return HostResources::Current().dbusAddress; }
 
 QDBusConnection Connection() {
     if (!Root::Simulated()) return QDBusConnection::systemBus();
