@@ -3,8 +3,10 @@
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
+#include <QObject>
 #include <QThread>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -18,19 +20,56 @@ struct Waiter {
     bool ran = false;
 };
 
-// Travels with the queued call; when the call has run, or its event is
-// dropped unrun (the application goes), the caller is let go.
-struct Release {
-    std::shared_ptr<Waiter> w;
-    bool ran = false;
-    ~Release() {
-        std::lock_guard<std::mutex> g(w->m);
-        w->done = true;
-        w->ran = ran;
-        w->cv.notify_all();
+void Finish(Waiter& w, bool ran) {
+    std::lock_guard<std::mutex> g(w.m);
+    w.done = true;
+    w.ran = ran;
+    w.cv.notify_all();
+}
+
+struct Job {
+    std::function<void()> fn;
+    std::shared_ptr<Waiter> waiter;
+};
+
+// The calls travel in our own queue, under a lock every thread sees; Qt only
+// carries a bare wake-up by slot name. Qt's event queue locks are invisible
+// to ThreadSanitizer, so a call object built in one thread and run in another
+// would look unordered.
+std::mutex gJobsLock;
+std::deque<Job> gJobs;
+
+bool Take(Job& job) {
+    std::lock_guard<std::mutex> g(gJobsLock);
+    if (gJobs.empty()) return false;
+    job = std::move(gJobs.front());
+    gJobs.pop_front();
+    return true;
+}
+
+}  // namespace
+
+// Lives on the main thread from static initialisation on, so no thread
+// builds it while another uses it.
+class Drainer : public QObject {
+    Q_OBJECT
+public slots:
+    // One wake-up per queued call: runs the oldest.
+    void RunOne() {
+        Job job;
+        if (!Take(job)) return;
+        job.fn();
+        Finish(*job.waiter, true);
+    }
+    // The application goes: queued calls never run, their callers are let go.
+    void DropAll() {
+        Job job;
+        while (Take(job)) Finish(*job.waiter, false);
     }
 };
 
+namespace {
+Drainer gDrainer;
 }  // namespace
 
 bool IsCurrent() {
@@ -45,18 +84,14 @@ bool Run(std::function<void()> fn) {
         fn();
         return true;
     }
+    if (gDrainer.thread() != app->thread()) return false;
+    QObject::connect(app, SIGNAL(destroyed()), &gDrainer, SLOT(DropAll()), Qt::UniqueConnection);
     auto waiter = std::make_shared<Waiter>();
     {
-        auto release = std::make_shared<Release>();
-        release->w = waiter;
-        QMetaObject::invokeMethod(
-            app,
-            [fn = std::move(fn), release] {
-                fn();
-                release->ran = true;
-            },
-            Qt::QueuedConnection);
+        std::lock_guard<std::mutex> g(gJobsLock);
+        gJobs.push_back(Job{std::move(fn), waiter});
     }
+    if (!QMetaObject::invokeMethod(&gDrainer, "RunOne", Qt::QueuedConnection)) gDrainer.DropAll();
     Clock::Parked parked;
     std::unique_lock<std::mutex> l(waiter->m);
     waiter->cv.wait(l, [&] { return waiter->done; });
@@ -64,3 +99,5 @@ bool Run(std::function<void()> fn) {
 }
 
 }  // namespace GuiThread
+
+#include "GuiThread.moc"

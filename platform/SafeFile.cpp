@@ -4,6 +4,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <mutex>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -58,12 +59,16 @@ void RemoveStaleTemporaries(const std::string& hostPath) {
         ::close(dfd);
         return;
     }
-    while (const dirent* e = readdir(d)) {
-        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0 || !IsTempSuffix(e->d_name + prefix.size()))
-            continue;
+    // Names first, removals after: a folder changed while it is read may
+    // skip entries.
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(d))
+        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0 && IsTempSuffix(e->d_name + prefix.size()))
+            names.emplace_back(e->d_name);
+    for (const std::string& name : names) {
         struct stat st;
-        if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
-            unlinkat(dfd, e->d_name, 0);
+        if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+            unlinkat(dfd, name.c_str(), 0);
     }
     closedir(d);
 }

@@ -5,8 +5,8 @@
 
 class TempRoot;
 
-// Throwaway update keys for tests, made once per test program with the
-// openssl tool: the repository holds no private key.
+// Throwaway update keys for tests, made once per test program: the
+// repository holds no private key.
 class UpdateKeys {
 public:
     enum Key { kUpdate, kOther, kEc };

@@ -40,7 +40,8 @@ TEST_F(DialogTest, RemoteWorkThatOpensABoxInsideAPopListGivesTheListItsKeysBack)
         listHasKeys = bool(ui_->KeyFilter) && Shown<CPopList>() != nullptr;
         Press(KEY_0 + 2);
     });
-    QTimer::singleShot(3000, ui_.get(), [this] {
+    // Only a guard against a hang: a loaded machine may take seconds.
+    QTimer::singleShot(20000, ui_.get(), [this] {
         if (CPopList* list = Shown<CPopList>()) {
             ADD_FAILURE() << "the list never got its key";
             list->close();

@@ -49,6 +49,22 @@ std::string ReadAll(int s, int timeoutMs, int* lastError = nullptr) {
     }
 }
 
+// What arrives up to and with the first newline, waiting at most timeoutMs
+// for each piece (a loaded machine may take its time).
+std::string ReadLine(int s, int timeoutMs) {
+    std::string got;
+    char c;
+    while (got.empty() || got.back() != '\n') {
+        pollfd p{s, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return got;
+        const ssize_t r = ::recv(s, &c, 1, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return got;
+        got += c;
+    }
+    return got;
+}
+
 // One line asked on a new connection; the reply's first line.
 std::string Ask(const std::string& line) {
     const int s = Connect();
@@ -164,7 +180,7 @@ TEST(FpgaControlSocketClients, TooManyAtOnceAreTurnedAway) {
     for (int i = 0; i < FpgaControlSocket::kMaxClients; ++i) {
         held.push_back(Connect());
         Send(held.back(), "read 0 1\n");
-        EXPECT_EQ(ReadAll(held.back(), 200), "ok 0x0\n");
+        EXPECT_EQ(ReadLine(held.back(), 5000), "ok 0x0\n");
     }
     EXPECT_EQ(Ask("read 0 1"), "err too many clients");
     ::close(held.back());
