@@ -47,12 +47,20 @@ bool Take(Job& job) {
     return true;
 }
 
+// The application goes: queued calls never run, their callers are let go.
+void DropAll() {
+    Job job;
+    while (Take(job)) Finish(*job.waiter, false);
+}
+
 }  // namespace
 
 // Lives on the main thread from static initialisation on, so no thread
-// builds it while another uses it.
+// builds it, or registers with Qt, while another uses it.
 class Drainer : public QObject {
     Q_OBJECT
+public:
+    Drainer() { qAddPostRoutine(DropAll); }
 public slots:
     // One wake-up per queued call: runs the oldest.
     void RunOne() {
@@ -60,11 +68,6 @@ public slots:
         if (!Take(job)) return;
         job.fn();
         Finish(*job.waiter, true);
-    }
-    // The application goes: queued calls never run, their callers are let go.
-    void DropAll() {
-        Job job;
-        while (Take(job)) Finish(*job.waiter, false);
     }
 };
 
@@ -85,13 +88,17 @@ bool Run(std::function<void()> fn) {
         return true;
     }
     if (gDrainer.thread() != app->thread()) return false;
-    QObject::connect(app, SIGNAL(destroyed()), &gDrainer, SLOT(DropAll()), Qt::UniqueConnection);
     auto waiter = std::make_shared<Waiter>();
     {
+        // Posted under the queue's lock, which the GUI thread takes before Qt
+        // frees the wake-up: that orders Qt's event object for the checker.
         std::lock_guard<std::mutex> g(gJobsLock);
         gJobs.push_back(Job{std::move(fn), waiter});
+        if (!QMetaObject::invokeMethod(&gDrainer, "RunOne", Qt::QueuedConnection)) {
+            gJobs.pop_back();
+            return false;
+        }
     }
-    if (!QMetaObject::invokeMethod(&gDrainer, "RunOne", Qt::QueuedConnection)) gDrainer.DropAll();
     Clock::Parked parked;
     std::unique_lock<std::mutex> l(waiter->m);
     waiter->cv.wait(l, [&] { return waiter->done; });
