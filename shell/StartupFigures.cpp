@@ -18,8 +18,7 @@ void StartupFigures::Watch(QWidget* window) {
 bool StartupFigures::eventFilter(QObject* watched, QEvent* event) {
     if (!done_ && watched == window_ && event->type() == QEvent::Paint) {
         done_ = true;
-        // After the paint itself has run.
-        QMetaObject::invokeMethod(this, [this] { Report(); }, Qt::QueuedConnection);
+        Report();
     }
     return false;
 }
@@ -27,12 +26,11 @@ bool StartupFigures::eventFilter(QObject* watched, QEvent* event) {
 void StartupFigures::Report() {
     const int64_t elapsedMs = (Clock::NowUs() - startUs_) / 1000;
     const int64_t waitedMs = (Clock::ThreadWaitedUs() - waitedAtStartUs_) / 1000;
-    qInfo().noquote() << QString("start-up: first paint after %1 ms, clock-seam waits %2 ms, own time %3 ms, VmRSS %4 kB")
+    qDebug().noquote() << QString("start-up: first paint after %1 ms, clock-seam waits %2 ms, own time %3 ms, VmRSS %4 kB")
                              .arg(elapsedMs)
                              .arg(waitedMs)
                              .arg(elapsedMs - waitedMs)
                              .arg(ResidentKb());
-    if (window_) window_->removeEventFilter(this);
 }
 
 long StartupFigures::ResidentKb() {

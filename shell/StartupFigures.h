@@ -4,7 +4,7 @@
 
 class QWidget;
 
-// Start-up figures: once the main window has painted for the first time,
+// Start-up figures: when the main window paints for the first time,
 // logs the time since construction, the waits the GUI thread asked the
 // clock seam for until then (the board's fixed waits), their difference,
 // and the resident memory, as one line starting "start-up:".

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-arm-linux-gnueabihf
   fonts-dejavu-core fonts-noto-cjk
-  dbus
+  dbus xvfb
   linux-headers-amd64 kmod qemu-system-x86 busybox-static cpio
 )
 missing=()
