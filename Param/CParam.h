@@ -95,6 +95,9 @@ public:
     int CellID() const { return m_cell; }
     int RowID() const { return m_row; }
     CParam* Parent() const { return m_parent; }
+    // The setting that holds the selection (a choice's entry, a menu's
+    // current item); null for an item without one.
+    int* SelectionField() const { return m_sel; }
 
     bool OpenSub(bool open);
     bool IsOpenMenu(CParam* p);

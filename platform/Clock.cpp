@@ -192,6 +192,11 @@ bool VirtualSource::AwaitSleepers(int n, int realMs) { return line_->AwaitSleepe
 
 Parked::Parked() { tOwed.Pay(); }
 
+int64_t& ThreadWaitedUs() {
+    thread_local int64_t waited = 0;
+    return waited;
+}
+
 void Install(Source* source) { gCurrent = source ? source : &gReal; }
 
 Source& Current() { return *gCurrent.load(); }

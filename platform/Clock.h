@@ -113,8 +113,14 @@ VirtualSource* Virtual();
 
 inline int64_t NowUs() { return Current().NowUs(); }
 inline int64_t NowMs() { return Current().NowUs() / 1000; }
-inline void SleepUs(int64_t us) { Current().SleepUs(us); }
-inline void SleepMs(int64_t ms) { Current().SleepUs(ms * 1000); }
+// The waits the calling thread has asked for so far, whatever the source
+// (the start-up figures subtract them from the elapsed time).
+int64_t& ThreadWaitedUs();
+inline void SleepUs(int64_t us) {
+    if (us > 0) ThreadWaitedUs() += us;
+    Current().SleepUs(us);
+}
+inline void SleepMs(int64_t ms) { SleepUs(ms * 1000); }
 
 // Marks a wait for another thread's work (a blocking call to the GUI thread):
 // a virtual clock that woke this thread moves on instead of waiting for it.

@@ -1,25 +1,169 @@
 #include "shell/CSG.h"
 
+#include "Param/CLan.h"
+#include "Param/CMessageBox.h"
+#include "Param/CMyLineEdit.h"
+#include "Param/CProgressBar.h"
+#include "core/CChCharacter.h"
+#include "core/CSetParam.h"
 #include "core/CSysParam.h"
+#include "core/CWaveGreate.h"
+#include "core/HWinfoStore.h"
+#include "Param/CGroupParam.h"
 #include "platform/Clock.h"
+#include "platform/CommandRunner.h"
+#include "platform/Root.h"
+#include "platform/SystemBus.h"
 
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusInterface>
+#include <QDebug>
+#include <QFileInfo>
+#include <unistd.h>
+
+std::atomic<unsigned char> isTmc{0};
 CSG* CSG::ThisSG = nullptr;
+ElapsedClock CSG::eTimerSys;
+std::atomic<int64_t> CSG::LanIPLock{0};
+CTerminal* CSG::pTerminal = nullptr;
 
-CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent) {
+uint64_t clock_tick() { return uint64_t(CSG::eTimerSys.elapsed()); }
+
+namespace {
+
+constexpr LAN_INDEX kModelMismatch = LAN_INDEX(158);  // "Warning: software and models do not match!"
+constexpr int kModelMismatchMs = 36'000'000;
+constexpr const char* kBootFont = "/SIMSUN.TTC";
+constexpr const char* kFontDir = "/usr/lib/fonts/";
+constexpr const char* kHalService = "org.freedesktop.Hal";
+constexpr const char* kHalManager = "/org/freedesktop/Hal/Manager";
+constexpr const char* kHalManagerIface = "org.freedesktop.Hal.Manager";
+
+}  // namespace
+
+CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Qt::WindowFlags()) {
+    // The filters, timers and message are empty members by now.
+    loadingBmpConvert();
+    eTimerSys.start();
     ThisSG = this;
     setFont(font);
     setFixedSize(size);
+    setWindowFlags(Qt::FramelessWindowHint);
+    setCursor(Qt::BlankCursor);
+    setFocusPolicy(Qt::NoFocus);
+    MakeBackground(CH1, true);
+    setStyleSheet("font-size:18px;");
+
+    // Place of the backlight: CBackLight::SetBLPower(true);
+    CSetParam::Init();
+    CSetParam::SetChOutput(CH1, false);
+    CSetParam::SetChOutput(CH2, false);
+    // Place of the backlight: CBackLight::SetBrightness(100);
+
+    USBdev.clear();
+    LockType = LOCK_NONE;
+    LanBlink = 0;
+    LanCarrier = 0;
+    LanIPLock = 0;
+
+    auto* hal = new QDBusInterface(kHalService, kHalManager, kHalManagerIface, SystemBus::Connection(), this);
+    if (!hal->isValid()) qDebug() << "not find QDBusInterface！" << hal->connection().lastError().message();
+    // D-Bus signals arrive through the event loop, so both slots run queued.
+    hal->connection().connect(kHalService, kHalManager, kHalManagerIface, "DeviceAdded", this,
+                              SLOT(slotDeviceAdded(QString)));
+    hal->connection().connect(kHalService, kHalManager, kHalManagerIface, "DeviceRemoved", this,
+                              SLOT(slotDeviceRemoved(QString)));
+
+    CWaveGreate::Init();
+    ClearKeyFilter();
+    ClearMenuFilter();
+
+    InitHWI();
+
+    // The transport made below unloads both drivers and loads its own again.
+    CommandRunner::Run({"modprobe", HWinfo.UsbMode != 0 ? "g_usbtmc" : "hostlink"});
+    Clock::SleepMs(1);
+
+    static CLan* lan = new CLan;
+    lan->InitLanguage(true);
+
+    SysParam.Init();
     CSysParam::SetMainUI(this);
+
+    pLEParam = m_fields = new CMyLineEdit(this);
+
+    CSetParam::LoadCalData("");
+
+    InstantiationParam(CH1);
+    InstantiationParam(CH2);
+    InstantiationPanels();
+
+    for (CH_Num ch : {CH1, CH2}) CSetParam::SetAmpOffset(ch, 0, 0, 0);
+    for (CH_Num ch : {CH1, CH2}) CSetParam::SetSafeRegClr(ch, true);
+
+    SysParam.InitChsMenu();
+    for (CH_Num ch : {CH1, CH2})
+        if (CGroupParam* top = SysParam[ch][SLOT_TOP]) top->CreatWave();
+
+    pLEParam->Show(CSysParam::TopCh());
+    MakeBackground(CSysParam::TopCh(), SysParam.refreshBG());
+
+    // Place of the console, made once for the process:
+    //   if (!pTerminal) pTerminal = new CTerminal;
+    //   connect(pTerminal, &CTerminal::SendSignals, this, &CSG::TerminalSlots, Qt::QueuedConnection);
+    //   pTerminal->start(QThread::InheritPriority);
+
+    SysParam.UpdateLED();
+
+    const QString bootFont = USBdev + kBootFont;
+    const QString fontCopy = QString(kFontDir) + QFileInfo(kBootFont).fileName();
+    if (QFileInfo::exists(Root::Path(bootFont)) && !QFileInfo::exists(Root::Path(fontCopy))) {
+        CommandRunner::Run({"cp", bootFont.toStdString(), kFontDir});
+        ::sync();
+    }
+
+    CMessageBox::SetParent(this);
+    CProgressBar::SetParent(this);
+    // Place of the LAN server: pNetServer = new CNetServer(this);
+
+    UsbModeInUse = HWinfo.UsbMode;
+    if (UsbModeInUse != 0) {
+        isTmc = 1;
+        // Place of the SCPI worker: pScpiThread = new scpi_thread(this);
+        pUSBComm = nullptr;
+    } else {
+        isTmc = 0;
+        // Place of the USB PC link: pUSBComm = new CUSBComm(this);
+        pScpiThread = nullptr;
+    }
+
+    connect(&SysTimer, &ClockTimer::timeout, this, &CSG::SysTimer_Slots);
+    SysTimer.Start(500);
+
+    qDebug() << "model device node" << Bandwidth.DevPath;
+    if (!IsMatchModels()) CMessageBox::SetTopMsg(*CLan::TStr(kModelMismatch), kModelMismatchMs);
+
+    // Place of the key thread, which starts the program clock again:
+    //   pKeyThread = new CKeyQThread(this);
+
+    CSetParam::SetDAC();
+
+    LastKey = int64_t(clock_tick());
+    qDebug() << "build" << CSetParam::ReadSoftDate();
 }
 
 CSG::~CSG() {
+    SysTimer.Stop();
+    ClearKeyFilter();
+    ClearMenuFilter();
+    // The value fields are widgets of this window: Qt frees them with it.
+    if (m_fields && pLEParam == m_fields) pLEParam = nullptr;
+    delete m_fields;
     if (ThisSG == this) ThisSG = nullptr;
     if (CSysParam::MainUI() == this) CSysParam::SetMainUI(nullptr);
+    if (CMessageBox::Parent == this) CMessageBox::SetParent(nullptr);
+    if (CProgressBar::Parent == this) CProgressBar::SetParent(nullptr);
 }
 
-
-void CSG::SetTopMsg(QString text, int ms) {
-    m_topMsg = text;
-    m_topMsgDeadline = Clock::NowMs() + ms;
-    update();
-}
+bool CSG::IsMatchModels() { return QFileInfo::exists(Root::Path(QString(Bandwidth.DevPath))); }

@@ -1,26 +1,123 @@
 #pragma once
 #include "Param/CHostWindow.h"
+#include "core/CH_Num.h"
+#include "platform/ClockTimer.h"
+#include "platform/ElapsedClock.h"
 
 #include <QFont>
 #include <QSize>
 #include <QString>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
 
-// The main window.
+class CKeyQThread;
+class CUSBComm;
+class scpi_thread;
+class CNetServer;
+class CTerminal;
+class CMyLineEdit;
+class QImage;
+class QKeyEvent;
+
+// 1 while the USB device port serves USBTMC, 0 while it serves the PC link.
+// Written by the GUI thread, read by the USBTMC reader.
+extern std::atomic<unsigned char> isTmc;
+
+// Milliseconds of the program clock (CSG::eTimerSys) since it was last
+// started. Every deadline of the shell and of the remote control is an
+// absolute value of it.
+uint64_t clock_tick();
+
+// Panel-lock types: the PC-link transports' numbers, and none.
+enum PanelLock : int {
+    LOCK_NONE = -1,
+    LOCK_CAL = 0,  // calibration mode
+    LOCK_USB = 1,
+    LOCK_LAN = 2,
+};
+
+// The main window: the start-up of the instrument, the key dispatch, the
+// panel lock and the status message. One instance, made by main.
 class CSG : public CHostWindow {
     Q_OBJECT
 public:
     CSG(QSize size, const QFont& font, QWidget* parent = nullptr);
     ~CSG() override;
 
-    // Shows the text in the status line until the program clock passes now
-    // plus ms, and repaints.
+    // True when the device node of the running model exists: the loaded
+    // gadget driver made it, so the software knows the board it runs on.
+    static bool IsMatchModels();
+
+    // Status message for ms milliseconds of program clock; repaints.
     void SetTopMsg(QString text, int ms) override;
-    QString TopMsg() const { return m_topMsg; }
-    qint64 TopMsgDeadline() const { return m_topMsgDeadline; }
+
+    // May a link of this type take the panel: none or calibration holds it,
+    // or the same link does.
+    bool IsCanLockWin(int type);
+    // IsCanLockWin and, when true, LockWin, in one step: two links racing
+    // for the panel never both win.
+    bool TryLockWin(int type, int ms);
+
+    // Screenshot file of the screen (the keys 86 and 91).
+    void PrScreen();
+    // Derives the boot frame when it is missing.
+    void loadingBmpConvert();
+
+    // Members, in start-up order of use. The key and menu filters are the
+    // host window's (KeyFilter, MenuFilter).
+    CKeyQThread* pKeyThread = nullptr;    // made last in the constructor
+    CUSBComm* pUSBComm = nullptr;         // null while the port serves USBTMC
+    scpi_thread* pScpiThread = nullptr;   // null while the port serves the PC link
+    // Panel lock and LAN-editor deadlines are shared with the USB PC-link
+    // reader, hence atomic; -1 is none.
+    std::atomic<int64_t> LockTimeOut{-1};
+    int64_t TopMsgTimeOut = -1;           // status-message deadline
+    int64_t LastPaint = 0;                // stamped by every paint
+    int64_t LastKey = 0;                  // last front-panel key up to 93
+    ClockTimer SysTimer;                  // the 500 ms housekeeping tick
+    QString TopMsg;                       // status message, empty when none
+    std::atomic<int> LockType{LOCK_NONE};
+    unsigned char LanCarrier = 0;         // last Ethernet carrier read
+    unsigned char LanBlink = 0;           // LAN icon blink while a LAN link holds the panel
+    int UsbModeInUse = 0;                 // HWinfo byte 2116 the transport was made for
+    CNetServer* pNetServer = nullptr;
 
     static CSG* ThisSG;
+    static ElapsedClock eTimerSys;  // the program clock
+    // Until this program-clock time the LAN address editors refuse keys.
+    static std::atomic<int64_t> LanIPLock;
+    // The console, made with the first main window and kept for the run.
+    static CTerminal* pTerminal;
+
+public slots:
+    void SysTimer_Slots();
+    void OnKey(KBD_KEY key, int step = 1);
+    void OnKey1(KBD_KEY key, int step = 1);
+    // Takes, renews or (type -1, or 0 in calibration mode) releases the
+    // panel lock for time ms. Any thread; the repaint is queued.
+    void LockWin(int type, int time);
+    void TerminalSlots(int Signals);
+    void KeySlots(int key);
+    void KeyStepSlots(int inkey);
+    void InitUIslots(int);
+    void printfscreen_slot(QImage* pix);
+    void updeteUI_slot();
+    void SYNC_Opt_slot(int opt, int ch);
+    void OnShow();
+    void MakeBackground(CH_Num ch, bool refresh = true);
+    void InstantiationParam(CH_Num ch);
+    void slotDeviceAdded(QString udi);
+    void slotDeviceRemoved(QString udi);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QString m_topMsg;
-    qint64 m_topMsgDeadline = 0;  // program clock, ms
+    // The counter, digital, storage, utility, help and user panels.
+    void InstantiationPanels();
+    void LockWinHeld(int type, int time);
+
+    std::mutex m_lockMutex;  // panel lock: LockWin, IsCanLockWin, TryLockWin
+    CMyLineEdit* m_fields = nullptr;
 };

@@ -1,16 +1,13 @@
-#include "Param/CLan.h"
-#include "core/CSetParam.h"
-#include "core/CSysParam.h"
-#include "core/HWinfoStore.h"
-#include "platform/ClockTimer.h"
 #include "platform/FpgaControlSocket.h"
+#include "platform/GadgetDrivers.h"
 #include "platform/Root.h"
 #include "shell/AppFonts.h"
+#include "shell/CSG.h"
+#include "shell/StartupFigures.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,24 +38,26 @@ void QuitOnStopSignals(QApplication& app) {
 
 int main(int argc, char** argv) {
     Root::Reload();
+    StartupFigures figures;
     QApplication app(argc, argv);
+    // Qt 5 takes UTF-8 for translations, C strings and the locale already.
     AppFonts::Register();
     QuitOnStopSignals(app);
 
     FpgaControlSocket control;
-    if (Root::Simulated()) control.Start();
+    if (Root::Simulated()) {
+        control.Start();
+        GadgetDrivers::InstallSimulation();
+    }
 
-    // Until the main window exists, bring up what exists in start-up order.
-    CSetParam::Init();
-    InitHWI();
-    CLan().InitLanguage(true);
-    SysParam.Init();
-    // The main window's housekeeping tick takes this over once it exists.
-    ClockTimer saveTick;
-    QObject::connect(&saveTick, &ClockTimer::timeout, [] { SaveSysParam(kParmDatPath); });
-    saveTick.Start(500);
-
-    const int rc = app.exec();
+    int rc = 0;
+    {
+        CSG window(QSize(800, 480), QFont("arial", 14, QFont::Normal, false));
+        figures.Watch(&window);
+        window.show();
+        rc = app.exec();
+    }
     control.Stop();
+    if (Root::Simulated()) GadgetDrivers::RemoveSimulation();
     return rc;
 }

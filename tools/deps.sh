@@ -11,7 +11,7 @@ packages=(
   liblzo2-dev libtirpc-dev rpcbind
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-cjk
-  dbus openssl libssl-dev
+  dbus xvfb openssl libssl-dev
   # the gadget module and its QEMU guest
   linux-headers-amd64 kmod qemu-system-x86 busybox-static cpio
   # fuzz targets and the AddressSanitizer build

@@ -3,8 +3,10 @@
 # root from data/ (shipped files are refreshed, settings stay), starts the
 # root's private system bus with the fake HAL, the update watcher mediaflash
 # beside wavegen, and wavegen itself; mediaflash and the bus stop with wavegen.
-# WAVEGEN_ROOT picks the root folder (default .wavegen-root in the checkout);
-# QT_QPA_PLATFORM picks the display (xcb when a display is there, else offscreen).
+# WAVEGEN_ROOT picks the root folder (default .wavegen-root in the checkout).
+# The 800x480 window goes where QT_QPA_PLATFORM says; unset, to the X display
+# of $DISPLAY when one answers (xcb), else nowhere visible (offscreen, where
+# screenshots still work).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/tools/build.sh"
@@ -16,7 +18,7 @@ bash "$here/tools/layout-root.sh" "$WAVEGEN_ROOT"
 export WAVEGEN_PCLINK_PORT=${WAVEGEN_PCLINK_PORT:-7262}
 export WAVEGEN_PORTMAPPER=${WAVEGEN_PORTMAPPER:-1}
 if [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  if [ -n "${DISPLAY:-}" ]; then export QT_QPA_PLATFORM=xcb; else export QT_QPA_PLATFORM=offscreen; fi
+  if /usr/bin/python3 "$here/tools/display-answers.py"; then export QT_QPA_PLATFORM=xcb; else export QT_QPA_PLATFORM=offscreen; fi
 fi
 # shellcheck source=tools/sim-bus.sh
 source "$here/tools/sim-bus.sh"

@@ -1,0 +1,37 @@
+#pragma once
+#include "core/CH_Num.h"
+
+#include <functional>
+
+class CSysParam;
+
+// The 16-bit parameter codes through which SCPI and the PC link set and read
+// a channel's parameters. The value always travels as a double. A code
+// stores into the channel record, calls the state model, or hands the value
+// to one entry of one of the channel's function groups, so that the entry's
+// own range and conversions apply as for a value typed on the panel.
+//
+// Both calls belong to the GUI thread: the main window's remote slots make
+// them, other threads reach those slots through a blocking queued call.
+namespace RemoteParamCodes {
+
+// The refresh after an accepted write: the main window's key dispatch with
+// the remote-change key and count 1.
+using Refresh = std::function<void()>;
+
+// Sets one parameter. *IsOk := 1 when carried out (a clamped value too),
+// 0 when the channel, the code or the value is refused. The top channel
+// changes for every channel 0 or 1, even when the code is then refused.
+void Write(CSysParam& sys, int* IsOk, int ch, int addr, const void* pvl, const Refresh& refresh);
+
+// Reads one parameter into *pvl. Every code but the output's switches the
+// channel's output to the state it has, before and after the read.
+void Read(CSysParam& sys, int* IsOk, CH_Num ch, unsigned int addr, double* pvl);
+
+// Codes the PC link treats as parameter codes (bit 15); 0x904 is the factory
+// reset, which only the write takes.
+constexpr unsigned int kParamCodeBit = 0x8000;
+constexpr int kFactoryReset = 0x904;
+constexpr int kOutput = 0x8001;
+
+}  // namespace RemoteParamCodes

@@ -1,0 +1,474 @@
+#include "remote/pclink/CComm.h"
+
+#include "core/CArbFileDir.h"
+#include "core/CRC.h"
+#include "core/CSetParam.h"
+#include "core/CSysParam.h"
+#include "core/SerialNumber.h"
+#include "platform/Clock.h"
+#include "platform/GuiThread.h"
+#include "remote/RemoteParamCodes.h"
+#include "remote/pclink/CAutoLockWin.h"
+#include "remote/pclink/CommHost.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QImage>
+
+#include <algorithm>
+#include <cstring>
+
+std::atomic<bool> CComm::IsCalMode{false};
+
+namespace {
+
+constexpr int kUsbPiece = 16384;
+constexpr int kKeyLockFollowMs = 5000;
+constexpr uint32_t kLockWithoutEnd = 0xFFFFFFFFu;
+constexpr int kKeyRefresh = 94;  // the idle tick's refresh key
+constexpr const char* kPcLinkVersion = "1.01.0712";
+
+// Special addresses of commands 4 and 5.
+constexpr unsigned kAddrSerial = 0x800;
+constexpr unsigned kAddrDates = 0x801;
+constexpr unsigned kAddrKeyLocks = 0x803;
+constexpr unsigned kAddrLeds = 0x9F;
+constexpr unsigned kAddrIdentity = 0x902;
+constexpr unsigned kAddrVersion = 0x903;
+
+alignas(8) unsigned char gSendBuff[kSendBuffBytes + 8];
+
+// Queued to the GUI thread; does not wait.
+void Queued(std::function<void()> fn) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+uint16_t Le16(const QByteArray& b, int at) {
+    if (b.size() < at + 2) return 0;
+    return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
+}
+
+// A text field of at most n bytes, up to its first NUL.
+QByteArray Text(const void* field, int n) {
+    const char* p = static_cast<const char*>(field);
+    return QByteArray(p, int(strnlen(p, size_t(n))));
+}
+
+}  // namespace
+
+unsigned char* CComm::SendBuff() { return gSendBuff; }
+
+CComm::CComm(CommHost* host, CommType type, int frameSize)
+    : m_host(host), m_type(type), m_frameSize(frameSize), m_frame(frameSize, '\0') {
+    IsCalMode = false;
+}
+
+CComm::~CComm() = default;
+
+uint32_t CComm::CalcEcc(const unsigned char* data, uint32_t len, uint32_t seed) {
+    unsigned short words[256];
+    uint32_t ecc = seed;
+    uint32_t i = 0;
+    while (i < len) {
+        unsigned n = 0;
+        for (; n < 256 && i < len; ++n, i += 2)
+            words[n] = uint16_t(data[i] | (i + 1 < len ? data[i + 1] << 8 : 0));
+        ecc = CRC::Crc32(words, n, ecc);
+    }
+    return ecc;
+}
+
+int CComm::Compress(const unsigned char* raw, int bytes, unsigned char* out, int cap) {
+    const int count = bytes / 3;
+    int size = 0;
+    for (int i = 0; i < count;) {
+        const uint32_t v = raw[3 * i] | raw[3 * i + 1] << 8 | uint32_t(raw[3 * i + 2]) << 16;
+        int run = 1;
+        while (run < 255 && i + run < count &&
+               (raw[3 * (i + run)] | raw[3 * (i + run) + 1] << 8 | uint32_t(raw[3 * (i + run) + 2]) << 16) == v)
+            ++run;
+        if (size + 4 > cap) return -1;
+        const uint32_t word = uint32_t(run) << 24 | v;
+        std::memcpy(out + size, &word, 4);
+        size += 4;
+        i += run;
+    }
+    return size;
+}
+
+int CComm::write(const unsigned char* data, int len) {
+    if (!m_send || len <= 0) return 0;
+    if (m_type == COMM_LAN) return m_send(data, len);
+    int sent = 0;
+    while (sent < len) {
+        const int left = len - sent;
+        int piece = left;
+        if (left >= kUsbPiece)
+            piece = kUsbPiece;
+        else if (left > m_frameSize)
+            piece = left / m_frameSize * m_frameSize;
+        const int n = m_send(data + sent, piece);
+        if (n != piece) return sent + std::max(n, 0);
+        sent += n;
+    }
+    return sent;
+}
+
+int CComm::SendOneFrameDate(const char* data, int len) {
+    if (len <= 0 || len > m_frameSize) return -1;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+    if (len < m_frameSize) {
+        m_frame.fill('\0');
+        std::memcpy(m_frame.data(), data, size_t(len));
+        p = reinterpret_cast<const unsigned char*>(m_frame.constData());
+    }
+    return write(p, m_frameSize);
+}
+
+void CComm::GetCommCMD(QByteArray& chunk, void* head) {
+    std::memset(head, 0, kCmdHeadBytes);
+    std::memcpy(head, chunk.constData(), size_t(std::min<int>(chunk.size(), kCmdHeadBytes)));
+    chunk.remove(0, std::min(chunk.size(), m_frameSize));
+}
+
+int CComm::CommAsk(int state, const void* data, int len) {
+    COMM_ReadWriteReg a{};
+    a.magic = m_cmd.magic;
+    a.cmd = m_cmd.cmd;
+    a.ch = m_cmd.ch;
+    a.addr = m_cmd.addr;
+    a.len = uint16_t(int16_t(state));
+    if (data && len > 0) std::memcpy(a.data, data, size_t(std::min(len, kCmdDataBytes)));
+    return SendOneFrameDate(reinterpret_cast<const char*>(&a), sizeof a) == m_frameSize ? 1 : 0;
+}
+
+int CComm::CommAskWord(int state, uint32_t word) { return CommAsk(state, &word, sizeof word); }
+
+int CComm::CommAskFile(int state) {
+    unsigned char a[kCmdHeadBytes] = {};
+    std::memcpy(a, &m_file.magic, 2);
+    std::memcpy(a + 2, &m_file.cmd, 2);
+    const int16_t s = int16_t(state);
+    std::memcpy(a + 8, &s, 2);
+    return SendOneFrameDate(reinterpret_cast<const char*>(a), sizeof a) == m_frameSize ? 1 : 0;
+}
+
+bool CComm::IsGoodCmd13(const QByteArray& chunk) const {
+    if (chunk.size() != kUsbFrame || Le16(chunk, 0) != kCommMagic || (Le16(chunk, 2) & 0xFF) != CMD_FILE_TRANSFER)
+        return false;
+    uint32_t ecc = 0;
+    std::memcpy(&ecc, chunk.constData() + 8, 4);
+    const int head = int(sizeof(COMM_FileHead));
+    return CalcEcc(reinterpret_cast<const unsigned char*>(chunk.constData()) + head, uint32_t(kUsbFrame - head), 0) ==
+           ecc;
+}
+
+int CComm::NextChunkSize(const QByteArray& waiting) const {
+    if (m_rxState == RX_WHOLE_FILE) return int(std::min<uint32_t>(uint32_t(waiting.size()), m_file.size - uint32_t(m_rxBuf.size())));
+    if (m_rxState == RX_TRANSFER) return int(std::min<uint32_t>(uint32_t(waiting.size()), uint32_t(m_block.size()) - m_blockPos));
+    const bool cmd13 = Le16(waiting, 0) == kCommMagic && (Le16(waiting, 2) & 0xFF) == CMD_FILE_TRANSFER;
+    const int want = cmd13 && m_type == COMM_LAN ? kFileFrameLan : m_frameSize;
+    return waiting.size() >= want ? want : 0;
+}
+
+void CComm::ResetReceive() {
+    m_rxState = RX_COMMAND;
+    m_rxBuf.clear();
+}
+
+int CComm::CommOpt(QByteArray& chunk) {
+    CAutoLockWin guard(m_host, m_type);
+    if (m_host->KeyBoardLocked() || !guard.LockWin()) {
+        GetCommCMD(chunk, &m_cmd);
+        CommAsk(COMM_BUSY);
+        return 1;
+    }
+    // A new command frame ends a transfer in progress. While a file or block
+    // still lacks bytes every chunk is data; only on USB may a command-13
+    // frame with a right check word end it early.
+    if (m_rxState != RX_COMMAND && m_type == COMM_USB && IsGoodCmd13(chunk)) m_rxState = RX_COMMAND;
+    switch (m_rxState) {
+    case RX_WHOLE_FILE: return FileRxData(chunk);
+    case RX_TRANSFER: return FilseTransfer(chunk);
+    case RX_COMMAND: return CommandAnalysis(chunk);
+    default:
+        m_rxState = RX_COMMAND;
+        CommAsk(COMM_FAIL);
+        return 0;
+    }
+}
+
+int CComm::CommandAnalysis(QByteArray& chunk) {
+    m_host->AddKeyLocalTimer(uint32_t(Clock::NowMs() + kKeyLockFollowMs));
+    if (Le16(chunk, 0) != kCommMagic) {
+        // Echoed as it came, never read past what came.
+        QByteArray echo = chunk.left(m_frameSize);
+        chunk.remove(0, echo.size());
+        return SendOneFrameDate(echo.constData(), echo.size()) == m_frameSize ? 1 : 0;
+    }
+    const int cmd = Le16(chunk, 2) & 0xFF;
+    int result = 1;
+    if (cmd == CMD_FILE_TO_INSTRUMENT || cmd == CMD_FILE_HEAD || cmd == CMD_SCREENSHOT) {
+        GetCommCMD(chunk, &m_file);
+        if (cmd == CMD_FILE_TO_INSTRUMENT)
+            result = FileHeadCommand(chunk);
+        else if (cmd == CMD_FILE_HEAD)
+            result = 0;
+        else
+            result = SendScreen();
+    } else if (cmd == CMD_FILE_TRANSFER) {
+        result = FileTransferCommand(chunk);
+    } else {
+        GetCommCMD(chunk, &m_cmd);
+        switch (cmd) {
+        case CMD_KEY: result = KeyCommand(); break;
+        case CMD_FPGA_WRITE:
+            if (m_cmd.ch > CH2) {
+                result = CommAsk(COMM_CH_REFUSED);
+            } else if (m_cmd.len > kCmdDataBytes) {
+                result = CommAsk(COMM_FAIL);
+            } else {
+                const bool ok = GuiThread::Call(
+                    [this] { return CSetParam::SetFPGADirect(CH_Num(m_cmd.ch), m_cmd.addr, m_cmd.data, m_cmd.len); },
+                    false);
+                result = CommAsk(ok ? COMM_OK : COMM_FAIL) && ok;
+            }
+            break;
+        case CMD_WRITE: result = WriteCommand(); break;
+        case CMD_READ: result = ReadCommand(); break;
+        case CMD_CALIBRATION: result = CalibrationCommand(); break;
+        case CMD_POINTER: result = CommAsk(COMM_OK, m_cmd.data, sizeof(COMM_Mouse_Pos)); break;
+        default: result = CommAsk(COMM_FAIL); break;  // not a command of the link
+        }
+    }
+    if (!chunk.isEmpty()) {
+        CommAsk(COMM_FAIL);
+        chunk.clear();
+    }
+    return result;
+}
+
+int CComm::KeyCommand() {
+    int32_t key = 0;
+    std::memcpy(&key, m_cmd.data, 4);
+    const QByteArray text = Text(m_cmd.data + 4, kCmdDataBytes - 4).toLower();
+    auto lockAnswer = [this](bool ok) { return CommAsk(ok ? COMM_OK : COMM_FAIL); };
+    if (text == "timer lock") {
+        m_host->SetKeyLocalTimer(uint32_t(Clock::NowMs() + kKeyLockFollowMs));
+        return lockAnswer(m_host->SetRealKeyLock(key, true));
+    }
+    if (text == "lock") {
+        m_host->SetKeyLocalTimer(kLockWithoutEnd);
+        return lockAnswer(m_host->SetRealKeyLock(key, true));
+    }
+    if (text == "unlock") {
+        m_host->SetKeyLocalTimer(0);
+        return lockAnswer(m_host->SetRealKeyLock(key, false));
+    }
+    if (text == "lock?") return CommAsk(m_host->GetRealKeyClock(key & 0xFF));
+    if (text == "led?") return CommAsk(GuiThread::Call([key] { return SysParam.GetKeysStatus(key); }, 0));
+    CommHost* host = m_host;
+    Queued([host, key] { host->KeySlots(key); });
+    return CommAsk(COMM_OK);
+}
+
+int CComm::WriteCommand() {
+    const unsigned addr = m_cmd.addr;
+    if (m_cmd.ch > CH2) return CommAsk(COMM_CH_REFUSED);
+    const CH_Num ch = CH_Num(m_cmd.ch);
+    if (addr & RemoteParamCodes::kParamCodeBit) {
+        int ok = 0;
+        GuiThread::Run([&] { m_host->RemoteWriteParam(&ok, ch, int(addr), m_cmd.data); });
+        CommAsk(ok ? COMM_OK : COMM_PARAM_REFUSED);
+        return ok ? 1 : 0;
+    }
+    if (addr == kAddrSerial) {
+        const QString sn = QString::fromLatin1(Text(m_cmd.data, kCmdDataBytes).left(SN_SIZE - 1));
+        if (!IsValidSerialNumber(sn)) return CommAsk(COMM_FAIL);
+        qDebug().noquote() << QString("##### eRM_SN_STRING:%1 #####\n\r").arg(sn);
+        GuiThread::Run([&] { CSysParam::SetSN(sn); });
+        const int r = CommAsk(COMM_OK);
+        GuiThread::Run([] { CSetParam::SaveCalData(); });
+        return r;
+    }
+    if (addr == unsigned(RemoteParamCodes::kFactoryReset)) {
+        const CommType type = m_type;
+        GuiThread::Run([type] { SysParam.ResetToFactory(type); });
+        const int r = CommAsk(COMM_OK);
+        CommHost* host = m_host;
+        Queued([host] { host->KeySlots(kKeyRefresh); });
+        return r;
+    }
+    const bool ok = GuiThread::Call([&] { return CSetParam::SetFPGA_Param(ch, addr, m_cmd.data); }, false);
+    const int r = CommAsk(ok ? COMM_OK : COMM_FAIL);
+    CommHost* host = m_host;
+    Queued([host] { host->updeteUI(); });
+    return ok ? r : 0;
+}
+
+int CComm::ReadCommand() {
+    const unsigned addr = m_cmd.addr;
+    if (m_cmd.ch > CH2) return CommAsk(COMM_CH_REFUSED);
+    if (addr & RemoteParamCodes::kParamCodeBit) {
+        int ok = 0;
+        double v = 0;
+        GuiThread::Run([&] { m_host->RemoteReadParam(&ok, CH_Num(m_cmd.ch), addr, &v); });
+        if (!ok) {
+            CommAsk(COMM_FAIL);
+            return 0;
+        }
+        return CommAsk(COMM_OK, &v, sizeof v);
+    }
+    QByteArray data;
+    switch (addr) {
+    case kAddrDates:
+        GuiThread::Run([&] {
+            data = QString("S:%1; L:%2").arg(CSetParam::ReadSoftDate(), CSetParam::ReadLogicDate()).toLatin1();
+            CSetParam::SoftAndLogicDate(data.constData());
+        });
+        return CommAsk(COMM_OK, data.constData(), data.size());
+    case kAddrLeds: return CommAskWord(COMM_OK, GuiThread::Call([] { return SysParam.LedSatus(); }, 0u));
+    case kAddrSerial: {
+        char sn[SN_SIZE] = {};
+        GuiThread::Run([&] { std::strncpy(sn, CSysParam::GetSN(), SN_SIZE - 1); });
+        return CommAsk(COMM_OK, sn, SN_SIZE);
+    }
+    case kAddrIdentity: {
+        GuiThread::Run([&] {
+            QString t = QString("%1%%2").arg(m_host->SysInfoLine(0), m_host->SysInfoLine(4));
+            const QString sn = QString::fromLatin1(CSysParam::GetSN());
+            if (!sn.isEmpty()) t += "#SN" + sn;
+            data = t.toLatin1();
+        });
+        char text[kCmdDataBytes] = {};
+        std::memcpy(text, data.constData(), size_t(std::min<int>(data.size(), kCmdDataBytes)));
+        return CommAsk(COMM_OK, text, kCmdDataBytes);
+    }
+    case kAddrVersion: return CommAsk(COMM_OK, kPcLinkVersion, int(std::strlen(kPcLinkVersion)));
+    case kAddrKeyLocks: {
+        unsigned char flags[32] = {};
+        m_host->GetRealKeyLockAll(flags);
+        return CommAsk(COMM_OK, flags, sizeof flags);
+    }
+    default: return CommAsk(COMM_OK);
+    }
+}
+
+int CComm::CalibrationCommand() {
+    if (m_cmd.ch > CH2) return CommAsk(COMM_CH_REFUSED);
+    const int op = m_cmd.data[0];
+    const CH_Num ch = CH_Num(m_cmd.ch);
+    GuiThread::Run([&] {
+        m_host->SYNC_Opt(op, ch);
+        switch (op) {
+        case 0: IsCalMode = true; CSetParam::SetSatuseCalDc(ch); break;
+        case 1: IsCalMode = true; CSetParam::SetSatuseCalAc(ch); break;
+        case 3: CSetParam::SaveCalData(); break;
+        case 4: IsCalMode = true; CSetParam::SetSatuseVerifyDc(ch); break;
+        case 5: IsCalMode = true; CSetParam::SetSatuseVerifyAc(ch); break;
+        case 6: CSetParam::CalClearAll(); break;
+        default: break;
+        }
+    });
+    CommHost* host = m_host;
+    Queued([host] { host->updeteUI(); });
+    return CommAsk(COMM_OK);
+}
+
+int CComm::SendScreen() {
+    QImage image;
+    GuiThread::Run([&] { m_host->printfscreen(&image); });
+    const QByteArray name = Text(m_file.name, sizeof m_file.name);
+    unsigned char* buf = SendBuff();
+    int size = -1;
+    if (!image.isNull()) {
+        if (name.contains("png") || name.contains("bmp")) {
+            QByteArray coded;
+            QBuffer dev(&coded);
+            dev.open(QIODevice::WriteOnly);
+            if (image.rgbSwapped().save(&dev, name.contains("png") ? "PNG" : "BMP") && coded.size() < kSendBuffBytes) {
+                size = coded.size();
+                std::memcpy(buf, coded.constData(), size_t(size));
+            }
+        } else {
+            size = Compress(image.constBits(), int(image.sizeInBytes()), buf, kSendBuffBytes);
+        }
+    }
+    if (size < 0) {
+        qDebug() << "SendScreen Erro, Size :" << size << "send Frame cnt:" << 0;
+        return 0;
+    }
+    std::memset(buf + size, 0, 4);  // the word after the end
+    m_file.size = uint32_t(size);
+    m_file.ecc = CRC::CRC32(reinterpret_cast<const unsigned short*>(buf), (uint32_t(size) + 1) / 2);
+    if (SendOneFrameDate(reinterpret_cast<const char*>(&m_file), sizeof m_file) != m_frameSize) return 0;
+    if (size == 0) return 1;
+    const int sent = write(buf, size);
+    if (sent == size) return 1;
+    qDebug() << "SendScreen Erro, Size :" << sent << "send Frame cnt:" << (size - sent) / m_frameSize;
+    return 0;
+}
+
+// Command 6 -----------------------------------------------------------------
+
+int CComm::FileHeadCommand(QByteArray&) {
+    if (m_file.size > kMaxWholeFile) return CommAskFile(COMM_TOO_LARGE);
+    m_rxBuf.clear();
+    if (m_file.size == 0) {
+        // Nothing to wait for: the empty file is complete at once.
+        m_rxState = RX_WHOLE_FILE;
+        CommAskFile(COMM_OK);
+        QByteArray none;
+        return FileRxData(none);
+    }
+    m_rxState = RX_WHOLE_FILE;
+    return CommAskFile(COMM_OK);
+}
+
+int CComm::FileRxData(QByteArray& chunk) {
+    const uint32_t lack = m_file.size - uint32_t(m_rxBuf.size());
+    m_rxBuf.append(chunk.constData(), int(std::min<uint32_t>(lack, uint32_t(chunk.size()))));
+    chunk.clear();
+    if (uint32_t(m_rxBuf.size()) < m_file.size) return 1;
+    m_rxState = RX_COMMAND;
+    QByteArray data = m_rxBuf;
+    m_rxBuf.clear();
+    if (CalcEcc(reinterpret_cast<const unsigned char*>(data.constData()), uint32_t(data.size()), 0) != m_file.ecc)
+        return CommAskFile(COMM_ECC);
+    const QString name = QString::fromLatin1(Text(m_file.name, sizeof m_file.name));
+    const CH_Num ch = CH_Num(m_file.ch);
+    const int kind = m_file.kind;
+    CommHost* host = m_host;
+    if (name.contains(".cal")) {
+        GuiThread::Run([&] { CSetParam::LoadCalData(QString::fromLatin1(data)); });
+        return CommAskFile(COMM_OK);
+    }
+    const bool bsv = name.contains(".bsv");
+    if (!bsv && !name.contains(".csv")) return CommAskFile(COMM_FAIL);
+    if (m_file.ch > CH2) return CommAskFile(COMM_CH_REFUSED);
+    int loaded = 1;
+    if (kind == 0 || kind == 1) {
+        loaded = GuiThread::Call([&] { return CArbFileDir::SetArbToPFGA(data, ch, kind == 0, false); }, 0);
+        if (loaded > 0) Queued([host] { host->KeySlots(kKeyRefresh); });
+    }
+    if (loaded <= 0) return CommAskFile(COMM_FAIL);
+    if (bsv) GuiThread::Run([&] { SysParam.GetArbFileInfo(ch) = QFileInfo(name); });
+    return CommAskFile(COMM_OK);
+}
+
+// Command 13: not taken yet --------------------------------------------------
+
+int CComm::FileTransferCommand(QByteArray& chunk) {
+    GetCommCMD(chunk, &m_cmd);
+    chunk.remove(0, std::min(chunk.size(), kFileFrameLan - kLanFrame));
+    CommAsk(COMM_FAIL);
+    return 0;
+}
+
+int CComm::FilseTransfer(QByteArray& chunk) {
+    chunk.clear();
+    m_rxState = RX_COMMAND;
+    return 0;
+}

@@ -1,0 +1,123 @@
+#pragma once
+#include "remote/pclink/CommRecords.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class CommHost;
+
+// The PC-link engine of one transport: fed with every chunk the transport
+// receives, it takes the panel for its link, decodes the command frames,
+// carries them out and sends one answer per command through the send
+// function the transport binds into it. A LAN engine runs on the GUI thread;
+// a USB engine on its reader thread, which hands every core call to the GUI
+// thread and waits for it.
+class CComm {
+public:
+    using SendFn = std::function<int(const unsigned char*, int)>;
+
+    // Receive states.
+    enum RxState { RX_COMMAND = 0, RX_WHOLE_FILE = 1, RX_TRANSFER = 2 };
+
+    CComm(CommHost* host, CommType type, int frameSize);
+    ~CComm();
+    CComm(const CComm&) = delete;
+    CComm& operator=(const CComm&) = delete;
+
+    void Bind(SendFn send) { m_send = std::move(send); }
+
+    // One received chunk. 1, or the command's result: 0 for a refused
+    // parameter write or read, a direct setting it does not take, a failed
+    // screenshot, command 7, an answer that did not go out, a bad state.
+    int CommOpt(QByteArray& chunk);
+
+    int write(const unsigned char* data, int len);
+    // One frame: a shorter buffer is padded with zeros; -1 for none or more.
+    int SendOneFrameDate(const char* data, int len);
+
+    // How many bytes the next chunk cut from a byte stream should hold, given
+    // the bytes waiting: a frame (128 for command 13) while commands are
+    // taken, what the file or block still lacks during a transfer; 0 while a
+    // frame is incomplete.
+    int NextChunkSize(const QByteArray& waiting) const;
+    // Back to taking commands (a new client on the LAN).
+    void ResetReceive();
+    int RxStateNow() const { return m_rxState; }
+    CommType Type() const { return m_type; }
+    int FrameSize() const { return m_frameSize; }
+
+    // Word CRC over bytes, continued from seed; an odd tail byte is one more
+    // word with a zero high byte.
+    static uint32_t CalcEcc(const unsigned char* data, uint32_t len, uint32_t seed);
+    // Run-length coding of 24-bit values: count << 24 | value, runs of at most
+    // 255. The coded size in bytes, or -1 when it would pass cap.
+    static int Compress(const unsigned char* raw, int bytes, unsigned char* out, int cap);
+
+    static std::atomic<bool> IsCalMode;
+    static unsigned char* SendBuff();
+
+private:
+    int CommandAnalysis(QByteArray& chunk);
+    void GetCommCMD(QByteArray& chunk, void* head);
+    int CommAsk(int state, const void* data = nullptr, int len = 0);
+    int CommAskWord(int state, uint32_t word);
+    int CommAskFile(int state);
+    int KeyCommand();
+    int WriteCommand();
+    int ReadCommand();
+    int CalibrationCommand();
+    int SendScreen();
+
+    // Command 6.
+    int FileHeadCommand(QByteArray& chunk);
+    int FileRxData(QByteArray& chunk);
+    // Command 13.
+    int FileTransferCommand(QByteArray& chunk);
+    int FileTransferStart(uint32_t recordEcc);
+    int FileTransferRead(uint32_t recordEcc);
+    int FilseTransfer(QByteArray& chunk);
+    int FilsedDataPreproccess(QByteArray& chunk);
+    int LoadBlock();
+    int StoreBlock();
+    int EndFrame();
+    int StoredEnd();
+    int AskFilseTransfer(uint32_t flags, int state);
+    int FirmwareEnd();
+    bool IsGoodCmd13(const QByteArray& chunk) const;
+    void ClearTransfer();
+    QString Name() const;
+    // Board path of the file a stored or firmware transfer ends in.
+    QString TargetPath() const;
+    int BlockDone();
+
+    CommHost* m_host;
+    CommType m_type;
+    int m_frameSize;
+    SendFn m_send;
+    QByteArray m_frame;
+    int m_rxState = RX_COMMAND;
+    COMM_ReadWriteReg m_cmd{};
+    COMM_WriteReadFile m_file{};
+    QByteArray m_rxBuf;
+
+    // Command-13 bookkeeping, cleared by a start frame.
+    COMM_FileHead m_fhead{};
+    COMM_FileRecord m_frec{};   // of the last command-13 frame
+    COMM_FileRecord m_start{};  // of the start frame
+    uint32_t m_expectFrame = 0;
+    QByteArray m_block;
+    uint32_t m_blockPos = 0;
+    uint32_t m_blockEcc = 0;    // the data frame's head check word
+    uint32_t m_blockFlags = 0;
+    int m_skipState = 1;        // 1: the block is taken; else dropped and answered with it
+    uint32_t m_consumed = 0;
+    uint32_t m_totalSize = 0;
+    uint32_t m_received = 0;
+    uint32_t m_runEcc = 0;
+    QByteArray m_wave;          // a wave file is loaded whole once it is complete
+    QByteArray m_setImage;
+};

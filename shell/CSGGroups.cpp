@@ -1,0 +1,75 @@
+#include "shell/CSG.h"
+
+#include "Param/CGroupParam.h"
+#include "Param/CHelp.h"
+#include "Param/CLan.h"
+#include "core/CSysParam.h"
+#include "functions/CCounter.h"
+#include "functions/CDigital.h"
+
+namespace {
+
+using MakeGroup = CGroupParam* (*)(CH_Num ch, const _MenuTEXT* text);
+
+// A group whose own class is not built yet: its channel, title and slot,
+// with the default operations.
+CGroupParam* Placeholder(CH_Num ch, const _MenuTEXT* text) { return new CGroupParam(ch, text, nullptr); }
+
+struct GroupRow {
+    MakeGroup make;
+    GroupSlot slot;
+    int text;  // CLan::MStr index
+};
+
+constexpr int kModText = 20;  // "Mod"
+constexpr int kBurstText = 22;  // "Burst"
+
+// A channel's groups in the order they are made.
+constexpr GroupRow kGroups[] = {
+    {Placeholder, SLOT_SINE, 12},           // CSine
+    {Placeholder, SLOT_SQUARE, 13},         // CPulse, square form
+    {Placeholder, SLOT_RAMP, 14},           // CRamp
+    {Placeholder, SLOT_PULSE, 15},          // CPulse, pulse form
+    {Placeholder, SLOT_NOISE, 16},          // CNoise
+    {Placeholder, SLOT_DC, 19},             // CDC
+    {Placeholder, SLOT_HARMONIC, 18},       // CHarmonic
+    {Placeholder, SLOT_ARB, 17},            // CArb
+    {Placeholder, SLOT_SWEEP, 21},          // CSweep
+    {Placeholder, SLOT_BURST_NCYC, kBurstText},      // CBurstNCyc
+    {Placeholder, SLOT_BURST_GATED, kBurstText},     // CBurstGated
+    {Placeholder, SLOT_BURST_INFINITE, kBurstText},  // CBurstInfinite
+    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 0), kModText},   // CModAM
+    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 1), kModText},   // CModFM
+    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 2), kModText},   // CModPM
+    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 3), kModText},   // CModASK
+    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 4), kModText},   // CModFSK
+    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 5), kModText},   // CModPSK
+    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 6), kModText},   // CModBPSK
+    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 7), kModText},   // CModQPSK
+    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 8), kModText},   // CModOSK
+    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 9), kModText},   // CModQAM
+    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 10), kModText},  // CModPWM
+    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 11), kModText},  // CModSUM
+};
+static_assert(sizeof(kGroups) / sizeof(kGroups[0]) == GROUP_SLOTS - SLOT_SINE, "one group per slot from 3 on");
+
+const _MenuTEXT* Text(int i) { return CLan::MStr(MSTR_INDEX(i)); }
+
+}  // namespace
+
+void CSG::InstantiationParam(CH_Num ch) {
+    CSysParam::CHParam& groups = SysParam[ch];
+    for (const GroupRow& row : kGroups) groups[row.slot] = row.make(ch, Text(row.text));
+    groups[SLOT_BASE] = groups[SLOT_SINE];
+    groups[SLOT_MODE] = groups[SLOT_MOD_FIRST];  // AM
+    groups[SLOT_TOP] = groups[SLOT_BASE];
+}
+
+void CSG::InstantiationPanels() {
+    SysParam.pCounter = new CCounter(Placeholder(CH_COUNTER, Text(3)));
+    SysParam.pDigital = new CDigital(CH_DIGITAL, Text(4), nullptr);
+    SysParam.pStorage = Placeholder(CH_SYSTEM, Text(5));  // CStorage
+    SysParam.pUtility = Placeholder(CH_SYSTEM, Text(6));  // CUtility
+    SysParam.pHelp = new CHelp;
+    SysParam.pUser = Placeholder(CH_SYSTEM, Text(8));     // CUser
+}

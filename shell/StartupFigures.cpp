@@ -1,0 +1,44 @@
+#include "shell/StartupFigures.h"
+
+#include "platform/Clock.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QWidget>
+#include <cstdio>
+#include <unistd.h>
+
+StartupFigures::StartupFigures() : startUs_(Clock::NowUs()), waitedAtStartUs_(Clock::ThreadWaitedUs()) {}
+
+void StartupFigures::Watch(QWidget* window) {
+    window_ = window;
+    window->installEventFilter(this);
+}
+
+bool StartupFigures::eventFilter(QObject* watched, QEvent* event) {
+    if (!done_ && watched == window_ && event->type() == QEvent::Paint) {
+        done_ = true;
+        Report();
+    }
+    return false;
+}
+
+void StartupFigures::Report() {
+    const int64_t elapsedMs = (Clock::NowUs() - startUs_) / 1000;
+    const int64_t waitedMs = (Clock::ThreadWaitedUs() - waitedAtStartUs_) / 1000;
+    qDebug().noquote() << QString("start-up: first paint after %1 ms, clock-seam waits %2 ms, own time %3 ms, VmRSS %4 kB")
+                             .arg(elapsedMs)
+                             .arg(waitedMs)
+                             .arg(elapsedMs - waitedMs)
+                             .arg(ResidentKb());
+}
+
+long StartupFigures::ResidentKb() {
+    // The process's own memory: read where the kernel keeps it, not in the root.
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    long size = 0, resident = 0;
+    const int n = std::fscanf(f, "%ld %ld", &size, &resident);
+    std::fclose(f);
+    return n == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}

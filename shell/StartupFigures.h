@@ -1,0 +1,29 @@
+#pragma once
+#include <QObject>
+#include <cstdint>
+
+class QWidget;
+
+// Start-up figures: when the main window paints for the first time,
+// logs the time since construction, the waits the GUI thread asked the
+// clock seam for until then (the board's fixed waits), their difference,
+// and the resident memory, as one line starting "start-up:".
+class StartupFigures : public QObject {
+public:
+    StartupFigures();
+    void Watch(QWidget* window);
+
+    // Resident set of this process in kB (host figure, not a board file).
+    static long ResidentKb();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Report();
+
+    int64_t startUs_;
+    int64_t waitedAtStartUs_;
+    QWidget* window_ = nullptr;
+    bool done_ = false;
+};

@@ -1,0 +1,74 @@
+#pragma once
+// A main window started on a fresh simulated board, on a virtual clock (the
+// board's fixed waits cost nothing), with the gadget drivers' simulated
+// nodes, the diagnostic lines of the process and the command log at hand.
+#include "core/HWinfo.h"
+#include "core/HWinfoStore.h"
+#include "platform/Clock.h"
+#include "platform/CommandRunner.h"
+#include "platform/GadgetDrivers.h"
+#include "shell/CSG.h"
+#include "testsupport/SimBoard.h"
+#include "testsupport/StartupObjects.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFont>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Lines().clear();
+        previousHandler_ = qInstallMessageHandler(&WindowTest::Collect);
+        GadgetDrivers::InstallSimulation();
+        ResetLastSavedImage();
+        QDir().mkpath(board.root.file("/home/root"));
+    }
+    void TearDown() override {
+        Stop();
+        GadgetDrivers::RemoveSimulation();
+        qInstallMessageHandler(previousHandler_);
+    }
+
+    void Start() {
+        ui = std::make_unique<CSG>(QSize(800, 480), QFont("DejaVu Sans", 14));
+        ui->show();
+        QCoreApplication::processEvents();
+    }
+    void Stop() {
+        ui.reset();
+        KeepStartupObjects();
+    }
+    // A settings record saved as the program saves it, with one change.
+    template <typename F>
+    void StoreSettings(F change) {
+        PreSetHWI();
+        change(HWinfo);
+        ResetLastSavedImage();
+        SaveSysParam(kParmDatPath);
+        ResetLastSavedImage();
+    }
+    QStringList Commands() const {
+        return QString::fromUtf8(board.root.read(CommandRunner::kLogPath)).split('\n', Qt::SkipEmptyParts);
+    }
+    static bool Logged(const QString& part) {
+        for (const QString& l : Lines())
+            if (l.contains(part)) return true;
+        return false;
+    }
+    static QStringList& Lines() {
+        static QStringList lines;
+        return lines;
+    }
+
+    Clock::ScopedVirtual time;
+    SimBoard board;
+    std::unique_ptr<CSG> ui;
+
+private:
+    static void Collect(QtMsgType, const QMessageLogContext&, const QString& text) { Lines().push_back(text); }
+    QtMessageHandler previousHandler_ = nullptr;
+};
