@@ -172,8 +172,10 @@ TEST_F(DispatchTest, RemoteRefreshRunsTheChangeRoadAndSettlesTheRecord) {
         }
         int executes = 0;
     };
-    auto* top = new Counting(CH1, CLan::MStr(MSTR_INDEX(12)), nullptr);
-    SysParam[CH1][SLOT_BASE] = SysParam[CH1][SLOT_TOP] = SysParam[CH1][SLOT_SINE] = top;
+    Counting counting(CH1, CLan::MStr(MSTR_INDEX(12)), nullptr);
+    Counting* top = &counting;
+    CGroupParam* sine = SysParam[CH1][SLOT_SINE];
+    SysParam[CH1][SLOT_BASE] = SysParam[CH1][SLOT_TOP] = top;
     SysParam.SetTopMenu(top);
     CSysParam::SetActiveMenu(top);
     HWinfo.Ch[0].Frequency = 2500;  // a remote write changed the record
@@ -183,6 +185,9 @@ TEST_F(DispatchTest, RemoteRefreshRunsTheChangeRoadAndSettlesTheRecord) {
     EXPECT_FALSE(SysParam.IsUpdatedHWinfo()) << "the change road ends with UpdatedSetting";
     ui->OnKey(KEY_REMOTE_CHANGED);
     EXPECT_EQ(top->executes, 1) << "nothing changed, nothing executed";
+    SysParam[CH1][SLOT_BASE] = SysParam[CH1][SLOT_TOP] = sine;
+    SysParam.SetTopMenu(sine);
+    CSysParam::SetActiveMenu(sine);
 }
 
 TEST_F(DispatchTest, OnlyTheRemoteCloseKeyClosesTheWindow) {
