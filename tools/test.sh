@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. Fails when no test runs.
-# Then builds the programs named in SANITIZE_TESTS (default: param_tests)
-# a second time with AddressSanitizer and UndefinedBehaviorSanitizer, in
+# Then builds the programs named in SANITIZE_TESTS (default: param_tests and
+# functions_tests) a second time with AddressSanitizer and
+# UndefinedBehaviorSanitizer, in
 # $SANITIZE_BUILD_DIR (default: the build folder + "-sanitize"), and runs
 # them there. SANITIZE_TESTS="" skips that step.
 set -euo pipefail
@@ -10,7 +11,7 @@ bash "$here/tools/build.sh"
 build=${BUILD_DIR:-$here/build}
 (cd "$build" && ctest --no-tests=error --output-on-failure -j"$(nproc)" "$@")
 
-sanitize_tests=${SANITIZE_TESTS-param_tests}
+sanitize_tests=${SANITIZE_TESTS-param_tests functions_tests}
 if [ -n "$sanitize_tests" ]; then
   sbuild=${SANITIZE_BUILD_DIR:-$build-sanitize}
   cmake -S "$here" -B "$sbuild" -G Ninja -DWAVEGEN_SANITIZE=ON ${CMAKE_ARGS:-} >/dev/null
