@@ -255,3 +255,60 @@ TEST_F(SineExecute, TheSameTableIsNotSentTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+// The item set as the groups without a frequency or a phase take it (noise:
+// the levels alone) places only what it has.
+TEST_F(Sine, APartialItemSetLaysOutWhatItHas) {
+    CBasicWaveItems levels(CH1, WAVE_NOISE, CBasicWaveItems::LEVELS);
+    EXPECT_EQ(levels.freqPeriod, nullptr);
+    EXPECT_EQ(levels.phase, nullptr);
+    EXPECT_EQ(levels.StateItem(GI_FREQ), nullptr);
+    const std::vector<SoftKeyCell> cells = levels.Layout();
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0].item, levels.ampHigh);
+    EXPECT_EQ(cells[1].item, levels.offsetLow);
+    EXPECT_EQ(cells[1].row, 1);
+
+    double f = 1000;
+    const std::unique_ptr<CParamDouble> F = CBasicWaveItems::FrequencyItem(CH1, f);
+    rec().AmpVpp = 25;
+    EXPECT_FALSE(levels.CheckEditedPair(F.get(), levels.phase)) << "no pair edited: no rule";
+    EXPECT_DOUBLE_EQ(rec().AmpVpp, 25.0);
+    EXPECT_TRUE(levels.CheckEditedPair(F.get(), levels.ampHigh));
+    EXPECT_DOUBLE_EQ(rec().AmpVpp, 20.0);
+}
+
+// Extras follow the basic keys, each on the next key and row.
+TEST_F(Sine, ExtraItemsFollowTheBasicKeys) {
+    double symmetry = 50;
+    CParamDouble extra(CH1, CLan::MStr(MSTR_INDEX(87)), symmetry, UINT_RATIO, 5, 0, 100, 0.01);
+    for (WORK_MODE mode : {WORK_SWEEP, WORK_CONTINUOUS}) {
+        rec().WorkMode = mode;
+        const std::vector<SoftKeyCell> cells = items().Layout({&extra});
+        const size_t n = mode == WORK_SWEEP ? 4 : 5;
+        ASSERT_EQ(cells.size(), n) << mode;
+        EXPECT_EQ(cells.back().item, &extra) << mode;
+        EXPECT_EQ(cells.back().row, int(n) - 1) << mode;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The road of a knob step: the group hands it to the pair on show, then its
+// range check moves what follows the edited level.
+TEST_F(Sine, AKnobStepOnHighMovesAmplitudeAndOffsetButNotLow) {
+    rec().LevelSel = 1;
+    Select(items().ampHigh);
+    items().high->GetData()->SetActive(true);
+    sine_->Onkey(KEY_KNOB_UP, 1);
+    EXPECT_GT(rec().HighLevel, 0.5);
+    EXPECT_DOUBLE_EQ(rec().LowLevel, -0.5);
+    EXPECT_DOUBLE_EQ(rec().AmpVpp, rec().HighLevel - rec().LowLevel);
+    EXPECT_DOUBLE_EQ(rec().Offset, (rec().HighLevel + rec().LowLevel) / 2);
+}
+
+}  // namespace
