@@ -316,3 +316,17 @@ TEST_F(DispatchTest, ScreenGrabIsTheWholeWindow) {
     ui->printfscreen_slot(&image);
     EXPECT_EQ(image.size(), QSize(800, 480));
 }
+
+TEST_F(DispatchTest, ChannelKeySwitchesTheOutputRelay) {
+    for (int on : {1, 0, 1}) {
+        ui->KeyStepSlots(KEY_CH1);
+        EXPECT_EQ(CSysParam::ChState(CH1), on == 1);
+        EXPECT_EQ(board.sim().Peek(CH1, FpgaReg::ChOutput), uint64_t(on));
+    }
+    // CH2's key first makes CH2 the top channel, then switches it.
+    ui->KeyStepSlots(KEY_CH2);
+    EXPECT_EQ(CSysParam::TopCh(), CH2);
+    ui->KeyStepSlots(KEY_CH2);
+    EXPECT_EQ(board.sim().Peek(CH2, FpgaReg::ChOutput), 1u);
+    EXPECT_EQ(board.sim().Peek(CH1, FpgaReg::ChOutput), 1u);
+}
