@@ -23,7 +23,6 @@ class QUdpSocket;
 // frames while it takes commands, the declared sizes during a transfer. A
 // new client replaces the previous one, whose connection is closed.
 class CNetServer : public QObject {
-    Q_OBJECT
 public:
     // port: the PC-link port; 0 picks a free one (TCP first, UDP the same).
     CNetServer(CommHost* host, uint16_t port);
