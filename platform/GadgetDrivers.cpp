@@ -157,6 +157,7 @@ size_t TakePending(int handle, unsigned char* out, size_t max) {
     if (it == Nodes().end()) return 0;
     std::vector<unsigned char>& p = it->second.pending;
     const size_t n = std::min(max, p.size());
+    if (n == 0) return 0;
     std::memcpy(out, p.data(), n);
     p.erase(p.begin(), p.begin() + long(n));
     return n;
