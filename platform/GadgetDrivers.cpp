@@ -3,19 +3,44 @@
 #include "platform/CommandRunner.h"
 #include "platform/Root.h"
 
+#include <cerrno>
+#include <cstring>
 #include <map>
+#include <vector>
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace GadgetDrivers {
 namespace {
 
+struct Node {
+    int listen = -1;
+    int conn = -1;  // the PC's connection, -1 before it connected
+    std::vector<unsigned char> pending;
+};
+
 std::mutex gLock;
-std::map<std::string, int>& Nodes() {  // host path -> listening socket
-    static std::map<std::string, int> nodes;
+std::map<std::string, Node>& Nodes() {  // host path -> node
+    static std::map<std::string, Node> nodes;
     return nodes;
+}
+
+// The host path a handle's socket is bound to.
+std::string PathOf(int handle) {
+    sockaddr_un addr{};
+    socklen_t len = sizeof addr;
+    if (::getsockname(handle, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sun_family != AF_UNIX) return {};
+    return std::string(addr.sun_path, strnlen(addr.sun_path, sizeof addr.sun_path));
+}
+
+void CloseNode(Node& n) {
+    ::close(n.listen);
+    if (n.conn >= 0) ::close(n.conn);
 }
 
 // The module named by the arguments after the program, skipping options.
@@ -39,7 +64,7 @@ int MakeNode(const std::string& path) {
         ::close(fd);
         return 1;
     }
-    Nodes()[path] = fd;
+    Nodes()[path].listen = fd;
     return 0;
 }
 
@@ -47,7 +72,7 @@ int RemoveNode(const std::string& path) {
     std::lock_guard<std::mutex> guard(gLock);
     auto it = Nodes().find(path);
     if (it == Nodes().end()) return 1;  // not loaded
-    ::close(it->second);
+    CloseNode(it->second);
     ::unlink(path.c_str());
     Nodes().erase(it);
     return 0;
@@ -76,11 +101,72 @@ void RemoveSimulation() {
     CommandRunner::SetEffect("modprobe", nullptr);
     CommandRunner::SetEffect("rmmod", nullptr);
     std::lock_guard<std::mutex> guard(gLock);
-    for (auto& [path, fd] : Nodes()) {
-        ::close(fd);
+    for (auto& [path, node] : Nodes()) {
+        CloseNode(node);
         ::unlink(path.c_str());
     }
     Nodes().clear();
+}
+
+int OpenNode(const std::string& boardPath) {
+    std::lock_guard<std::mutex> guard(gLock);
+    auto it = Nodes().find(Root::Path(boardPath));
+    if (it == Nodes().end()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::fcntl(it->second.listen, F_DUPFD_CLOEXEC, 0);
+}
+
+int Connection(int handle, bool accept) {
+    const std::string path = PathOf(handle);
+    {
+        std::lock_guard<std::mutex> guard(gLock);
+        auto it = Nodes().find(path);
+        if (it != Nodes().end() && it->second.conn >= 0) return it->second.conn;
+    }
+    if (!accept) return -1;
+    // Waits on the handle itself, outside the lock.
+    const int conn = ::accept4(handle, nullptr, nullptr, SOCK_CLOEXEC);
+    if (conn < 0) return -1;
+    std::lock_guard<std::mutex> guard(gLock);
+    auto it = Nodes().find(path);
+    if (it == Nodes().end()) {  // unloaded meanwhile
+        ::close(conn);
+        errno = EIO;
+        return -1;
+    }
+    if (it->second.conn >= 0) ::close(it->second.conn);
+    it->second.conn = conn;
+    it->second.pending.clear();
+    return conn;
+}
+
+void DropConnection(int handle) {
+    std::lock_guard<std::mutex> guard(gLock);
+    auto it = Nodes().find(PathOf(handle));
+    if (it == Nodes().end() || it->second.conn < 0) return;
+    ::close(it->second.conn);
+    it->second.conn = -1;
+    it->second.pending.clear();
+}
+
+size_t TakePending(int handle, unsigned char* out, size_t max) {
+    std::lock_guard<std::mutex> guard(gLock);
+    auto it = Nodes().find(PathOf(handle));
+    if (it == Nodes().end()) return 0;
+    std::vector<unsigned char>& p = it->second.pending;
+    const size_t n = std::min(max, p.size());
+    if (n == 0) return 0;
+    std::memcpy(out, p.data(), n);
+    p.erase(p.begin(), p.begin() + long(n));
+    return n;
+}
+
+void KeepPending(int handle, const unsigned char* bytes, size_t n) {
+    std::lock_guard<std::mutex> guard(gLock);
+    auto it = Nodes().find(PathOf(handle));
+    if (it != Nodes().end()) it->second.pending.insert(it->second.pending.end(), bytes, bytes + n);
 }
 
 }  // namespace GadgetDrivers

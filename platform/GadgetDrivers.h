@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 // The simulated effect of loading and unloading the USB gadget drivers:
@@ -17,5 +18,17 @@ std::string NodeOf(const std::string& module);
 
 void InstallSimulation();
 void RemoveSimulation();
+
+// The node's side of the simulation, for platform/GadgetNode. A handle is a
+// duplicate of the node's listening socket; -1 (errno ENOENT) while the
+// driver is not loaded.
+int OpenNode(const std::string& boardPath);
+// The PC's connection to the handle's node; the first use waits for the PC
+// unless accept is false (-1 then). A signal ends the wait: -1 and EINTR.
+int Connection(int handle, bool accept = true);
+void DropConnection(int handle);
+// Bytes of a PC transfer that a read did not take, kept for the next one.
+size_t TakePending(int handle, unsigned char* out, size_t max);
+void KeepPending(int handle, const unsigned char* bytes, size_t n);
 
 }  // namespace GadgetDrivers

@@ -6,6 +6,7 @@
 #include "core/CSysParam.h"
 #include "functions/CCounter.h"
 #include "functions/CDigital.h"
+#include "functions/basic/CSine.h"
 
 namespace {
 
@@ -14,6 +15,11 @@ using MakeGroup = CGroupParam* (*)(CH_Num ch, const _MenuTEXT* text);
 // A group whose own class is not built yet: its channel, title and slot,
 // with the default operations.
 CGroupParam* Placeholder(CH_Num ch, const _MenuTEXT* text) { return new CGroupParam(ch, text, nullptr); }
+
+template <class Group>
+CGroupParam* Make(CH_Num ch, const _MenuTEXT* text) {
+    return new Group(ch, text, nullptr);
+}
 
 struct GroupRow {
     MakeGroup make;
@@ -26,7 +32,7 @@ constexpr int kBurstText = 22;  // "Burst"
 
 // A channel's groups in the order they are made.
 constexpr GroupRow kGroups[] = {
-    {Placeholder, SLOT_SINE, 12},           // CSine
+    {Make<CSine>, SLOT_SINE, 12},
     {Placeholder, SLOT_SQUARE, 13},         // CPulse, square form
     {Placeholder, SLOT_RAMP, 14},           // CRamp
     {Placeholder, SLOT_PULSE, 15},          // CPulse, pulse form

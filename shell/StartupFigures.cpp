@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QWidget>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 StartupFigures::StartupFigures() : startUs_(Clock::NowUs()), waitedAtStartUs_(Clock::ThreadWaitedUs()) {}
@@ -26,11 +27,17 @@ bool StartupFigures::eventFilter(QObject* watched, QEvent* event) {
 void StartupFigures::Report() {
     const int64_t elapsedMs = (Clock::NowUs() - startUs_) / 1000;
     const int64_t waitedMs = (Clock::ThreadWaitedUs() - waitedAtStartUs_) / 1000;
-    qDebug().noquote() << QString("start-up: first paint after %1 ms, clock-seam waits %2 ms, own time %3 ms, VmRSS %4 kB")
-                             .arg(elapsedMs)
-                             .arg(waitedMs)
-                             .arg(elapsedMs - waitedMs)
-                             .arg(ResidentKb());
+    rusage use {};
+    getrusage(RUSAGE_SELF, &use);
+    const long cpuMs = long(use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000 +
+                       long(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1000;
+    qDebug().noquote() << QString("start-up: first paint after %1 ms, clock-seam waits %2 ms, own time %3 ms "
+                                  "(process CPU %4 ms), VmRSS %5 kB")
+                              .arg(elapsedMs)
+                              .arg(waitedMs)
+                              .arg(elapsedMs - waitedMs)
+                              .arg(cpuMs)
+                              .arg(ResidentKb());
 }
 
 long StartupFigures::ResidentKb() {

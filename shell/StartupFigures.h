@@ -7,7 +7,8 @@ class QWidget;
 // Start-up figures: when the main window paints for the first time,
 // logs the time since construction, the waits the GUI thread asked the
 // clock seam for until then (the board's fixed waits), their difference,
-// and the resident memory, as one line starting "start-up:".
+// the CPU time of the process and its resident memory, as one line
+// starting "start-up:".
 class StartupFigures : public QObject {
 public:
     StartupFigures();

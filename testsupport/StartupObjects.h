@@ -9,11 +9,12 @@
 #include <vector>
 
 inline void KeepStartupObjects() {
-    static std::vector<const void*> kept;
+    // Never destroyed: the leak check runs after the static destructors.
+    static auto* kept = new std::vector<const void*>;
     for (int ch = 0; ch < 2; ++ch)
-        for (int slot = SLOT_SINE; slot < GROUP_SLOTS; ++slot) kept.push_back(SysParam[ch][slot]);
+        for (int slot = SLOT_SINE; slot < GROUP_SLOTS; ++slot) kept->push_back(SysParam[ch][slot]);
     for (const void* p : {static_cast<const void*>(SysParam.pCounter), static_cast<const void*>(SysParam.pDigital),
                           static_cast<const void*>(SysParam.pStorage), static_cast<const void*>(SysParam.pUtility),
                           static_cast<const void*>(SysParam.pHelp), static_cast<const void*>(SysParam.pUser)})
-        kept.push_back(p);
+        kept->push_back(p);
 }

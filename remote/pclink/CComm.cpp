@@ -39,12 +39,6 @@ constexpr unsigned kAddrVersion = 0x903;
 
 alignas(8) unsigned char gSendBuff[kSendBuffBytes + 8];
 
-// Queued to the GUI thread; does not wait.
-void Queued(std::function<void()> fn) {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
-}
-
 uint16_t Le16(const QByteArray& b, int at) {
     if (b.size() < at + 2) return 0;
     return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
@@ -61,8 +55,14 @@ QByteArray Text(const void* field, int n) {
 unsigned char* CComm::SendBuff() { return gSendBuff; }
 
 CComm::CComm(CommHost* host, CommType type, int frameSize)
-    : m_host(host), m_type(type), m_frameSize(frameSize), m_frame(frameSize, '\0') {
+    : m_host(host), m_queue(std::make_unique<QObject>()), m_type(type), m_frameSize(frameSize),
+      m_frame(frameSize, '\0') {
     IsCalMode = false;
+    if (QCoreApplication* app = QCoreApplication::instance()) m_queue->moveToThread(app->thread());
+}
+
+void CComm::Queued(std::function<void()> fn) {
+    if (QCoreApplication::instance()) QMetaObject::invokeMethod(m_queue.get(), std::move(fn), Qt::QueuedConnection);
 }
 
 CComm::~CComm() = default;

@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class CommHost;
+class QObject;
 
 // The PC-link engine of one transport: fed with every chunk the transport
 // receives, it takes the panel for its link, decodes the command frames,
@@ -61,6 +63,8 @@ public:
     static unsigned char* SendBuff();
 
 private:
+    // Queued to the GUI thread without waiting; dropped when the engine goes first.
+    void Queued(std::function<void()> fn);
     int CommandAnalysis(QByteArray& chunk);
     void GetCommCMD(QByteArray& chunk, void* head);
     int CommAsk(int state, const void* data = nullptr, int len = 0);
@@ -95,6 +99,7 @@ private:
     int BlockDone();
 
     CommHost* m_host;
+    std::unique_ptr<QObject> m_queue;  // context of the queued calls, on the GUI thread
     CommType m_type;
     int m_frameSize;
     SendFn m_send;

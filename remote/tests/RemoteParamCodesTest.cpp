@@ -87,6 +87,7 @@ protected:
             for (int s = 0; s < GROUP_SLOTS; ++s) SysParam[c][s] = nullptr;
         SysParam.SetTopMenu(nullptr);
         CSysParam::SetActiveMenu(nullptr);
+        CParam::ActiveParam = nullptr;  // no focus left on an item that dies with the fixture
         groups_.clear();
         HWinfo = saved_;
     }

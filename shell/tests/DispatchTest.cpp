@@ -172,8 +172,10 @@ TEST_F(DispatchTest, RemoteRefreshRunsTheChangeRoadAndSettlesTheRecord) {
         }
         int executes = 0;
     };
-    auto* top = new Counting(CH1, CLan::MStr(MSTR_INDEX(12)), nullptr);
-    SysParam[CH1][SLOT_BASE] = SysParam[CH1][SLOT_TOP] = SysParam[CH1][SLOT_SINE] = top;
+    Counting counting(CH1, CLan::MStr(MSTR_INDEX(12)), nullptr);
+    Counting* top = &counting;
+    CGroupParam* sine = SysParam[CH1][SLOT_SINE];
+    SysParam[CH1][SLOT_BASE] = SysParam[CH1][SLOT_TOP] = top;
     SysParam.SetTopMenu(top);
     CSysParam::SetActiveMenu(top);
     HWinfo.Ch[0].Frequency = 2500;  // a remote write changed the record
@@ -183,6 +185,9 @@ TEST_F(DispatchTest, RemoteRefreshRunsTheChangeRoadAndSettlesTheRecord) {
     EXPECT_FALSE(SysParam.IsUpdatedHWinfo()) << "the change road ends with UpdatedSetting";
     ui->OnKey(KEY_REMOTE_CHANGED);
     EXPECT_EQ(top->executes, 1) << "nothing changed, nothing executed";
+    SysParam[CH1][SLOT_BASE] = SysParam[CH1][SLOT_TOP] = sine;
+    SysParam.SetTopMenu(sine);
+    CSysParam::SetActiveMenu(sine);
 }
 
 TEST_F(DispatchTest, OnlyTheRemoteCloseKeyClosesTheWindow) {
@@ -310,4 +315,18 @@ TEST_F(DispatchTest, ScreenGrabIsTheWholeWindow) {
     QImage image;
     ui->printfscreen_slot(&image);
     EXPECT_EQ(image.size(), QSize(800, 480));
+}
+
+TEST_F(DispatchTest, ChannelKeySwitchesTheOutputRelay) {
+    for (int on : {1, 0, 1}) {
+        ui->KeyStepSlots(KEY_CH1);
+        EXPECT_EQ(CSysParam::ChState(CH1), on == 1);
+        EXPECT_EQ(board.sim().Peek(CH1, FpgaReg::ChOutput), uint64_t(on));
+    }
+    // CH2's key first makes CH2 the top channel, then switches it.
+    ui->KeyStepSlots(KEY_CH2);
+    EXPECT_EQ(CSysParam::TopCh(), CH2);
+    ui->KeyStepSlots(KEY_CH2);
+    EXPECT_EQ(board.sim().Peek(CH2, FpgaReg::ChOutput), 1u);
+    EXPECT_EQ(board.sim().Peek(CH1, FpgaReg::ChOutput), 1u);
 }

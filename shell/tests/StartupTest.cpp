@@ -4,6 +4,8 @@
 #include "Param/CGroupParam.h"
 #include "Param/CLan.h"
 #include "core/CSysParam.h"
+#include "functions/basic/CSine.h"
+#include "platform/FpgaReg.h"
 #include "shell/tests/WindowFixture.h"
 
 #include <QFileInfo>
@@ -98,6 +100,7 @@ TEST_F(StartupTest, EveryGroupSlotIsFilledAndTheSineIsOnTop) {
             ASSERT_NE(g[slot], nullptr) << "slot " << slot;
             EXPECT_EQ(g[slot]->CH(), ch) << "slot " << slot;
         }
+        EXPECT_NE(dynamic_cast<CSine*>(g[SLOT_SINE]), nullptr);
         EXPECT_EQ(g[SLOT_BASE], g[SLOT_SINE]);
         EXPECT_EQ(g[SLOT_TOP], g[SLOT_SINE]);
         EXPECT_EQ(g[SLOT_MODE], g[SLOT_MOD_FIRST]);
@@ -122,6 +125,17 @@ TEST_F(StartupTest, EveryGroupSlotIsFilledAndTheSineIsOnTop) {
     EXPECT_EQ(CSG::LanIPLock.load(), 0);
     EXPECT_TRUE(ui->SysTimer.IsActive());
     EXPECT_EQ(ui->SysTimer.IntervalMs(), 500);
+}
+
+TEST_F(StartupTest, BothChannelsAreProgrammedFromTheStoredRecord) {
+    StoreSettings([](HWinfoRecord& r) {
+        r.Ch[0].Frequency = 1000;
+        r.Ch[1].Frequency = 2000;
+    });
+    Start();
+    // ceil(f * 2^48 / 255 MHz), 6 bytes of register 2 of the channel's FPGA.
+    EXPECT_EQ(board.sim().Peek(CH1, FpgaReg::Fre) & 0xFFFFFFFFFFFFull, 1103823439ull);
+    EXPECT_EQ(board.sim().Peek(CH2, FpgaReg::Fre) & 0xFFFFFFFFFFFFull, 2207646877ull);
 }
 
 TEST_F(StartupTest, TheBootFontIsCopiedOnlyWhenTheTargetLacksIt) {

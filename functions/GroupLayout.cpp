@@ -1,0 +1,10 @@
+#include "functions/GroupLayout.h"
+
+#include "Param/CGroupParam.h"
+#include "Param/CMyLineEdit.h"
+
+void LayOut(CGroupParam& group, const std::vector<SoftKeyCell>& cells) {
+    group.Children().clear();
+    for (const SoftKeyCell& c : cells) group.Add(c.item, c.row);
+    group.SetLineEdit(pLEParam);
+}

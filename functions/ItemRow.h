@@ -1,0 +1,57 @@
+#pragma once
+#include "core/CH_Num.h"
+#include "core/ChannelState.h"
+#include "core/HWinfo.h"
+#include "core/UintType.h"
+
+class CParamDouble;
+
+// One floating-point value item of a function group, as a row of data.
+//
+// A group describes its items as rows (one header of named rows per family,
+// e.g. basic/BasicWaveRows.h) and builds each item from its row with
+// MakeItem; the remote commands check their values against the same rows
+// with RowRange, so the panel and the remote never disagree on a bound. A
+// row holds no state: the item it builds is bound to the row's field of the
+// channel record (or to a double the group names), and the rules of
+// CCheckParam narrow the live item's range at run time (its GetData()->Get).
+//
+// Adding a group: write its rows beside it, build its items with MakeItem
+// in the constructor, and keep only its own Execute, layout and drawing in
+// the group. Items of another kind (choices, integers) get a row type of
+// their own here, next to this one.
+
+// The class a row builds.
+enum class RowItem {
+    Double,  // CParamDouble
+    Phase,   // CPhase: a CParamDouble with the phase arrow over the preview
+};
+
+// Where the row's bounds come from. A model limit replaces the bound it
+// names with the limit of the wave the group passes (Bandwidth, the model's
+// maximum frequency of that wave).
+enum class RowLimits {
+    Fixed,          // min and max as written
+    WaveMaxFre,     // max = the model's maximum frequency of the wave
+    WaveMinPeriod,  // min = 1 / that maximum
+};
+
+struct ItemRow {
+    RowItem item;
+    int text;                    // CLan::MStr slot: soft-key name, alias, help
+    double HWinfoParam::*field;  // bound field of the channel record
+    UintType unit;
+    int digits;                  // significant digits shown
+    double min, max;             // static bounds (one may come from limits)
+    double resolution;           // smallest step
+    RowLimits limits;
+};
+
+// The static bounds of the row for a group whose model limits are those of
+// wave.
+void RowRange(const ItemRow& row, BASE_WAVE_TYPE wave, double& min, double& max);
+
+// The row's item for channel ch, bound to the row's field of the channel's
+// record, or to setting. The caller owns it.
+CParamDouble* MakeItem(CH_Num ch, const ItemRow& row, BASE_WAVE_TYPE wave);
+CParamDouble* MakeItem(CH_Num ch, const ItemRow& row, BASE_WAVE_TYPE wave, double& setting);

@@ -1,0 +1,83 @@
+#include "platform/GadgetNode.h"
+
+#include "platform/Clock.h"
+#include "platform/GadgetDrivers.h"
+#include "platform/Root.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace GadgetNode {
+namespace {
+
+constexpr int kPollSliceMs = 10;
+
+// Waits until the connection has a transfer; 0 when the deadline passed (or
+// never, for deadline < 0), -1 with errno on a signal.
+int WaitReadable(int conn, int64_t deadlineMs) {
+    while (true) {
+        pollfd p{conn, POLLIN, 0};
+        const int r = ::poll(&p, 1, deadlineMs < 0 ? -1 : kPollSliceMs);
+        if (r < 0) return -1;
+        if (r > 0) return 1;
+        if (deadlineMs >= 0 && Clock::NowMs() >= deadlineMs) return 0;
+    }
+}
+
+ssize_t SimRead(int fd, void* buf, size_t count) {
+    const int conn = GadgetDrivers::Connection(fd);
+    if (conn < 0) return -1;
+    if (count == 0) return 0;
+    auto* out = static_cast<unsigned char*>(buf);
+    size_t got = GadgetDrivers::TakePending(fd, out, count);
+    while (got < count) {
+        const int w = WaitReadable(conn, Clock::NowMs() + kReadTimeoutMs);
+        if (w < 0) return -1;
+        if (w == 0) return 0;  // the bytes of this call are dropped
+        unsigned char packet[65536];
+        const ssize_t n = ::recv(conn, packet, sizeof packet, 0);
+        if (n < 0 && errno == EINTR) return -1;
+        if (n <= 0) {
+            GadgetDrivers::DropConnection(fd);
+            errno = EIO;
+            return -1;
+        }
+        const size_t take = std::min(size_t(n), count - got);
+        std::memcpy(out + got, packet, take);
+        got += take;
+        if (size_t(n) > take) GadgetDrivers::KeepPending(fd, packet + take, size_t(n) - take);
+    }
+    return ssize_t(got);
+}
+
+}  // namespace
+
+int Open(const std::string& boardPath) {
+    if (Root::Simulated()) return GadgetDrivers::OpenNode(boardPath);
+    return ::open(boardPath.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+ssize_t Read(int fd, void* buf, size_t count) {
+    if (Root::Simulated()) return SimRead(fd, buf, count);
+    return ::read(fd, buf, count);
+}
+
+ssize_t Write(int fd, const void* buf, size_t count) {
+    if (!Root::Simulated()) return ::write(fd, buf, count);
+    const int conn = GadgetDrivers::Connection(fd, false);
+    if (conn < 0) {
+        errno = EIO;
+        return -1;
+    }
+    return ::send(conn, buf, count, MSG_NOSIGNAL);
+}
+
+void Close(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+}  // namespace GadgetNode

@@ -1,0 +1,165 @@
+#include "remote/pclink/CUSBComm.h"
+
+#include "core/CChCharacter.h"
+#include "platform/Clock.h"
+#include "platform/CommandRunner.h"
+#include "platform/GadgetNode.h"
+#include "platform/Root.h"
+#include "remote/pclink/CComm.h"
+#include "remote/pclink/CommHost.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <pthread.h>
+
+namespace {
+
+// The signal that ends a blocking read of the reader; its handler does
+// nothing and is installed without SA_RESTART, so the read returns EINTR.
+constexpr int kWakeSignal = SIGUSR2;
+constexpr int kStopPollMs = 10;
+
+void NoOp(int) {}
+
+void InstallWakeHandler() {
+    static const bool done = [] {
+        struct sigaction sa {};
+        sa.sa_handler = NoOp;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0;
+        return sigaction(kWakeSignal, &sa, nullptr) == 0;
+    }();
+    (void)done;
+}
+
+// In the order the program looks for them: 200 before 160.
+const char* const kNodes[] = {"/dev/DDS80M", "/dev/DDS100M", "/dev/DDS120M", "/dev/DDS200M", "/dev/DDS160M"};
+constexpr const char* kNoNode = "/dev/DDS";
+
+bool NodeExists(const char* boardPath) { return QFileInfo::exists(Root::Path(QString(boardPath))); }
+
+}  // namespace
+
+void CUSBComm::init_usb_dev() {
+    const char* found = nullptr;
+    for (const char* n : kNodes)
+        if (NodeExists(n)) {
+            found = n;
+            break;
+        }
+    if (found && std::strcmp(found, "/dev/DDS160M") == 0) qDebug() << "######## QFile::exists /dev/DDS160M ##########";
+    if (!found) {
+        qDebug() << "######## /dev/DDS160M not exists ##########";
+        found = kNoNode;
+    }
+    std::memset(Bandwidth.DevPath, 0, sizeof Bandwidth.DevPath);
+    std::strncpy(Bandwidth.DevPath, found, sizeof Bandwidth.DevPath - 1);
+}
+
+CUSBComm::CUSBComm(CommHost* host) : m_host(host) {
+    InstallWakeHandler();
+    m_comm = std::make_unique<CComm>(host, COMM_USB, kUsbFrame);
+    m_comm->Bind([this](const unsigned char* p, int n) { return SendData(p, n); });
+    CommandRunner::Run({"rmmod", "-f", "hostlink"});
+    Clock::SleepMs(10);
+    CommandRunner::Run({"rmmod", "-f", "g_usbtmc"});
+    Clock::SleepMs(10);
+    m_run = 1;
+    CommandRunner::Run({"modprobe", "hostlink"});
+    Clock::SleepMs(100);
+    init_usb_dev();
+    Clock::SleepMs(100);
+    m_thread = new QThread;
+    moveToThread(m_thread);
+    connect(m_thread, &QThread::started, this, &CUSBComm::slotOfThread);
+    m_thread->start(QThread::InheritPriority);
+}
+
+CUSBComm::~CUSBComm() {
+    const int fd = m_fd.exchange(-1);
+    if (fd >= 0) GadgetNode::Close(fd);
+}
+
+int CUSBComm::SendData(const unsigned char* data, int len) {
+    const int fd = m_fd.load();
+    if (fd < 0) return -1;
+    const ssize_t n = GadgetNode::Write(fd, data, size_t(len));
+    if (n != len) {
+        m_error = true;
+        qDebug().nospace() << "write " << len << "byte;" << "return " << n << "byte";
+    }
+    return int(n);
+}
+
+int CUSBComm::READ(unsigned char* buf, unsigned int size) {
+    const int fd = m_fd.load();
+    if (fd < 0) return -1;
+    return int(GadgetNode::Read(fd, buf, size));
+}
+
+void CUSBComm::slotOfThread() {
+    m_reader = static_cast<unsigned long>(pthread_self());
+    const std::string path = Bandwidth.DevPath;
+    m_fd = GadgetNode::Open(path);
+    m_error = m_fd < 0;
+    while (true) {
+        if (m_error && m_run.load() >= 0) {
+            while (!NodeExists(path.c_str()) && m_run.load() >= 0) Clock::SleepMs(100);
+            if (m_run.load() < 0) break;
+            m_host->SetKeyLocalTimer(0);
+            Clock::SleepMs(100);
+            const int old = m_fd.exchange(-1);
+            if (old >= 0) {
+                GadgetNode::Close(old);
+                Clock::SleepMs(100);
+            }
+            m_fd = GadgetNode::Open(path);
+            qDebug() << QString::fromStdString(path) << m_fd.load();
+            if (m_fd < 0) {
+                Clock::SleepMs(100);
+                continue;
+            }
+            m_error = false;
+        }
+        if (m_run.load() < 0) break;
+        const int n = READ(m_buf, sizeof m_buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;  // woken: the run flag decides
+            qDebug() << "Read data len" << n << std::strerror(errno);
+            m_error = true;
+        } else if (n > 0) {
+            QByteArray chunk(reinterpret_cast<const char*>(m_buf), n);
+            if (m_comm->CommOpt(chunk) == 0) m_error = true;
+        }
+    }
+    const int fd = m_fd.exchange(-1);
+    if (fd >= 0) GadgetNode::Close(fd);
+    Clock::SleepMs(100);
+    CommandRunner::Run({"rmmod", "-f", "hostlink"});
+    Clock::SleepMs(1);
+    qDebug() << "\n\r###### hostlink thread stop ######\n\r";
+    m_finished = true;
+    QThread::currentThread()->quit();
+}
+
+void CUSBComm::Stop() {
+    m_run = -1;
+    if (!m_thread) return;
+    // The reader may be between its flag test and its read, so the signal is
+    // repeated until it has ended.
+    while (!m_finished.load()) {
+        const unsigned long reader = m_reader.load();
+        if (reader) pthread_kill(pthread_t(reader), kWakeSignal);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kStopPollMs);
+        m_thread->wait(kStopPollMs);
+    }
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}

@@ -1,0 +1,211 @@
+// The LAN transport on real loopback sockets, each test on its own free port.
+#include "FakeCommHost.h"
+#include "core/CChCharacter.h"
+#include "core/CRC.h"
+#include "core/CSysParam.h"
+#include "platform/Clock.h"
+#include "remote/pclink/CComm.h"
+#include "remote/pclink/CNetServer.h"
+#include "testsupport/SimBoard.h"
+#include "testsupport/TempRoot.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkInterface>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QByteArray Frame(int cmd, int ch, int addr, const QByteArray& data = {}) {
+    COMM_ReadWriteReg f{};
+    f.magic = kCommMagic;
+    f.cmd = uint16_t(cmd);
+    f.ch = uint16_t(ch);
+    f.addr = uint16_t(addr);
+    std::memcpy(f.data, data.constData(), size_t(std::min<int>(data.size(), kCmdDataBytes)));
+    return QByteArray(reinterpret_cast<const char*>(&f), sizeof f);
+}
+
+// Runs the event loop until done() or 3 s have passed.
+bool Until(const std::function<bool()>& done, int ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void Spin(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+class CNetServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("WAVEGEN_NETIF", loopbackName().toLocal8Bit().constData(), 1);
+        SysParam.Init();
+        server = std::make_unique<CNetServer>(&host, 0);
+        ASSERT_NE(server->Port(), 0);
+    }
+    void TearDown() override {
+        server.reset();
+        unsetenv("WAVEGEN_NETIF");
+        CSysParam::SetSN("");
+    }
+    static QString loopbackName() {
+        for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
+            if (i.flags() & QNetworkInterface::IsLoopBack) return i.name();
+        return "lo";
+    }
+    std::unique_ptr<QTcpSocket> Client() {
+        auto c = std::make_unique<QTcpSocket>();
+        c->connectToHost(QHostAddress::LocalHost, server->Port());
+        EXPECT_TRUE(c->waitForConnected(3000));
+        return c;
+    }
+    QByteArray Answer(QTcpSocket& c, int bytes) {
+        Until([&] { return c.bytesAvailable() >= bytes; });
+        return c.read(bytes);
+    }
+
+    // A discovery request with a right check word.
+    static QByteArray Request(int cmd, const uint8_t ip[4], const char* name) {
+        COMM_UDP r{};
+        r.magic = kCommMagic;
+        r.cmd = uint8_t(cmd);
+        std::memcpy(r.ip, ip, 4);
+        std::strncpy(r.name, name, sizeof r.name - 1);
+        r.ecc = CRC::CRC16(reinterpret_cast<const unsigned char*>(&r) + 4, sizeof r - 4);
+        return QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
+    }
+    // What a PC at 127.0.0.2 gets for its datagram; empty when nothing comes.
+    // Silence is waited for 300 ms.
+    QByteArray Discover(const QByteArray& datagram, const QHostAddress& from = QHostAddress("127.0.0.2")) {
+        QUdpSocket pc;
+        EXPECT_TRUE(pc.bind(from, 0));
+        pc.writeDatagram(datagram, QHostAddress::LocalHost, server->Port());
+        QByteArray got;
+        Until([&] {
+            if (!pc.hasPendingDatagrams()) return false;
+            got.resize(int(pc.pendingDatagramSize()));
+            pc.readDatagram(got.data(), got.size());
+            return true;
+        }, 300);
+        return got;
+    }
+
+    Clock::ScopedVirtual clock_;
+    SimBoard board_;
+    FakeCommHost host;
+    std::unique_ptr<CNetServer> server;
+};
+
+TEST_F(CNetServerTest, FramesAreCutFromTheStreamWhateverTheReadsHold) {
+    auto c = Client();
+    const QByteArray read = Frame(CMD_READ, 0, 0x8009);
+    const QByteArray version = Frame(CMD_READ, 0, 0x903);
+    // One frame in two writes, then two frames in one write.
+    c->write(read.left(20));
+    c->flush();
+    Spin(50);  // the first part arrives alone
+    c->write(read.mid(20));
+    c->write(version + read);
+    const QByteArray a = Answer(*c, 3 * 64);
+    ASSERT_EQ(a.size(), 192);
+    EXPECT_EQ(a.mid(6, 2), QByteArray::fromHex("0980"));
+    EXPECT_EQ(a.mid(64 + 10, 9), QByteArray("1.01.0712"));
+    EXPECT_EQ(a.mid(128 + 6, 2), QByteArray::fromHex("0980"));
+    int16_t state = 1;
+    std::memcpy(&state, a.constData() + 64 + 8, 2);
+    EXPECT_EQ(state, 0) << "no -100 for a second frame in the same read";
+}
+
+TEST_F(CNetServerTest, ANewClientReplacesTheOldOneAndStartsAfresh) {
+    auto first = Client();
+    // The first client leaves a whole-file receive half done.
+    COMM_WriteReadFile h{};
+    h.magic = kCommMagic;
+    h.cmd = CMD_FILE_TO_INSTRUMENT;
+    h.size = 1000;
+    std::strcpy(h.name, "a.cal");
+    first->write(reinterpret_cast<const char*>(&h), sizeof h);
+    Answer(*first, 64);
+    ASSERT_EQ(server->Comm()->RxStateNow(), CComm::RX_WHOLE_FILE);
+    auto second = Client();
+    Until([&] { return first->state() != QAbstractSocket::ConnectedState; });
+    EXPECT_NE(first->state(), QAbstractSocket::ConnectedState) << "the old connection is closed";
+    second->write(Frame(CMD_READ, 0, 0x903));
+    const QByteArray a = Answer(*second, 64);
+    EXPECT_EQ(a.mid(10, 9), QByteArray("1.01.0712")) << "the new client starts with commands";
+}
+
+TEST_F(CNetServerTest, DiscoveryAnswersAnIdentifyRequest) {
+    const uint8_t other[4] = {192, 168, 1, 50};
+    std::strncpy(Bandwidth.Tag, "DDS200M", sizeof Bandwidth.Tag);
+    CSysParam::SetSN("SN-42");
+    host.sysInfo = QStringList{"", "", "", "", "tail"};
+    const QByteArray a = Discover(Request(1, other, "id?"));
+    ASSERT_EQ(a.size(), 512);
+    EXPECT_EQ(a.left(4), QByteArray::fromHex("bb55fa01"));
+    uint16_t ecc = 0;
+    std::memcpy(&ecc, a.constData() + 4, 2);
+    EXPECT_EQ(ecc, CRC::CRC16(reinterpret_cast<const unsigned char*>(a.constData()) + 6, 506));
+    EXPECT_EQ(uint8_t(a[6]), 1);
+    const QByteArray text(a.constData() + 8);
+    EXPECT_EQ(text, QString("#N:DDS200M#C:SG#P:%1#SN:SN-42;").arg(server->Port()).toLatin1());
+    host.sysInfo = QStringList{"MODEL", "", "", "", "tail"};
+    EXPECT_TRUE(QByteArray(Discover(Request(1, other, "dds200m")).constData() + 8).endsWith("#IDN:MODEL%tail;"));
+}
+
+TEST_F(CNetServerTest, DiscoveryStaysSilentOrAnswersTheMagicAlone) {
+    const uint8_t other[4] = {192, 168, 1, 50};
+    const uint8_t own[4] = {127, 0, 0, 1};
+    QByteArray flipped = Request(1, other, "ID?");
+    flipped[2] = char(flipped[2] ^ 0x01);
+    EXPECT_TRUE(Discover(flipped).isEmpty()) << "a wrong check word";
+    EXPECT_TRUE(Discover(Request(1, own, "ID?")).isEmpty()) << "asked for the own address";
+    EXPECT_TRUE(Discover(Request(1, other, "other")).isEmpty()) << "another name";
+    QByteArray tail = Request(1, other, "ID?");
+    tail[40] = 'x';  // behind the name's end: still "ID?"
+    const uint16_t ecc = CRC::CRC16(reinterpret_cast<const unsigned char*>(tail.constData()) + 4, 60);
+    tail.replace(2, 2, QByteArray(reinterpret_cast<const char*>(&ecc), 2));
+    EXPECT_EQ(Discover(tail).size(), 512);
+    EXPECT_TRUE(Discover(tail.left(30)).isEmpty()) << "short: zero-filled, so the check word fails";
+    EXPECT_TRUE(Discover(Request(1, other, "ID?"), QHostAddress::LocalHost).isEmpty()) << "sent from the own address";
+    const QByteArray a = Discover(Request(2, other, "ID?"));
+    ASSERT_EQ(a.size(), 512);
+    EXPECT_EQ(a, QByteArray::fromHex("bb55") + QByteArray(510, '\0'));
+}
+
+TEST(CNetServerAddress, GatewayIsTheFirstAddressWithItsLastPartOne) {
+    const QList<QHostAddress> list{QHostAddress("::1"), QHostAddress::LocalHost, QHostAddress("10.1.2.3"),
+                                   QHostAddress("192.168.0.9")};
+    EXPECT_EQ(CNetServer::GatewayGuess(list), QHostAddress("10.1.2.1").toIPv4Address());
+    EXPECT_EQ(CNetServer::GatewayGuess({QHostAddress::LocalHost}), 1u);
+    unsigned int g = 0;
+    EXPECT_TRUE(CNetServer::getGateway(&g).isEmpty());
+}
+
+TEST(CNetServerAddress, AddressesOfTheNamedInterface) {
+    TempRoot root;
+    setenv("WAVEGEN_NETIF", "no-such-if0", 1);
+    unsigned int ip = 5;
+    EXPECT_TRUE(CNetServer::getIP(&ip).isEmpty());
+    EXPECT_EQ(ip, 0u);
+    EXPECT_TRUE(CNetServer::getHardWareAddress().isEmpty());
+    unsetenv("WAVEGEN_NETIF");
+}
+
+}  // namespace
