@@ -159,7 +159,7 @@ TEST_F(CCommTest, SpecialReads) {
     Feed(Frame(CMD_READ, 0, 0x902));
     EXPECT_EQ(sends.back().mid(10), QByteArray(54, 'M')) << "cut to the 54 data bytes";
     Feed(Frame(CMD_READ, 0, 0x803));
-    EXPECT_EQ(sends.back()[13], 1);
+    EXPECT_EQ(sends.back().at(13), 1);
     CSysParam::SetSN("");
 }
 
