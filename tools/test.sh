@@ -11,7 +11,7 @@ bash "$here/tools/build.sh"
 build=${BUILD_DIR:-$here/build}
 (cd "$build" && ctest --no-tests=error --output-on-failure -j"$(nproc)" "$@")
 
-sanitize_tests=${SANITIZE_TESTS-param_tests functions_tests}
+sanitize_tests=${SANITIZE_TESTS-param_tests functions_tests remote_tests}
 if [ -n "$sanitize_tests" ]; then
   sbuild=${SANITIZE_BUILD_DIR:-$build-sanitize}
   cmake -S "$here" -B "$sbuild" -G Ninja -DWAVEGEN_SANITIZE=ON ${CMAKE_ARGS:-} >/dev/null
