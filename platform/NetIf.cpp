@@ -2,19 +2,33 @@
 
 #include "platform/Root.h"
 
-#include <QNetworkInterface>
-
 #include <cstdlib>
+#include <ifaddrs.h>
+#include <net/if.h>
 
 namespace NetIf {
+namespace {
+
+QString Loopback() {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return kInstrumentName;
+    QString name = kInstrumentName;
+    for (ifaddrs* i = list; i; i = i->ifa_next)
+        if (i->ifa_name && (i->ifa_flags & IFF_LOOPBACK)) {
+            name = QString::fromLocal8Bit(i->ifa_name);
+            break;
+        }
+    ::freeifaddrs(list);
+    return name;
+}
+
+}  // namespace
 
 QString Name() {
     if (!Root::Simulated()) return kInstrumentName;
     if (const char* name = std::getenv(kEnv); name && *name) return QString::fromLocal8Bit(name);
-    if (QNetworkInterface::interfaceFromName(kInstrumentName).isValid()) return kInstrumentName;
-    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
-        if (i.flags() & QNetworkInterface::IsLoopBack) return i.name();
-    return kInstrumentName;
+    if (::if_nametoindex(kInstrumentName) != 0) return kInstrumentName;
+    return Loopback();
 }
 
 }  // namespace NetIf

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build git pkg-config ccache
   qtbase5-dev qtbase5-dev-tools
-  liblzo2-dev libtirpc-dev rpcbind
+  liblzo2-dev libtirpc-dev rpcbind zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-cjk
   dbus xvfb openssl libssl-dev
@@ -18,7 +18,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   # the armhf build and its test runs
   g++-arm-linux-gnueabihf qemu-user-static
-  qtbase5-dev:armhf libgtest-dev:armhf libgmock-dev:armhf libssl-dev:armhf
+  qtbase5-dev:armhf libgtest-dev:armhf libgmock-dev:armhf libssl-dev:armhf zlib1g-dev:armhf
 )
 missing=()
 for p in "${packages[@]}"; do

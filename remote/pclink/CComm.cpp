@@ -457,18 +457,3 @@ int CComm::FileRxData(QByteArray& chunk) {
     if (bsv) GuiThread::Run([&] { SysParam.GetArbFileInfo(ch) = QFileInfo(name); });
     return CommAskFile(COMM_OK);
 }
-
-// Command 13: not taken yet --------------------------------------------------
-
-int CComm::FileTransferCommand(QByteArray& chunk) {
-    GetCommCMD(chunk, &m_cmd);
-    chunk.remove(0, std::min(chunk.size(), kFileFrameLan - kLanFrame));
-    CommAsk(COMM_FAIL);
-    return 0;
-}
-
-int CComm::FilseTransfer(QByteArray& chunk) {
-    chunk.clear();
-    m_rxState = RX_COMMAND;
-    return 0;
-}

@@ -1,0 +1,462 @@
+// Command 13 of the PC-link engine: files sent in numbered blocks are loaded
+// (waves, digital patterns, settings records), stored, or unpacked and run
+// as a firmware update; the PC can read the settings record back.
+#include "Param/KBD_KEY.h"
+#include "core/CArbFileDir.h"
+#include "core/CSysParam.h"
+#include "core/HWinfo.h"
+#include "core/HWinfoStore.h"
+#include "platform/CommandRunner.h"
+#include "platform/GuiThread.h"
+#include "platform/Root.h"
+#include "remote/pclink/CComm.h"
+#include "remote/pclink/CommHost.h"
+#include "remote/pclink/FirmwarePackage.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kDestLoad = 0;
+constexpr int kDestFirmware = 1;
+constexpr int kDestStore = 2;
+constexpr int kDestDisk = 3;
+constexpr const char* kInternalStore = "/media/mmcblk0p3/UserStorted";
+constexpr const char* kUpdateFolder = "ZKR7300B-upd";
+constexpr const char* kTmp = "/tmp";
+constexpr const char* kFirmwareGz = "/tmp/firmware.gz";
+constexpr const char* kUpdateScript = "/tmp/ZKR7300B-upd/update.kvs";
+constexpr const char* kConfigName = "config.set";
+constexpr int kSettingsSize = kHWinfoSize;
+// A wave file waits whole in memory until it is complete: at most the
+// largest wave's samples and room for its head.
+constexpr uint32_t kMaxWaveFile = uint32_t(ARB_MAX_POINTS) * 2 + 65536;
+constexpr int kKeyRefresh = 94;
+constexpr int kKeyArb = 76;
+constexpr int kKeyMod = 68;
+constexpr int kKeyDigital = 66;
+constexpr int kDigitalArbitrary = 3;
+
+// Names from the PC never leave their folder.
+bool IsPlainName(const QString& n) { return !n.isEmpty() && n != "." && n != ".." && !n.contains('/'); }
+
+bool TakesArbModulation(int type) {
+    return type == MOD_AM || type == MOD_FM || type == MOD_PM || type == MOD_PWM || type == MOD_SUM;
+}
+
+bool Has(const QString& name, const char* kind) { return name.contains(QLatin1String(kind)); }
+
+QString Host(const QString& boardPath) { return Root::Path(boardPath); }
+
+// Appends to the file being received; the first block creates it afresh,
+// without following a link. Synced before it is closed.
+bool AppendBlock(const QString& boardPath, const QByteArray& data, bool first) {
+    const QByteArray path = QFile::encodeName(Host(boardPath));
+    const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (first ? O_CREAT | O_EXCL : O_APPEND);
+    const int fd = ::open(path.constData(), flags, 0644);
+    if (fd < 0) return false;
+    const char* p = data.constData();
+    qint64 left = data.size();
+    bool ok = true;
+    while (ok && left > 0) {
+        const ssize_t w = ::write(fd, p, size_t(left));
+        if (w < 0 && errno == EINTR) continue;
+        ok = w > 0;
+        if (ok) {
+            p += w;
+            left -= w;
+        }
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void SyncFolder(const QString& boardPath) {
+    const int fd = ::open(QFile::encodeName(Host(QFileInfo(boardPath).path())).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+QString CComm::Name() const { return QString::fromLatin1(m_frec.name, int(strnlen(m_frec.name, sizeof m_frec.name))); }
+
+QString CComm::TargetPath() const {
+    const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
+    if (m_start.dest == kDestFirmware) return QString("%1/%2T").arg(kTmp, name);
+    const QString base = m_start.dest == kDestDisk ? m_host->USBdev() : QString(kInternalStore);
+    return base + "/" + name;
+}
+
+void CComm::ClearTransfer() {
+    m_expectFrame = 0;
+    m_block.clear();
+    m_blockPos = 0;
+    m_consumed = 0;
+    m_totalSize = 0;
+    m_received = 0;
+    m_runEcc = 0;
+    m_wave.clear();
+    m_setImage.clear();
+    m_skipState = 1;
+}
+
+int CComm::AskFilseTransfer(uint32_t flags, int state) {
+    const int size = m_type == COMM_LAN ? kFileFrameLan : kUsbFrame;
+    unsigned char buf[kUsbFrame] = {};
+    COMM_FileRecord rec = m_frec;
+    rec.CMDFlags = flags;
+    rec.state = state;
+    std::memcpy(buf + sizeof(COMM_FileHead), &rec, sizeof rec);
+    COMM_FileHead head = m_fhead;
+    const int after = int(sizeof head);
+    head.ecc = CalcEcc(buf + after, uint32_t(size - after), 0);
+    std::memcpy(buf, &head, sizeof head);
+    return write(buf, size) == size ? 1 : 0;
+}
+
+int CComm::FileTransferCommand(QByteArray& chunk) {
+    const int frame = m_type == COMM_LAN ? kFileFrameLan : kUsbFrame;
+    unsigned char raw[kUsbFrame] = {};
+    std::memcpy(raw, chunk.constData(), size_t(std::min(chunk.size(), frame)));
+    chunk.remove(0, std::min(chunk.size(), frame));
+    std::memcpy(&m_fhead, raw, sizeof m_fhead);
+    std::memcpy(&m_frec, raw + sizeof m_fhead, sizeof m_frec);
+    const int after = int(sizeof m_fhead);
+    const uint32_t recordEcc = CalcEcc(raw + after, uint32_t(frame - after), 0);
+    if (Name().indexOf(".bin", 1) > 0) m_frec.dest = kDestFirmware;
+    m_blockPos = 0;
+    m_rxState = RX_COMMAND;
+    const uint32_t flags = m_frec.CMDFlags;
+    if (flags & kFlagRead) return FileTransferRead(recordEcc);
+    switch (flags) {
+    case kFlagStartSilent:
+    case kFlagStart: return FileTransferStart(recordEcc);
+    case kFlagData: {
+        if (m_frec.size > kMaxBlock) return AskFilseTransfer(2, COMM_TOO_LARGE);
+        if (m_frec.size == 0) return AskFilseTransfer(2, COMM_FAIL);
+        m_block = QByteArray(int(m_frec.size), '\0');
+        m_runEcc = recordEcc;
+        m_blockEcc = m_fhead.ecc;
+        m_blockFlags = flags;
+        // A repeat of the block just taken is answered 0 and dropped; any
+        // other number out of order -89. Its bytes are read off the link
+        // either way, so the stream stays in step.
+        if (m_frec.frame == m_expectFrame)
+            m_skipState = 1;
+        else
+            m_skipState = m_expectFrame > 0 && m_frec.frame == m_expectFrame - 1 ? COMM_OK : COMM_FRAME_ORDER;
+        m_rxState = RX_TRANSFER;
+        return 1;
+    }
+    case kFlagEnd: return EndFrame();
+    default: return AskFilseTransfer(2, COMM_FAIL);
+    }
+}
+
+int CComm::FileTransferStart(uint32_t recordEcc) {
+    ClearTransfer();
+    m_start = m_frec;
+    m_runEcc = recordEcc;
+    m_totalSize = m_frec.size;
+    const QString name = Name();
+    const bool answer = m_frec.CMDFlags == kFlagStart;
+    auto check = [&]() { return answer ? AskFilseTransfer(2, recordEcc == m_fhead.ecc ? COMM_OK : COMM_ECC) : 1; };
+    if (m_frec.dest == kDestFirmware) {
+        if (!IsPlainName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
+        QFile::remove(Host(TargetPath()));
+        return AskFilseTransfer(2, COMM_OK);
+    }
+    if (m_frec.dest == kDestStore || m_frec.dest == kDestDisk) {
+        if (!IsPlainName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
+        if (m_frec.dest == kDestDisk && m_host->USBdev().isEmpty()) return AskFilseTransfer(2, COMM_LOAD_TYPE);
+        return AskFilseTransfer(2, COMM_OK);
+    }
+    if (m_frec.dest != kDestLoad) return AskFilseTransfer(2, COMM_FILE_KIND);
+    if (Has(name, ".bsv")) {
+        if (m_frec.ch > CH2) return AskFilseTransfer(2, COMM_FAIL);
+        if (m_totalSize > kMaxWaveFile) return AskFilseTransfer(2, COMM_TOO_LARGE);
+        const CH_Num ch = CH_Num(m_frec.ch);
+        const bool mod = m_frec.mod != 0;
+        int modType = 0;
+        bool onTop = true, modShown = true;
+        GuiThread::Run([&] {
+            modType = HWinfo.Ch[ch].ModType;
+            onTop = CSysParam::IsTopCh(ch);
+            modShown = SysParam.IsModMenu(ch);
+        });
+        CommHost* host = m_host;
+        if (!onTop) Queued([host, ch] { host->KeySlots(ch == CH1 ? KEY_CH1 : KEY_CH2); });
+        if (mod) {
+            if (!modShown) Queued([host] { host->KeySlots(kKeyMod); });
+            if (!TakesArbModulation(modType)) return AskFilseTransfer(2, COMM_MOD_TYPE);
+        }
+        return check();
+    }
+    if (Has(name, ".ddf") || Has(name, ".set")) return check();
+    return AskFilseTransfer(2, COMM_FILE_KIND);
+}
+
+int CComm::FileTransferRead(uint32_t recordEcc) {
+    const uint32_t flags = AnswerFlags(m_frec.CMDFlags);
+    const QString name = Name();
+    if (recordEcc != m_fhead.ecc) return AskFilseTransfer(flags, COMM_ECC);
+    if (Has(name, ".set")) return AskFilseTransfer(flags, COMM_FAIL);
+    if (!Has(name, "config")) return 1;
+    switch (m_frec.CMDFlags & ~kFlagRead) {
+    case kFlagStartSilent:
+    case kFlagStart:
+        ClearTransfer();
+        std::memset(m_frec.name, 0, sizeof m_frec.name);
+        std::strcpy(m_frec.name, kConfigName);
+        m_frec.size = kSettingsSize;
+        return AskFilseTransfer(flags, COMM_OK);
+    case kFlagData: {
+        if (m_frec.size > kMaxBlock) return AskFilseTransfer(flags, COMM_TOO_LARGE);
+        const int head = int(sizeof(COMM_FileHead));
+        const int imageAt = m_type == COMM_LAN ? kFileFrameLan : kUsbFrame;
+        const int total = m_type == COMM_LAN
+                              ? imageAt + kSettingsSize
+                              : imageAt + (kSettingsSize + kUsbFrame - 1) / kUsbFrame * kUsbFrame;
+        unsigned char* buf = SendBuff();
+        std::memset(buf, 0, size_t(total));
+        COMM_FileRecord rec = m_frec;
+        rec.CMDFlags = flags;
+        rec.state = COMM_OK;
+        rec.size = kSettingsSize;
+        std::memcpy(buf + head, &rec, sizeof rec);
+        GuiThread::Run([&] { std::memcpy(buf + imageAt, &HWinfo, kSettingsSize); });
+        COMM_FileHead h = m_fhead;
+        h.ecc = CalcEcc(buf + head, uint32_t(imageAt - head + kSettingsSize), 0);
+        std::memcpy(buf, &h, sizeof h);
+        return write(buf, total) == total ? 1 : 0;
+    }
+    case kFlagEnd: return AskFilseTransfer(flags, COMM_OK);
+    default: return AskFilseTransfer(flags, COMM_FAIL);
+    }
+}
+
+int CComm::FilsedDataPreproccess(QByteArray& chunk) {
+    const uint32_t lackBlock = uint32_t(m_block.size()) - m_blockPos;
+    const uint32_t lackFile = m_totalSize > m_received ? m_totalSize - m_received : 0;
+    const bool taken = m_skipState == 1;
+    uint32_t n = uint32_t(chunk.size());
+    if (m_type == COMM_LAN) {
+        if (n > lackBlock || (taken && n > lackFile)) {
+            chunk.clear();
+            m_rxState = RX_COMMAND;
+            AskFilseTransfer(2, COMM_OVERRUN);
+            return 0;
+        }
+    } else {
+        n = std::min(n, taken ? std::min(lackBlock, lackFile) : lackBlock);
+    }
+    // USB chunks are whole transfers, padding included; a TCP stream is cut
+    // anywhere, so there the word check runs over the block once it is whole.
+    if (m_type == COMM_USB)
+        m_runEcc = CalcEcc(reinterpret_cast<const unsigned char*>(chunk.constData()), uint32_t(chunk.size()), m_runEcc);
+    std::memcpy(m_block.data() + m_blockPos, chunk.constData(), n);
+    m_blockPos += n;
+    if (taken) m_received += n;
+    chunk.clear();
+    if (m_blockPos < uint32_t(m_block.size())) return -1;
+    m_rxState = RX_COMMAND;
+    if (m_type == COMM_LAN)
+        m_runEcc = CalcEcc(reinterpret_cast<const unsigned char*>(m_block.constData()), uint32_t(m_block.size()), m_runEcc);
+    if (!taken) {
+        AskFilseTransfer(2, m_skipState);
+        return 0;
+    }
+    if (m_runEcc != m_blockEcc) {
+        m_received -= uint32_t(m_block.size());
+        m_fhead.ecc = m_runEcc;
+        AskFilseTransfer(2, COMM_ECC);
+        return 0;
+    }
+    return 1;
+}
+
+int CComm::FilseTransfer(QByteArray& chunk) {
+    const int r = FilsedDataPreproccess(chunk);
+    if (r < 0) return 1;
+    if (r == 0) return 1;
+    return m_start.dest == kDestLoad ? LoadBlock() : StoreBlock();
+}
+
+int CComm::BlockDone() {
+    m_consumed = m_received;
+    ++m_expectFrame;
+    return (m_blockFlags & 1) ? AskFilseTransfer(2, COMM_OK) : 1;
+}
+
+int CComm::LoadBlock() {
+    const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
+    CommHost* host = m_host;
+    if (Has(name, ".ddf")) {
+        bool ok = false;
+        int top = 0;
+        GuiThread::Run([&] {
+            ok = m_host->LoadDArbData(m_block);
+            if (ok) HWinfo.DigitalType = kDigitalArbitrary;
+            top = CSysParam::TopCh();
+        });
+        // A refused pattern changes nothing anywhere.
+        if (!ok) return AskFilseTransfer(2, COMM_FAIL);
+        Queued([host, top] { host->KeySlots(top == CH_DIGITAL ? kKeyRefresh : kKeyDigital); });
+        return BlockDone();
+    }
+    if (Has(name, ".set")) {
+        m_setImage = m_block;
+        return BlockDone();
+    }
+    if (!Has(name, ".bsv")) return AskFilseTransfer(2, COMM_LOAD_TYPE);
+    if (m_wave.isEmpty()) {
+        QBuffer head(&m_block);
+        head.open(QIODevice::ReadOnly);
+        ArbParam p{};
+        if (!CArbFileDir::LoadArbHead(head, p)) return AskFilseTransfer(2, COMM_FILE_KIND);
+        if (m_start.ch > CH2) return AskFilseTransfer(2, COMM_FILE_CH);
+    }
+    m_wave.append(m_block);
+    if (m_received < m_totalSize) return BlockDone();
+    // The whole file is here: the one wave reader checks and loads it, so
+    // the tables change only when all of it is good.
+    const CH_Num ch = CH_Num(m_start.ch);
+    const bool carrier = m_start.mod == 0;
+    int points = 0;
+    GuiThread::Run([&] {
+        points = CArbFileDir::SetArbToPFGA(m_wave, ch, carrier, false);
+        if (points <= 0) return;
+        const QFileInfo file(name);
+        if (carrier) {
+            SysParam.GetArbFileInfo(ch) = file;
+            SysParam.GetArbFInfoBak(ch) = file;
+            SysParam.GetArbLen(ch) = points;
+        } else {
+            SysParam.GetModArbFileInfo(ch) = file;
+            SysParam.GetModArbFileInfoBak(ch) = file;
+        }
+    });
+    m_wave.clear();
+    if (points <= 0) return AskFilseTransfer(2, COMM_OVERRUN);
+    if (carrier) Queued([host] { host->KeySlots(kKeyArb); });
+    Queued([host] { host->updeteUI(); });
+    return BlockDone();
+}
+
+int CComm::StoreBlock() {
+    if (m_start.dest > kDestDisk) return AskFilseTransfer(2, COMM_OK);
+    if (m_start.dest == kDestDisk && m_host->USBdev().isEmpty()) return AskFilseTransfer(2, COMM_LOAD_TYPE);
+    const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
+    if (!IsPlainName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
+    const QString path = m_start.dest == kDestFirmware ? TargetPath() : TargetPath() + "T";
+    const bool first = uint32_t(m_block.size()) == m_received;
+    if (first) {
+        qDebug() << "remove file :" << path;
+        QFile::remove(Host(path));
+    }
+    if (m_start.dest == kDestFirmware) qDebug() << "sDir :" << path;
+    if (!AppendBlock(path, m_block, first)) {
+        qDebug() << "open file (" << path << ") erro!";
+        return AskFilseTransfer(2, COMM_FAIL);
+    }
+    ++m_expectFrame;
+    m_consumed = m_received;
+    return AskFilseTransfer(2, COMM_OK);
+}
+
+int CComm::EndFrame() {
+    if (m_start.dest == kDestFirmware) return FirmwareEnd();
+    if (m_start.dest == kDestStore || m_start.dest == kDestDisk) return StoredEnd();
+    const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
+    if (!Has(name, ".set")) return AskFilseTransfer(2, COMM_OK);
+    bool taken = false;
+    GuiThread::Run([&] {
+        taken = !m_setImage.isEmpty() &&
+                LoadSysParamData(reinterpret_cast<const unsigned char*>(m_setImage.constData()),
+                                 int(std::min<uint32_t>(m_totalSize, uint32_t(m_setImage.size()))), false);
+        for (int c = 0; c < 2; ++c) {
+            SysParam.LoadArbFileInfo(CH_Num(c), false);
+            SysParam.LoadArbFileInfo(CH_Num(c), true);
+        }
+    });
+    CommHost* host = m_host;
+    if (taken) Queued([host] { host->InitUIslots(0); });
+    Queued([host] { host->KeySlots(kKeyRefresh); });
+    return AskFilseTransfer(AnswerFlags(m_frec.CMDFlags), taken ? COMM_OK : COMM_FILE_KIND);
+}
+
+int CComm::StoredEnd() {
+    const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
+    if (!IsPlainName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
+    if (m_start.dest == kDestDisk && m_host->USBdev().isEmpty()) return AskFilseTransfer(2, COMM_LOAD_TYPE);
+    const QString path = TargetPath();
+    const QString temp = Host(path + "T");
+    const QFileInfo tempInfo(temp);
+    if (!tempInfo.exists() || tempInfo.isSymLink() || !tempInfo.isFile()) return AskFilseTransfer(2, COMM_FAIL);
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(Host(path)).constData()) != 0)
+        return AskFilseTransfer(2, COMM_FAIL);
+    SyncFolder(path);
+    if (Has(name, ".ddf") && QFileInfo(Host(path)).size() != qint64(m_totalSize))
+        return AskFilseTransfer(2, COMM_FAIL);
+    return AskFilseTransfer(2, COMM_OK);
+}
+
+// The package is checked whole before anything of it is written or run; only
+// the update's own files are removed.
+bool updateApp(const QString& tempFile) {
+    CommandRunner::Run({"ls", "-l", "/tmp/"});
+    QFile::remove(Root::Path(QString(kFirmwareGz)));
+    if (::rename(QFile::encodeName(Root::Path(tempFile)).constData(),
+                 QFile::encodeName(Root::Path(QString(kFirmwareGz))).constData()) != 0)
+        return false;
+    const FirmwarePackage::Result r =
+        FirmwarePackage::Unpack(Root::Path(QString(kFirmwareGz)), Root::Path(QString(kTmp)), kUpdateFolder);
+    CommandRunner::Run({"sync"});
+    if (r != FirmwarePackage::kUnpacked) {
+        qDebug() << "firmware package refused:" << int(r);
+        return false;
+    }
+    // Update code runs only with a valid signature beside the script, and the
+    // shared signature check is not part of this build yet: every package is
+    // refused.
+    qDebug() << "firmware update refused: no signature check in this build";
+    return false;
+}
+
+namespace {
+
+void RemoveUpdateFiles(const QString& tempFile) {
+    QFile::remove(Root::Path(tempFile));
+    QFile::remove(Root::Path(QString(kFirmwareGz)));
+    QDir(Root::Path(QString("%1/%2").arg(kTmp, kUpdateFolder))).removeRecursively();
+}
+
+}  // namespace
+
+int CComm::FirmwareEnd() {
+    const QString temp = TargetPath();
+    if (!updateApp(temp)) {
+        RemoveUpdateFiles(temp);
+        return AskFilseTransfer(2, COMM_FILE_KIND);
+    }
+    const int r = AskFilseTransfer(2, COMM_OK);
+    CommandRunner::Run({"sh", kUpdateScript});
+    CommandRunner::Run({"sync"});
+    RemoveUpdateFiles(temp);
+    CommandRunner::Run({"reboot"});
+    return r;
+}

@@ -1,0 +1,359 @@
+// Command 13 of the PC-link engine: block transfers into the instrument, the
+// stores and the firmware package, and the settings record read back.
+#include "Cmd13Frames.h"
+#include "FakeCommHost.h"
+#include "core/CSysParam.h"
+#include "core/HWinfo.h"
+#include "core/HWinfoStore.h"
+#include "platform/Clock.h"
+#include "platform/CommandRunner.h"
+#include "remote/pclink/CComm.h"
+#include "testsupport/SimBoard.h"
+#include "remote/pclink/FirmwarePackage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CCommFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { Make(COMM_LAN); }
+    void Make(CommType type) {
+        comm = std::make_unique<CComm>(&host, type, type == COMM_LAN ? kLanFrame : kUsbFrame);
+        comm->Bind([this](const unsigned char* p, int n) {
+            sends.emplace_back(reinterpret_cast<const char*>(p), n);
+            return n;
+        });
+        usb = type == COMM_USB;
+        sends.clear();
+    }
+    int FrameBytes() const { return usb ? kUsbFrame : kFileFrameLan; }
+
+    QByteArray Frame(const Transfer& t, const QByteArray& block = {}, bool rightEcc = true) {
+        return Cmd13Frame(t, usb, block, rightEcc);
+    }
+    QByteArray Padded(const QByteArray& block) const { return Cmd13Padded(block, usb); }
+    // Sends a frame, then the block as the transport cuts it; the answers.
+    std::vector<QByteArray> Send(const QByteArray& frame, const QByteArray& block = {}) {
+        sends.clear();
+        QByteArray f = frame;
+        comm->CommOpt(f);
+        const QByteArray b = Padded(block);
+        for (int at = 0; at < b.size();) {
+            const int n = usb ? kUsbFrame : std::min(comm->NextChunkSize(b.mid(at)), b.size() - at);
+            if (n <= 0) break;
+            QByteArray chunk = b.mid(at, n);
+            comm->CommOpt(chunk);
+            at += n;
+        }
+        return sends;
+    }
+    static int32_t State(const QByteArray& answer) {
+        int32_t s = 0;
+        std::memcpy(&s, answer.constData() + 12 + 8, 4);
+        return s;
+    }
+    static uint32_t Flags(const QByteArray& answer) {
+        uint32_t f = 0;
+        std::memcpy(&f, answer.constData() + 12, 4);
+        return f;
+    }
+    // The one answer a step gave; INT32_MIN for none.
+    int32_t Answer(const std::vector<QByteArray>& a) { return a.size() == 1 ? State(a[0]) : a.empty() ? INT32_MIN : -1; }
+    // Start, one block, end of a file.
+    int32_t Whole(Transfer t, const QByteArray& data) {
+        t.flags = kFlagStart;
+        t.size = uint32_t(data.size());
+        if (Answer(Send(Frame(t))) != 0) return -1000;
+        t.flags = kFlagData;
+        if (Answer(Send(Frame(t, data), data)) != 0) return -2000;
+        t.flags = kFlagEnd;
+        return Answer(Send(Frame(t)));
+    }
+
+    Clock::ScopedVirtual clock_;
+    SimBoard board_;
+    FakeCommHost host;
+    std::unique_ptr<CComm> comm;
+    std::vector<QByteArray> sends;
+    bool usb = false;
+};
+
+TEST_F(CCommFileTest, StartFramesAnswerByTheirCheckWord) {
+    Transfer t{kFlagStart, "p.ddf"};
+    EXPECT_EQ(Answer(Send(Frame(t))), 0);
+    EXPECT_EQ(Answer(Send(Frame(t, {}, false))), COMM_ECC);
+    t.flags = kFlagStartSilent;
+    EXPECT_TRUE(Send(Frame(t, {}, false)).empty());
+    const std::vector<QByteArray> a = Send(Frame({kFlagStart, "x.set"}));
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].size(), 128);
+    EXPECT_EQ(Flags(a[0]), 2u);
+    uint32_t ecc;
+    std::memcpy(&ecc, a[0].constData() + 8, 4);
+    EXPECT_EQ(ecc, CComm::CalcEcc(reinterpret_cast<const unsigned char*>(a[0].constData()) + 12, 116, 0));
+    EXPECT_EQ(Answer(Send(Frame({kFlagStart, "x.txt"}))), COMM_FILE_KIND);
+    EXPECT_EQ(Answer(Send(Frame({kFlagStart, "x.bin", 0, 3}))), 0) << ".bin is a firmware package";
+    EXPECT_EQ(Answer(Send(Frame({kFlagStart, "w.ddf", 0, 3}))), COMM_LOAD_TYPE) << "no USB disk";
+    EXPECT_EQ(Answer(Send(Frame({0x77, "w.ddf"}))), COMM_FAIL);
+}
+
+TEST_F(CCommFileTest, BlocksInOrderRepeatsAndGaps) {
+    Transfer t{kFlagStart, "pattern.ddf", 300};
+    ASSERT_EQ(Answer(Send(Frame(t))), 0);
+    const QByteArray block(100, 'a');
+    t.flags = kFlagData;
+    t.size = 100;
+    EXPECT_EQ(Answer(Send(Frame(t, block), block)), 0);
+    ASSERT_EQ(host.patterns.size(), 1u);
+    EXPECT_EQ(host.patterns[0], block);
+    EXPECT_EQ(HWinfo.DigitalType, 3);
+    EXPECT_TRUE(host.Called("key 66")) << "the digital panel is not on top";
+    EXPECT_EQ(Answer(Send(Frame(t, QByteArray(100, 'b')), QByteArray(100, 'b'))), 0) << "the same block again";
+    EXPECT_EQ(host.patterns.size(), 1u) << "a repeat changes nothing";
+    t.frame = 5;
+    EXPECT_EQ(Answer(Send(Frame(t, block), block)), COMM_FRAME_ORDER);
+    EXPECT_EQ(comm->RxStateNow(), CComm::RX_COMMAND) << "the block's bytes were read off the stream";
+    t.frame = 1;
+    QByteArray bad = block;
+    // The word check takes the low byte of each 16-bit word.
+    EXPECT_EQ(Answer(Send(Frame(t, block), bad.replace(6, 1, "z"))), COMM_ECC);
+    EXPECT_EQ(Answer(Send(Frame(t, block), block)), 0) << "the block may be sent again";
+    t.size = 0x100001;
+    EXPECT_EQ(Answer(Send(Frame(t))), COMM_TOO_LARGE);
+    EXPECT_EQ(comm->RxStateNow(), CComm::RX_COMMAND);
+}
+
+TEST_F(CCommFileTest, ABlockCutAnywhereByTheStreamKeepsItsCheckWord) {
+    ASSERT_EQ(Answer(Send(Frame({kFlagStart, "p.ddf", 100}))), 0);
+    QByteArray block;
+    for (int i = 0; i < 100; ++i) block.append(char(i * 7));
+    sends.clear();
+    QByteArray f = Frame({kFlagData, "p.ddf", 100}, block);
+    comm->CommOpt(f);
+    for (const QByteArray& part : {block.left(33), block.mid(33, 1), block.mid(34)}) {
+        QByteArray chunk = part;
+        comm->CommOpt(chunk);
+    }
+    EXPECT_EQ(Answer(sends), 0);
+    ASSERT_EQ(host.patterns.size(), 1u);
+    EXPECT_EQ(host.patterns[0], block);
+}
+
+TEST_F(CCommFileTest, ARefusedPatternChangesNothing) {
+    host.dArbOk = false;
+    HWinfo.DigitalType = 1;
+    EXPECT_EQ(Whole({0, "p.ddf"}, QByteArray(64, 'q')), -2000);
+    EXPECT_EQ(HWinfo.DigitalType, 1);
+    EXPECT_FALSE(host.Called("key 66"));
+}
+
+TEST_F(CCommFileTest, FileBytesNeverActAsAFrame) {
+    ASSERT_EQ(Answer(Send(Frame({kFlagStart, "p.ddf", 128}))), 0);
+    // The block is itself a command-13 frame with a right check word.
+    const QByteArray inner = Frame({kFlagStart, "evil.bin"});
+    EXPECT_EQ(Answer(Send(Frame({kFlagData, "p.ddf", 128}, inner), inner)), 0);
+    ASSERT_EQ(host.patterns.size(), 1u);
+    EXPECT_EQ(host.patterns[0], inner);
+}
+
+TEST_F(CCommFileTest, ConfigReadSendsTheSettingsImage) {
+    std::memset(&HWinfo, 0, sizeof HWinfo);
+    HWinfo.Brightness = 77;
+    std::vector<QByteArray> a = Send(Frame({kFlagRead | kFlagStart, "config"}));
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(Flags(a[0]), 0x102u);
+    EXPECT_STREQ(a[0].constData() + 12 + 20, "config.set");
+    uint32_t size;
+    std::memcpy(&size, a[0].constData() + 12 + 12, 4);
+    EXPECT_EQ(size, 2140u);
+    a = Send(Frame({kFlagRead | kFlagData, "config", 2140}));
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(a[0].size(), 2268);
+    EXPECT_EQ(a[0].mid(128), QByteArray(reinterpret_cast<const char*>(&HWinfo), 2140));
+    uint32_t ecc;
+    std::memcpy(&ecc, a[0].constData() + 8, 4);
+    EXPECT_EQ(ecc, CComm::CalcEcc(reinterpret_cast<const unsigned char*>(a[0].constData()) + 12, 116 + 2140, 0));
+    EXPECT_EQ(Answer(Send(Frame({kFlagRead | kFlagStart, "x.set"}))), COMM_FAIL);
+    EXPECT_TRUE(Send(Frame({kFlagRead | kFlagStart, "other"})).empty());
+    EXPECT_EQ(Answer(Send(Frame({kFlagRead | kFlagStart, "config"}, {}, false))), COMM_ECC);
+
+    Make(COMM_USB);
+    a = Send(Frame({kFlagRead | kFlagData, "config", 2140}));
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(a[0].size(), 3072);
+    EXPECT_EQ(a[0].mid(512, 2140), QByteArray(reinterpret_cast<const char*>(&HWinfo), 2140));
+    EXPECT_EQ(a[0].mid(12 + 116, 512 - 128), QByteArray(512 - 128, '\0'));
+    std::memcpy(&ecc, a[0].constData() + 8, 4);
+    EXPECT_EQ(ecc, CComm::CalcEcc(reinterpret_cast<const unsigned char*>(a[0].constData()) + 12, 2640, 0));
+}
+
+TEST_F(CCommFileTest, SettingsRecordIsTakenOnlyWhenItPassesItsChecks) {
+    PreSetHWI();
+    HWinfo.Brightness = 42;
+    QDir().mkpath(board_.root.file("/home/root"));
+    ResetLastSavedImage();
+    SaveSysParam("/home/root/good.set");
+    const QByteArray good = board_.root.read("/home/root/good.set");
+    ASSERT_EQ(good.size(), 2140);
+    HWinfo.Brightness = 10;
+    QByteArray bad = good;
+    bad[2108] = char(bad[2108] + 2);  // the brightness, without a new check word
+    EXPECT_EQ(Whole({0, "p.set"}, bad), COMM_FILE_KIND);
+    EXPECT_EQ(HWinfo.Brightness, 10);
+    EXPECT_FALSE(host.Called("InitUI 0"));
+    EXPECT_EQ(Whole({0, "p.set"}, good.left(2000)), COMM_FILE_KIND) << "short";
+    EXPECT_EQ(Whole({0, "p.set"}, good), 0);
+    EXPECT_EQ(Flags(sends.back()), 0x22u);
+    EXPECT_EQ(HWinfo.Brightness, 42);
+    EXPECT_TRUE(host.Called("InitUI 0"));
+}
+
+TEST_F(CCommFileTest, WavesLoadWholeAndOnlyForTargetsThatTakeThem) {
+    SysParam.Init();
+    // One packed record whose count 0 stands for 256 samples.
+    QByteArray wave = "[HEAD]: w\r\nZIP:1\r\n[DATA]:256\r\n";
+    const short sample = 1000;
+    wave.append(reinterpret_cast<const char*>(&sample), 2).append('\0');
+    EXPECT_EQ(Whole({0, "w.bsv", 0, 0, 0, 0, 0}, wave), 0);
+    EXPECT_EQ(SysParam.GetArbLen(CH1), 256);
+    EXPECT_EQ(SysParam.GetArbFileInfo(CH1).fileName(), "w.bsv");
+    EXPECT_TRUE(host.Called("key 76"));
+    HWinfo.Ch[0].ModType = MOD_ASK;
+    EXPECT_EQ(Answer(Send(Frame({kFlagStart, "m.bsv", uint32_t(wave.size()), 0, 0, 0, 1}))), COMM_MOD_TYPE);
+    EXPECT_EQ(Answer(Send(Frame({kFlagStart, "c.bsv", uint32_t(wave.size()), 0, 0, 0, 0}))), 0)
+        << "a carrier target takes any modulation type";
+    EXPECT_EQ(Whole({0, "h.bsv"}, "no head at all"), -2000);
+    EXPECT_EQ(Answer(Send(Frame({kFlagStart, "c.bsv", 10, 0, 0, 2}))), COMM_FAIL) << "channel 2";
+}
+
+TEST_F(CCommFileTest, StoredFilesKeepToTheirFolder) {
+    QDir().mkpath(board_.root.file("/media/mmcblk0p3/UserStorted"));
+    const QByteArray data(700, 's');
+    for (const char* name : {"a b.ddf", "x;y.ddf"}) {
+        EXPECT_EQ(Whole({0, name, 0, 2}, data), 0) << name;
+        EXPECT_EQ(board_.root.read(QString("/media/mmcblk0p3/UserStorted/") + name), data) << name;
+        EXPECT_FALSE(board_.root.exists(QString("/media/mmcblk0p3/UserStorted/") + name + "T"));
+    }
+    EXPECT_EQ(Whole({0, "w.bsv", 0, 2}, data), 0) << "any stored file ends 0 after the move";
+    for (const char* name : {"../x.ddf", "a/b.ddf", "", ".", ".."})
+        EXPECT_EQ(Answer(Send(Frame({kFlagStart, name, 10, 2}))), COMM_FILE_KIND) << name;
+    for (const char* name : {"../fw.bin", "a/fw.bin", "/tmp/fw.bin", ""})
+        EXPECT_EQ(Answer(Send(Frame({kFlagStart, name, 10, 1}))), COMM_FILE_KIND) << name;
+    host.usbDev = board_.root.file("/media/sda1");
+    host.usbDev = "/media/sda1";
+    QDir().mkpath(board_.root.file("/media/sda1"));
+    EXPECT_EQ(Whole({0, "d.ddf", 0, 3}, data), 0);
+    EXPECT_EQ(board_.root.read("/media/sda1/d.ddf"), data);
+    // An end without its temporary file fails.
+    EXPECT_EQ(Answer(Send(Frame({kFlagEnd, "none.ddf", 0, 3}))), COMM_FAIL);
+}
+
+// Firmware packages ------------------------------------------------------
+
+class FirmwareTest : public CCommFileTest {
+public:
+    void SetUp() override {
+        CCommFileTest::SetUp();
+        // The simulated restart would end the test program.
+        CommandRunner::SetEffect("reboot", [](const CommandRunner::Args&) { return 0; });
+        pkg.reset(new QTemporaryDir);
+        QDir().mkpath(pkg->path() + "/ZKR7300B-upd");
+        QDir().mkpath(board_.root.file("/tmp"));
+    }
+    void Put(const QString& rel, const QByteArray& bytes) {
+        QFile f(pkg->path() + "/" + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    void Script(const QByteArray& body, bool sign = true) {
+        Put("ZKR7300B-upd/update.kvs", body);
+        if (sign) Put("ZKR7300B-upd/update.kvs.sig", QByteArray(64, 's'));
+    }
+    QByteArray Archive(const QStringList& extra = {}) {
+        QProcess tar;
+        tar.setWorkingDirectory(pkg->path());
+        tar.start("tar", QStringList{"-czf", "-"} + extra + QStringList{"ZKR7300B-upd"});
+        tar.waitForFinished(10000);
+        return tar.readAllStandardOutput();
+    }
+    void TearDown() override {
+        CommandRunner::SetEffect("reboot", nullptr);
+        CCommFileTest::TearDown();
+    }
+    QStringList Commands() {
+        QStringList out;
+        for (const QByteArray& l : board_.root.read(CommandRunner::kLogPath).split('\n'))
+            if (!l.isEmpty() && !l.startsWith("ls ")) out << QString::fromLatin1(l);
+        return out;
+    }
+    bool UpdateFilesGone() {
+        return !board_.root.exists("/tmp/ZKR7300B-upd") && !board_.root.exists("/tmp/firmware.gz") &&
+               !board_.root.exists("/tmp/fw.binT");
+    }
+    std::unique_ptr<QTemporaryDir> pkg;
+};
+
+TEST_F(FirmwareTest, AGoodArchiveUnpacksIntoItsFolderOnly) {
+    Script("echo update\n");
+    Put("ZKR7300B-upd/data.bin", QByteArray(5000, 'd'));
+    QDir().mkpath(pkg->path() + "/ZKR7300B-upd/sub");
+    Put("ZKR7300B-upd/sub/x", "x");
+    board_.root.write("/tmp/fw.gz", Archive());
+    EXPECT_EQ(FirmwarePackage::Unpack(board_.root.file("/tmp/fw.gz"), board_.root.file("/tmp"), "ZKR7300B-upd"),
+              FirmwarePackage::kUnpacked);
+    EXPECT_EQ(board_.root.read("/tmp/ZKR7300B-upd/update.kvs"), "echo update\n");
+    EXPECT_EQ(board_.root.read("/tmp/ZKR7300B-upd/data.bin"), QByteArray(5000, 'd'));
+    EXPECT_EQ(board_.root.read("/tmp/ZKR7300B-upd/sub/x"), "x");
+    board_.root.write("/tmp/junk.gz", "not gzip at all");
+    EXPECT_EQ(FirmwarePackage::Unpack(board_.root.file("/tmp/junk.gz"), board_.root.file("/tmp"), "ZKR7300B-upd"),
+              FirmwarePackage::kNotGzip);
+}
+
+struct BadPackage {
+    const char* name;
+    std::function<void(FirmwareTest&)> make;
+    QStringList tarArgs;
+};
+
+TEST_F(FirmwareTest, BadPackagesAreRefusedAndNothingRuns) {
+    const std::vector<BadPackage> cases = {
+        {"no script", [](FirmwareTest& t) { t.Put("ZKR7300B-upd/other", "x"); }, {}},
+        {"no signature", [](FirmwareTest& t) { t.Script("echo x\n", false); }, {}},
+        {"a signed script", [](FirmwareTest& t) { t.Script("echo x\n"); }, {}},
+        {"a link member",
+         [](FirmwareTest& t) {
+             t.Script("echo x\n");
+             QFile::link("/etc/passwd", t.pkg->path() + "/ZKR7300B-upd/pw");
+         },
+         {}},
+        {"an absolute member", [](FirmwareTest& t) { t.Script("echo x\n"); }, {"-P", "--transform=s,^ZKR7300B-upd/update.kvs$,/tmp/abs,"}},
+        {"a .. member", [](FirmwareTest& t) { t.Script("echo x\n"); }, {"--transform=s,^ZKR7300B-upd/update.kvs.sig$,ZKR7300B-upd/../evil,"}},
+        {"a member outside the folder", [](FirmwareTest& t) { t.Script("echo x\n"); }, {"--transform=s,^ZKR7300B-upd/update.kvs.sig$,other/x,"}},
+    };
+    for (const BadPackage& c : cases) {
+        SetUp();
+        c.make(*this);
+        const QByteArray archive = Archive(c.tarArgs);
+        ASSERT_FALSE(archive.isEmpty()) << c.name;
+        EXPECT_EQ(Whole({0, "fw.bin"}, archive), COMM_FILE_KIND) << c.name;
+        EXPECT_FALSE(Commands().contains("reboot")) << c.name;
+        for (const QString& l : Commands()) EXPECT_FALSE(l.startsWith("sh ")) << c.name;
+        EXPECT_TRUE(UpdateFilesGone()) << c.name;
+        EXPECT_FALSE(board_.root.exists("/tmp/abs")) << c.name;
+        EXPECT_FALSE(board_.root.exists("/tmp/evil")) << c.name;
+        TearDown();
+    }
+}
+
+}  // namespace
