@@ -32,7 +32,7 @@ qint64 Octal(const char* field, int width) {
     return digits ? v : -1;
 }
 
-QString Field(const char* field, int width) { return QString::fromLatin1(field, int(strnlen(field, size_t(width)))); }
+QString Field(const char* field, int width) { return QLatin1String(field, int(strnlen(field, size_t(width)))); }
 
 bool ChecksumOk(const unsigned char* h) {
     const qint64 stored = Octal(reinterpret_cast<const char*>(h) + 148, 8);
