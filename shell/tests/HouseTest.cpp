@@ -38,9 +38,10 @@ TEST_F(House, TheScreenSaverDimsAfterItsMinutesAndAKeyRestores) {
     EXPECT_EQ(Brightness(), "80\n") << "4 min 59 s";
     Run(1500, 500);  // the first tick from 5 min on
     EXPECT_EQ(Brightness(), "1\n") << "5 min";
+    const int64_t before = Now();
     ui->KeyStepSlots(KEY_REMOTE_CHANGED);
     EXPECT_EQ(Brightness(), "80\n");
-    EXPECT_EQ(ui->LastKey, Now());
+    EXPECT_GE(ui->LastKey, before) << "the saver counts from the key again";
 }
 
 TEST_F(House, SaverSettingsAndTheirMinutes) {

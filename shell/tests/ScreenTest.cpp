@@ -93,6 +93,15 @@ TEST_F(PanelTest, AScreenshotHasThePanelsColoursAndItsOpenDialogs) {
     EXPECT_NE(shot.pixelColor(370, 230), QColor(Qt::red));
 }
 
+TEST_F(PanelTest, APaintAsksForNoFurtherPaint) {
+    ui->update();
+    Settle();
+    const int64_t painted = ui->LastPaint;
+    time.clock().Advance(50 * 1000);
+    Settle();
+    EXPECT_EQ(ui->LastPaint, painted) << "the window paints on and on";
+}
+
 TEST(ChannelPanel, StateTextsAndTheirColours) {
     const QColor white(Qt::white), grey(50, 50, 50);
     struct Case {
