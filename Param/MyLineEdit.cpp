@@ -52,6 +52,9 @@ void MyLineEdit::init(QWidget*) {
 void MyLineEdit::setname(QString label) { m_label = label; }
 
 void MyLineEdit::setText(const QString& text, int start, int length) {
+    // The main window shows its fields while it paints: an unchanged field
+    // must not ask for another paint, or the window never stops painting.
+    if (text == m_text && start == m_spanStart && length == m_spanLength) return;
     m_text = text;
     setSelect(start, length);
     update();

@@ -14,6 +14,9 @@
 #include "platform/CommandRunner.h"
 #include "platform/Root.h"
 #include "platform/SystemBus.h"
+#include "shell/CBackLight.h"
+#include "shell/CKeyQThread.h"
+#include "shell/CTerminal.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -55,11 +58,11 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
     MakeBackground(CH1, true);
     setStyleSheet("font-size:18px;");
 
-    // Place of the backlight: CBackLight::SetBLPower(true);
+    CBackLight::SetBLPower(true);
     CSetParam::Init();
     CSetParam::SetChOutput(CH1, false);
     CSetParam::SetChOutput(CH2, false);
-    // Place of the backlight: CBackLight::SetBrightness(100);
+    CBackLight::SetBrightness(100);
 
     USBdev.clear();
     LockType = LOCK_NONE;
@@ -109,10 +112,10 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
     pLEParam->Show(CSysParam::TopCh());
     MakeBackground(CSysParam::TopCh(), SysParam.refreshBG());
 
-    // Place of the console, made once for the process:
-    //   if (!pTerminal) pTerminal = new CTerminal;
-    //   connect(pTerminal, &CTerminal::SendSignals, this, &CSG::TerminalSlots, Qt::QueuedConnection);
-    //   pTerminal->start(QThread::InheritPriority);
+    // The console, made once for the process.
+    if (!pTerminal) pTerminal = new CTerminal;
+    connect(pTerminal, &CTerminal::SendSignals, this, &CSG::TerminalSlots, Qt::QueuedConnection);
+    if (!pTerminal->isRunning() && !pTerminal->isFinished()) pTerminal->start(QThread::InheritPriority);
 
     SysParam.UpdateLED();
 
@@ -144,8 +147,8 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
     qDebug() << "model device node" << Bandwidth.DevPath;
     if (!IsMatchModels()) CMessageBox::SetTopMsg(*CLan::TStr(kModelMismatch), kModelMismatchMs);
 
-    // Place of the key thread, which starts the program clock again:
-    //   pKeyThread = new CKeyQThread(this);
+    // It starts the program clock again.
+    pKeyThread = new CKeyQThread(this);
 
     CSetParam::SetDAC();
 
@@ -155,6 +158,9 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
 
 CSG::~CSG() {
     SysTimer.Stop();
+    // Only when the program ends: no key may reach a window that is gone.
+    delete pKeyThread;
+    pKeyThread = nullptr;
     ClearKeyFilter();
     ClearMenuFilter();
     // The value fields are widgets of this window: Qt frees them with it.

@@ -29,6 +29,9 @@ extern std::atomic<unsigned char> isTmc;
 // absolute value of it.
 uint64_t clock_tick();
 
+// 1 when the Ethernet carrier is up or cannot be read, 0 when it is down.
+int GetLanSate();
+
 // Panel-lock types: the PC-link transports' numbers, and none.
 enum PanelLock : int {
     LOCK_NONE = -1,
@@ -63,6 +66,12 @@ public:
     void PrScreen();
     // Derives the boot frame when it is missing.
     void loadingBmpConvert();
+    // The status bar: icons from the right, the message left of them.
+    void ShowstatusBar();
+    // The whole screen as shown, open dialogs included.
+    QImage ScreenImage();
+    // Runs a channel's file waves again once the USB disk is known.
+    void LoadARB(CH_Num ch);
 
     // Members, in start-up order of use. The key and menu filters are the
     // host window's (KeyFilter, MenuFilter).
@@ -112,11 +121,18 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The counter, digital, storage, utility, help and user panels.
     void InstantiationPanels();
     void LockWinHeld(int type, int time);
+    // The housekeeping tick: the USB device port.
+    void SwitchUsbPort();
+
+    int m_ticks = -1;            // housekeeping ticks; -1 before the first
+    bool m_portSwitching = false;  // a port switch waits in its message box
 
     std::mutex m_lockMutex;  // panel lock: LockWin, IsCanLockWin, TryLockWin
     CMyLineEdit* m_fields = nullptr;

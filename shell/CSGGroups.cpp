@@ -7,6 +7,7 @@
 #include "functions/CCounter.h"
 #include "functions/CDigital.h"
 #include "functions/basic/CSine.h"
+#include "shell/SYSInfo.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ void CSG::InstantiationPanels() {
     SysParam.pDigital = new CDigital(CH_DIGITAL, Text(4), nullptr);
     SysParam.pStorage = Placeholder(CH_SYSTEM, Text(5));  // CStorage
     SysParam.pUtility = Placeholder(CH_SYSTEM, Text(6));  // CUtility
+    InitSYSInfo();  // the utility menu's constructor reads it, once it exists
     SysParam.pHelp = new CHelp;
     SysParam.pUser = Placeholder(CH_SYSTEM, Text(8));     // CUser
 }

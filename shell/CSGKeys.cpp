@@ -7,6 +7,8 @@
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/HWinfoStore.h"
+#include "shell/CBackLight.h"
+#include "shell/KeyMap.h"
 
 #include <QDebug>
 #include <QImage>
@@ -70,11 +72,10 @@ void CSG::KeyStepSlots(int inkey) {
     const int code = KeyCode(inkey);
     const int count = KeyCount(inkey);
     if (code <= KEY_REMOTE_CHANGED) {
-        // Place of the backlight: CBackLight::SetBrightness(HWinfo.Brightness);
+        CBackLight::SetBrightness(HWinfo.Brightness);
         LastKey = int64_t(clock_tick());
     }
-    // Place of the remote key lock: drop the key when GetRealKeyClock(code).
-    if (LockType.load() != LOCK_NONE || code > KEY_IDLE) return;
+    if (GetRealKeyClock((unsigned char)code) || LockType.load() != LOCK_NONE || code > KEY_IDLE) return;
     OnKey(KBD_KEY(code), count);
 }
 
@@ -116,7 +117,7 @@ void CSG::OnKey(KBD_KEY key, int step) {
 }
 
 void CSG::OnKey1(KBD_KEY key, int step) {
-    // Place of the backlight: CBackLight::SetBLPower(true);
+    CBackLight::SetBLPower(true);
     bool tripped = false;
     for (CH_Num ch : {CH1, CH2}) {
         if (!CSetParam::ChannelProtect(ch)) continue;

@@ -9,7 +9,7 @@ mkdir -p "$root"
 for d in dev run tmp var/log home/root home/root/UserFile home/images home/Language \
          home/ArbWaveLib home/DateFiles home/update media/mmcblk0p3/UserStorted AppData usr/lib/fonts \
          sys/class/backlight/pwm-backlight sys/devices/platform/pwm-backlight/backlight/pwm-backlight \
-         sys/class/net/eth0 proc/scsi; do
+         sys/class/net/eth0 sys/devices/platform/omap/cpsw/net/eth0 proc/scsi; do
   mkdir -p "$root/$d"
 done
 cp -a "$here/data/." "$root/"
@@ -18,3 +18,8 @@ cp -a "$here/data/." "$root/"
 for node in dev/fpga dev/FPGA_CFG; do
   [ -e "$root/$node" ] || : > "$root/$node"
 done
+# The sysfs switches and states the program writes and reads as files.
+lay() { [ -e "$root/$1" ] || printf '%s\n' "$2" > "$root/$1"; }
+lay sys/class/backlight/pwm-backlight/brightness 100
+lay sys/devices/platform/pwm-backlight/backlight/pwm-backlight/bl_power 0
+lay sys/devices/platform/omap/cpsw/net/eth0/carrier 1

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the built wavegen on a fresh simulated root, as tools/start.sh does,
 # and checks what start-up must leave behind: the FPGAs brought up (both images,
-# the 90 clock words), the settings record saved, the language packs written.
-# Stops it with SIGTERM and expects a clean exit.
+# the 90 clock words), the settings record saved, the language packs written,
+# the key thread taking a screenshot for Storage held. Stops it with SIGTERM
+# and expects a clean exit; then "e" on the console ends a second run with 0.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 wavegen=${1:?usage: smoke-start.sh WAVEGEN_BINARY}
@@ -35,9 +36,32 @@ log=$(ctl log)
 [ "$(grep -c '^[0-9]* [0-9]* C ' <<<"$log")" -ge 2 ] || fail "FPGA images not loaded"
 [ "$(grep -c '^[0-9]* [0-9]* W 1 138 ' <<<"$log")" = 90 ] || fail "clock synthesiser words missing"
 
+# The key thread reads the panel once it has armed the key interrupt (a free
+# scan code probes it): Storage held 600 ms writes a screenshot, 300 ms not.
+for _ in $(seq 1 100); do
+  [ "$(ctl key 7 0)" = "ok sigio" ] && break
+  sleep 0.1
+done
+[ "$(ctl key 7 0)" = "ok sigio" ] || fail "key interrupt never armed"
+shots=$root/media/mmcblk0p3/UserStorted
+ctl long 52 600 >/dev/null
+for _ in $(seq 1 50); do
+  [ -s "$shots/CutScreen001.png" ] && break
+  sleep 0.1
+done
+[ -s "$shots/CutScreen001.png" ] || fail "Storage held 600 ms wrote no screenshot"
+ctl long 52 300 >/dev/null
+sleep 1
+[ ! -e "$shots/CutScreen002.png" ] || fail "Storage held 300 ms wrote a screenshot"
+
 kill -TERM "$pid"
 rc=0
 wait "$pid" || rc=$?
 pid=""
 [ "$rc" = 0 ] || fail "exit status $rc after SIGTERM"
+
+# "e" on the debug console ends the program with status 0.
+rc=0
+timeout 60 "$wavegen" >"$root/out.log" 2>&1 <<<"e" || rc=$?
+[ "$rc" = 0 ] || fail "exit status $rc after the console's e"
 echo "smoke-start: ok"

@@ -9,7 +9,7 @@
 # Test sets are CTest labels, one per folder's test program (platform, core,
 # param, functions, shell, remote, ...; also imagegen, smoke, abi, fuzz, qemu).
 #   SANITIZE_TESTS  default "all" (every test but label qemu); "" skips
-#   TSAN_TESTS      default "platform core"; "" skips
+#   TSAN_TESTS      default "platform core shell remote"; "" skips
 #   TSAN_REGEX      optional: only the tests whose names match (ctest -R)
 #   TSAN_EXCLUDE    tests left out of the ThreadSanitizer run (ctest -E); see below
 #   ARM_TESTS       default "platform core"; "" skips the armhf build
@@ -28,7 +28,7 @@ cores=$(nproc)
 source "$here/tools/sanitizer-env.sh"
 
 sanitize_tests=${SANITIZE_TESTS-all}
-tsan_tests=${TSAN_TESTS-platform core}
+tsan_tests=${TSAN_TESTS-platform core shell remote}
 tsan_regex=${TSAN_REGEX:-}
 # ThreadSanitizer runs a signal handler only when the thread next enters an
 # intercepted call, so the key test's handler reads the key register after the
@@ -67,6 +67,9 @@ job_tsan() {
   local filter=()
   if [ -n "$tsan_regex" ]; then filter+=(-R "$tsan_regex"); fi
   if [ -n "$tsan_exclude" ]; then filter+=(-E "$tsan_exclude"); fi
+  # Qt's own event dispatcher rather than glib's, which is not built with
+  # ThreadSanitizer either and is no library of Qt's to suppress.
+  export QT_NO_GLIB=1
   run_ctest "$build-tsan" -L "$(label_regex "$tsan_tests")" "${filter[@]}"
 }
 

@@ -68,8 +68,9 @@ TEST_F(StartupTest, WithoutTheModelNodeTheWarningHoldsTenHoursAndModeKeysAreRefu
     EXPECT_EQ(ui->TopMsg, Text(158));
     EXPECT_EQ(ui->TopMsg, "Warning: software and models do not match!");
     const int64_t set = ui->TopMsgTimeOut - 36'000'000;
+    // Set before the key thread started the program clock again, so it
+    // lasts that much longer on the clock that runs now.
     EXPECT_GE(set, 0);
-    EXPECT_LE(set, int64_t(clock_tick()));
 
     for (KBD_KEY key : {KEY_MOD, KEY_SWEEP, KEY_BURST}) {
         SCOPED_TRACE(key);

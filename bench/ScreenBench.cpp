@@ -1,0 +1,85 @@
+// The main window's two costly paints on the shipped panel pictures, decoded
+// once beforehand: composing the background (after a key that changed the
+// channel panels) and one whole 800 x 480 paint (after every key).
+#include "platform/Clock.h"
+#include "platform/FpgaPort.h"
+#include "platform/Root.h"
+#include "shell/CKeyQThread.h"
+#include "shell/CSG.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// One started main window for every figure.
+class Screen {
+public:
+    static CSG& Window() {
+        static Screen screen;
+        return *screen.ui_;
+    }
+
+private:
+    Screen() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "wavegen_bench";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+        setenv("WAVEGEN_ROOT", root_.path().toLocal8Bit().constData(), 1);
+        Root::Reload();
+        const QString from = WAVEGEN_SOURCE_DIR "/data/home/images/";
+        QDir().mkpath(root_.path() + "/home/images");
+        QDir().mkpath(root_.path() + "/home/root");
+        QDir().mkpath(root_.path() + "/dev");
+        for (const QString& name : QDir(from).entryList({"*.png"}, QDir::Files))
+            QFile::copy(from + name, root_.path() + "/home/images/" + name);
+        for (const char* node : {FpgaPort::kNode, FpgaPort::kConfigNode}) {
+            QFile f(root_.path() + node);
+            f.open(QIODevice::WriteOnly);
+        }
+        {
+            // The start-up's fixed waits on a virtual clock; painting runs on real time.
+            Clock::ScopedVirtual time;
+            ui_ = std::make_unique<CSG>(QSize(800, 480), QFont("DejaVu Sans", 14));
+            delete ui_->pKeyThread;
+            ui_->pKeyThread = nullptr;
+        }
+        ui_->show();
+        QApplication::processEvents();
+        ui_->MakeBackground(CH1, true);
+        ui_->grab();
+    }
+
+    QTemporaryDir root_;
+    std::unique_ptr<QApplication> app_;
+    std::unique_ptr<CSG> ui_;
+};
+
+}  // namespace
+
+static void BM_MakeBackground(benchmark::State& state) {
+    CSG& ui = Screen::Window();
+    for (auto _ : state) {
+        ui.MakeBackground(CH1, true);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MakeBackground)->Unit(benchmark::kMillisecond);
+
+static void BM_Paint(benchmark::State& state) {
+    CSG& ui = Screen::Window();
+    for (auto _ : state) {
+        QPixmap frame = ui.grab();
+        benchmark::DoNotOptimize(frame);
+    }
+}
+BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond);
