@@ -6,6 +6,7 @@
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
 #include "core/HWinfoStore.h"
+#include "core/UpdateSignature.h"
 #include "platform/CommandRunner.h"
 #include "platform/GuiThread.h"
 #include "platform/Root.h"
@@ -430,11 +431,12 @@ bool updateApp(const QString& tempFile) {
         qDebug() << "firmware package refused:" << int(r);
         return false;
     }
-    // Update code runs only with a valid signature beside the script, and the
-    // shared signature check is not part of this build yet: every package is
-    // refused.
-    qDebug() << "firmware update refused: no signature check in this build";
-    return false;
+    const UpdateSignature::Result s = UpdateSignature::VerifyFile(kUpdateScript);
+    if (s != UpdateSignature::kValid) {
+        qDebug() << "firmware update refused:" << UpdateSignature::Text(s);
+        return false;
+    }
+    return true;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "remote/pclink/CComm.h"
 #include "testsupport/SimBoard.h"
 #include "remote/pclink/FirmwarePackage.h"
+#include "testsupport/UpdateKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -265,6 +266,7 @@ class FirmwareTest : public CCommFileTest {
 public:
     void SetUp() override {
         CCommFileTest::SetUp();
+        UpdateKeys::Get().Install(board_.root);
         // The simulated restart would end the test program.
         CommandRunner::SetEffect("reboot", [](const CommandRunner::Args&) { return 0; });
         pkg.reset(new QTemporaryDir);
@@ -278,7 +280,7 @@ public:
     }
     void Script(const QByteArray& body, bool sign = true) {
         Put("ZKR7300B-upd/update.kvs", body);
-        if (sign) Put("ZKR7300B-upd/update.kvs.sig", QByteArray(64, 's'));
+        if (sign) Put("ZKR7300B-upd/update.kvs.sig", UpdateKeys::Get().Sign(body));
     }
     QByteArray Archive(const QStringList& extra = {}) {
         QProcess tar;
@@ -320,6 +322,15 @@ TEST_F(FirmwareTest, AGoodArchiveUnpacksIntoItsFolderOnly) {
               FirmwarePackage::kNotGzip);
 }
 
+TEST_F(FirmwareTest, AGoodPackageRunsItsScriptThenSyncsRemovesAndRestarts) {
+    board_.root.write("/tmp/keep.txt", "mine");
+    Script("echo update\n");
+    EXPECT_EQ(Whole({0, "fw.bin"}, Archive()), 0);
+    EXPECT_EQ(Commands(), (QStringList{"sync", "sh /tmp/ZKR7300B-upd/update.kvs", "sync", "reboot"}));
+    EXPECT_TRUE(UpdateFilesGone());
+    EXPECT_EQ(board_.root.read("/tmp/keep.txt"), "mine") << "only the update's own files are removed";
+}
+
 struct BadPackage {
     const char* name;
     std::function<void(FirmwareTest&)> make;
@@ -330,7 +341,18 @@ TEST_F(FirmwareTest, BadPackagesAreRefusedAndNothingRuns) {
     const std::vector<BadPackage> cases = {
         {"no script", [](FirmwareTest& t) { t.Put("ZKR7300B-upd/other", "x"); }, {}},
         {"no signature", [](FirmwareTest& t) { t.Script("echo x\n", false); }, {}},
-        {"a signed script", [](FirmwareTest& t) { t.Script("echo x\n"); }, {}},
+        {"wrong signature",
+         [](FirmwareTest& t) {
+             t.Put("ZKR7300B-upd/update.kvs", "echo x\n");
+             t.Put("ZKR7300B-upd/update.kvs.sig", UpdateKeys::Get().Sign("echo x\n", UpdateKeys::kOther));
+         },
+         {}},
+        {"a tampered byte",
+         [](FirmwareTest& t) {
+             t.Put("ZKR7300B-upd/update.kvs.sig", UpdateKeys::Get().Sign("echo x\n"));
+             t.Put("ZKR7300B-upd/update.kvs", "echo y\n");
+         },
+         {}},
         {"a link member",
          [](FirmwareTest& t) {
              t.Script("echo x\n");
