@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# End to end on the simulated board: a fresh root laid out by the launcher,
+# the built wavegen on it, driven only through the FPGA control socket (scan
+# codes and the knob, as the front panel), and checked on what the FPGAs
+# hold: the CH1 key switches the output relay on, Sine loads the sine table,
+# typed digits with a unit soft key give the tuning word of their frequency,
+# Ok and a knob step on the edited value change it again, and a screenshot
+# shows both previews in their channels' colours.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+wavegen=${1:?usage: e2e-test.sh WAVEGEN_BINARY}
+root=$(mktemp -d)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$root"
+}
+trap cleanup EXIT
+bash "$here/tools/layout-root.sh" "$root"
+export WAVEGEN_ROOT=$root QT_QPA_PLATFORM=offscreen
+"$wavegen" >"$root/out.log" 2>&1 &
+pid=$!
+
+fail() { echo "e2e: $*"; tail -40 "$root/out.log"; exit 1; }
+ctl() { /usr/bin/python3 "$here/tools/fpga-ctl" --wait 20 "$@"; }
+alive() { kill -0 "$pid" 2>/dev/null || fail "wavegen ended"; }
+# The 48-bit tuning word of a frequency, as register 2 holds it (little-endian hex).
+word() { /usr/bin/python3 -c "import math,sys; print('0x%012x' % math.ceil(float(sys.argv[1]) * 2**48 / 255e6))" "$1"; }
+reg() { ctl read "$1" "$2" "${3:-1}" | sed -n 's/^ok //p'; }
+# Waits up to 5 s for a register to read the value.
+expect_reg() {
+  local fpga=$1 r=$2 n=$3 want=$4 what=$5 got=""
+  for _ in $(seq 1 100); do
+    got=$(reg "$fpga" "$r" "$n")
+    [ "$((got))" = "$((want))" ] && return 0
+    alive
+    sleep 0.05
+  done
+  fail "$what: FPGA $fpga register $r reads $got, not $want"
+}
+press() { ctl key "$1" >/dev/null; sleep 0.25; }
+
+# Start-up is over once the key thread has armed the key interrupt.
+armed=""
+for _ in $(seq 1 200); do
+  alive
+  if [ "$(ctl key 71 2>/dev/null)" = "ok sigio" ]; then armed=1; break; fi  # Update: a refresh
+  sleep 0.1
+done
+[ -n "$armed" ] || fail "the key interrupt was never armed"
+
+press 80  # Sine
+expect_reg 0 2 6 "$(word 1000)" "Sine at the default 1 kHz"
+quarter=$(ctl block 0 134 0 4096 1 | head -1)
+[ "$((0x$quarter))" = 13652 ] || fail "sine table: element 4096 is $quarter, not the full scale 13652"
+
+[ "$(( $(reg 0 50) ))" = 0 ] || fail "CH1 output on before its key: $(reg 0 50)"
+press 86  # CH1
+expect_reg 0 50 1 1 "CH1 key"
+
+for scan in 18 19 33 2; do press "$scan"; done  # 1 . 5 kHz (soft key F4)
+expect_reg 0 2 6 "$(word 1500)" "1.5 kHz typed"
+
+press 119  # Ok: the frequency is edited on its digit again (the top one, 1 kHz)
+ctl knob up >/dev/null
+expect_reg 0 2 6 "$(word 2500)" "knob step on 1.5 kHz"
+
+# Storage held: a screenshot, in the internal store without a USB disk. It
+# shows each channel's preview in its colour, CH1 yellow on the left, CH2
+# cyan on the right.
+ctl long 52 600 >/dev/null
+shot=$root/media/mmcblk0p3/UserStorted/CutScreen001.png
+size=""
+for _ in $(seq 1 100); do
+  now=$(stat -c %s "$shot" 2>/dev/null || true)
+  [ -n "$now" ] && [ "$now" = "$size" ] && break
+  size=$now
+  alive
+  sleep 0.1
+done
+[ -s "$shot" ] || fail "no screenshot $shot"
+colours() { /usr/bin/python3 "$here/tools/png-colours.py" "$shot" ffff00 00ffff --rect "$1" 240 340 200 | tail -2 | awk '{print $2}' | paste -sd' '; }
+read -r left_yellow left_cyan <<<"$(colours 0)"
+read -r right_yellow right_cyan <<<"$(colours 340)"
+[ "$left_yellow" -ge 200 ] && [ "$left_cyan" = 0 ] || fail "CH1 preview: $left_yellow yellow, $left_cyan cyan pixels"
+[ "$right_cyan" -ge 200 ] && [ "$right_yellow" = 0 ] || fail "CH2 preview: $right_cyan cyan, $right_yellow yellow pixels"
+
+kill -TERM "$pid"
+rc=0
+wait "$pid" || rc=$?
+pid=""
+[ "$rc" = 0 ] || fail "exit status $rc after SIGTERM"
+echo "e2e: ok"
