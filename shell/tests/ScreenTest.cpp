@@ -236,15 +236,18 @@ TEST_F(BootFrame, TheModelBitmapsRowsAreWrittenTopRowFirst) {
     EXPECT_EQ(frame.at(2399), char(479 % 251));
 }
 
-TEST_F(BootFrame, AShortBitmapOrAnExistingFrameWritesNothing) {
+// One window per test: the groups a window makes live as long as the program.
+TEST_F(BootFrame, AShortBitmapWritesNothing) {
     board.root.write("/home/images/ZKR7300B_24.bmp", Bitmap(479));
     Clock::ScopedVirtual time;
-    {
-        CSG ui(QSize(800, 480), QFont("DejaVu Sans", 14));
-        EXPECT_FALSE(board.root.exists("/home/images/Loading.bmp"));
-    }
+    CSG ui(QSize(800, 480), QFont("DejaVu Sans", 14));
+    EXPECT_FALSE(board.root.exists("/home/images/Loading.bmp"));
+}
+
+TEST_F(BootFrame, AnExistingFrameIsKept) {
     board.root.write("/home/images/ZKR7300B_24.bmp", Bitmap(480));
     board.root.write("/home/images/Loading.bmp", "kept");
+    Clock::ScopedVirtual time;
     CSG ui(QSize(800, 480), QFont("DejaVu Sans", 14));
     EXPECT_EQ(board.root.read("/home/images/Loading.bmp"), "kept");
 }
