@@ -16,9 +16,8 @@ list=$dir/fuzz/targets.tsv
 out=$dir/fuzz-runs
 rm -rf "$out"
 mkdir -p "$out"
-# Fast unwinding at malloc here: the fuzzers' speed matters more than full
-# allocation stacks.
-export ASAN_OPTIONS=${FUZZ_ASAN_OPTIONS:-detect_leaks=1}
+# Full allocation stacks, so the leak suppressions can name the Qt frame.
+export ASAN_OPTIONS=${FUZZ_ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0}
 # shellcheck source=tools/sanitizer-env.sh
 source "$here/tools/sanitizer-env.sh"
 export QT_QPA_PLATFORM=offscreen
