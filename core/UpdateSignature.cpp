@@ -1,6 +1,7 @@
 #include "core/UpdateSignature.h"
 
 #include "platform/Root.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -19,14 +20,6 @@ namespace {
 
 // A PEM public key is a few hundred bytes; anything far larger is not one.
 constexpr off_t kMaxKeyFileBytes = 64 * 1024;
-
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() { if (fd >= 0) ::close(fd); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
 
 struct PkeyFree { void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); } };
 struct MdCtxFree { void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); } };
@@ -63,7 +56,7 @@ int OpenRegularAt(int dirFd, const char* name, struct stat& st) {
 Result LoadKey(Pkey& key) {
     const std::string path = Root::Path(kKeyPath);
     struct stat st;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
         st.st_size > kMaxKeyFileBytes)
         return kNoKey;
@@ -121,7 +114,7 @@ Result ReadSignatureAt(int dirFd, const std::string& name, Signature& out) {
     ::closedir(dir);
     if (count != 1) return kNoSignature;
     struct stat st;
-    Fd fd(OpenRegularAt(dirFd, found.c_str(), st));
+    UniqueFd fd(OpenRegularAt(dirFd, found.c_str(), st));
     if (fd.fd < 0 || st.st_size != off_t(kSignatureBytes)) return kBadSignatureFile;
     return ReadExactly(fd.fd, out.data(), out.size()) ? kValid : kBadSignatureFile;
 }
@@ -150,10 +143,10 @@ Result VerifyFile(const std::string& boardPath) {
     if (slash == std::string::npos || slash + 1 == boardPath.size()) return kNotRegular;
     const std::string folder = Root::Path(slash == 0 ? std::string("/") : boardPath.substr(0, slash));
     const std::string name = boardPath.substr(slash + 1);
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd < 0) return kNotRegular;
     struct stat st;
-    Fd file(OpenRegularAt(dir.fd, name.c_str(), st));
+    UniqueFd file(OpenRegularAt(dir.fd, name.c_str(), st));
     if (file.fd < 0) return kNotRegular;
     if (st.st_size > kMaxSignedBytes) return kTooLarge;
     Signature signature;

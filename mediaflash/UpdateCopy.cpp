@@ -1,6 +1,7 @@
 #include "mediaflash/UpdateCopy.h"
 
 #include "platform/Root.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,14 +15,6 @@ namespace UpdateCopy {
 namespace {
 
 constexpr size_t kChunk = 128 * 1024;
-
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() { if (fd >= 0) ::close(fd); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
 
 bool WriteAll(int fd, const unsigned char* p, size_t size) {
     while (size > 0) {
@@ -69,13 +62,13 @@ Outcome Fail(Result result, UpdateSignature::Result signature = UpdateSignature:
 
 Outcome Install(int diskDirFd, const std::string& name) {
     const std::string folder = Root::Path(kFolder);
-    Fd target(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd target(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (target.fd < 0) return Fail(kNoFolder);
     // Without a usable key nothing is worth copying.
     const UpdateSignature::Result key = UpdateSignature::CheckKey();
     if (key != UpdateSignature::kValid) return Fail(kSignature, key);
 
-    Fd source(::openat(diskDirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd source(::openat(diskDirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (source.fd < 0 || ::fstat(source.fd, &st) != 0 || !S_ISREG(st.st_mode)) return Fail(kNotRegular);
     if (st.st_size > UpdateSignature::kMaxSignedBytes) return Fail(kTooLarge);
@@ -84,7 +77,7 @@ Outcome Install(int diskDirFd, const std::string& name) {
     if (sig != UpdateSignature::kValid) return Fail(kSignature, sig);
 
     std::string temp;
-    Fd copy(CreateTemp(target.fd, temp));
+    UniqueFd copy(CreateTemp(target.fd, temp));
     if (copy.fd < 0) return Fail(kTempFailed);
     Outcome outcome;
     if (::fchmod(copy.fd, 0644) != 0 || !CopyAll(source.fd, copy.fd, st.st_size))

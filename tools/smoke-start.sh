@@ -7,17 +7,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 wavegen=${1:?usage: smoke-start.sh WAVEGEN_BINARY}
-root=$(mktemp -d)
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$root"
-}
-trap cleanup EXIT
-bash "$here/tools/layout-root.sh" "$root"
-export WAVEGEN_ROOT=$root QT_QPA_PLATFORM=offscreen
-"$wavegen" >"$root/out.log" 2>&1 &
-pid=$!
+# shellcheck source=tools/sim-instance.sh
+source "$here/tools/sim-instance.sh"
 
 fail() { echo "smoke-start: $*"; cat "$root/out.log"; exit 1; }
 ctl() { /usr/bin/python3 "$here/tools/fpga-ctl" --wait 20 "$@"; }
