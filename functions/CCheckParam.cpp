@@ -24,10 +24,9 @@ void SetRange(CParam* item, double min, double max) {
 
 double MinAmp(CParam* item) { return kMinVpp * CCheckParam::LoadGain(item->CH()); }
 
-// The narrowest pulse: half a period at the model's top square frequency.
-double MinWidth() { return 1 / (2 * Bandwidth.MaxSquareFre); }
-
 }  // namespace
+
+double CCheckParam::MinWidth() { return 1 / (2 * Bandwidth.MaxSquareFre); }
 
 double CCheckParam::LoadGain(CH_Num ch) {
     if (!IsAnalog(ch)) return 1.0;

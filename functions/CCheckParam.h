@@ -27,6 +27,8 @@ public:
     static int GetLimitHighLow(CParam* F, double& low, double& high);
     // The load divider of an analog channel; 1 for any other channel.
     static double LoadGain(CH_Num ch);
+    // The narrowest pulse: half a period at the model's top square frequency.
+    static double MinWidth();
 
     // The item being edited keeps its value where it can; the other follows.
     static int CheckAmp(CParam* F, CParamAmp* A, CParam* O);

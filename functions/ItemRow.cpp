@@ -4,16 +4,33 @@
 #include "Param/CParamDouble.h"
 #include "core/CChCharacter.h"
 #include "core/ChRecord.h"
+#include "functions/CCheckParam.h"
 #include "functions/CPhase.h"
 
 void RowRange(const ItemRow& row, BASE_WAVE_TYPE wave, double& min, double& max) {
     min = row.min;
     max = row.max;
-    if (row.limits == RowLimits::Fixed) return;
     double lowest = 0, highest = 0;
-    CChCharacter::GetBWFreScope(wave, lowest, highest);
-    if (row.limits == RowLimits::WaveMaxFre) max = highest;
-    if (row.limits == RowLimits::WaveMinPeriod) min = 1 / highest;
+    switch (row.limits) {
+    case RowLimits::Fixed: break;
+    case RowLimits::WaveMaxFre:
+        CChCharacter::GetBWFreScope(wave, lowest, highest);
+        max = highest;
+        break;
+    case RowLimits::WaveMinPeriod:
+        CChCharacter::GetBWFreScope(wave, lowest, highest);
+        min = 1 / highest;
+        break;
+    case RowLimits::SquareWidth:
+        min = CCheckParam::MinWidth();
+        max = row.max - min;
+        break;
+    case RowLimits::EdgeTime:
+        min = Bandwidth.MinEdgeTime;
+        max = Bandwidth.MaxEdgeTime;
+        break;
+    case RowLimits::MinEdge: min = max = Bandwidth.MinEdgeTime; break;
+    }
 }
 
 CParamDouble* MakeItem(CH_Num ch, const ItemRow& row, BASE_WAVE_TYPE wave) {

@@ -34,6 +34,9 @@ enum class RowLimits {
     Fixed,          // min and max as written
     WaveMaxFre,     // max = the model's maximum frequency of the wave
     WaveMinPeriod,  // min = 1 / that maximum
+    SquareWidth,    // min = w0, max = max - w0; w0 half a period at the model's square maximum
+    EdgeTime,       // the model's minimum to its maximum edge time
+    MinEdge,        // min = max = the model's minimum edge time
 };
 
 struct ItemRow {

@@ -6,6 +6,7 @@
 #include "core/CSysParam.h"
 #include "functions/CCounter.h"
 #include "functions/CDigital.h"
+#include "functions/basic/CPulse.h"
 #include "functions/basic/CSine.h"
 #include "shell/SYSInfo.h"
 
@@ -22,6 +23,11 @@ CGroupParam* Make(CH_Num ch, const _MenuTEXT* text) {
     return new Group(ch, text, nullptr);
 }
 
+template <bool square>
+CGroupParam* MakePulse(CH_Num ch, const _MenuTEXT* text) {
+    return new CPulse(ch, text, nullptr, square);
+}
+
 struct GroupRow {
     MakeGroup make;
     GroupSlot slot;
@@ -34,9 +40,9 @@ constexpr int kBurstText = 22;  // "Burst"
 // A channel's groups in the order they are made.
 constexpr GroupRow kGroups[] = {
     {Make<CSine>, SLOT_SINE, 12},
-    {Placeholder, SLOT_SQUARE, 13},         // CPulse, square form
+    {MakePulse<true>, SLOT_SQUARE, 13},
     {Placeholder, SLOT_RAMP, 14},           // CRamp
-    {Placeholder, SLOT_PULSE, 15},          // CPulse, pulse form
+    {MakePulse<false>, SLOT_PULSE, 15},
     {Placeholder, SLOT_NOISE, 16},          // CNoise
     {Placeholder, SLOT_DC, 19},             // CDC
     {Placeholder, SLOT_HARMONIC, 18},       // CHarmonic

@@ -1,0 +1,116 @@
+#pragma once
+// A basic-wave group of CH1 on the simulated board and a virtual clock, with
+// a plain 1 kHz, 1 Vpp record; the group stands in the slots the state
+// model reads.
+#include "Param/CGroupParam.h"
+#include "Param/CLan.h"
+#include "core/CChCharacter.h"
+#include "core/CSetParam.h"
+#include "core/CSysParam.h"
+#include "core/CWaveGreate.h"
+#include "core/ChRecord.h"
+#include "platform/Clock.h"
+#include "platform/FpgaReg.h"
+#include "platform/SimFpga.h"
+#include "testsupport/SimBoard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+template <class Group>
+class BasicGroupTest : public ::testing::Test {
+protected:
+    using Access = SimFpga::Access;
+
+    void SetUp() override {
+        saved_ = HWinfo;
+        std::memset(&HWinfo, 0, sizeof HWinfo);
+        HWinfoParam& r = rec();
+        r.Load = 1000;
+        r.Frequency = 1000;
+        r.Period = 0.001;
+        r.AmpVpp = 1.0;
+        r.HighLevel = 0.5;
+        r.LowLevel = -0.5;
+        r.Duty = 50;
+        r.PulseWidth = 5e-4;
+        r.Symmetry = 50;
+        r.RiseTime = r.FallTime = Bandwidth.MinEdgeTime;
+        r.HarmOrder = 1;
+        r.HarmEditOrder = 2;
+        SysParam.Init();
+        CWaveGreate::Init();
+        std::memset(CSetParam::WaveBak, 0, sizeof CSetParam::WaveBak);
+        CSetParam::ATT[0] = CSetParam::ATT[1] = 0xFF;
+        board_.Open();
+    }
+    void TearDown() override {
+        Place(nullptr);
+        CSetParam::ATT[0] = CSetParam::ATT[1] = 0xFF;
+        HWinfo = saved_;
+    }
+
+    // Builds the group and puts it in the slots the state model reads.
+    template <class... Args>
+    Group& Make(int titleSlot, BASE_WAVE_TYPE wave, Args... args) {
+        rec().BaseWave = wave;
+        group_ = std::make_unique<Group>(CH1, CLan::MStr(MSTR_INDEX(titleSlot)), &sel_, args...);
+        Place(group_.get());
+        return *group_;
+    }
+    void Place(CGroupParam* g) {
+        for (int slot : {SLOT_BASE, SLOT_TOP, SLOT_PULSE}) SysParam[0][slot] = g;
+    }
+    // Makes the item on the group's soft keys the one being edited.
+    void Select(CParam* item) {
+        for (int i = 0; i < group_->Size(); ++i)
+            if ((*group_)[i] == item) sel_ = i;
+    }
+    // The soft keys of the current layout, with their rows.
+    void ExpectKeys(const std::vector<CParam*>& items, const std::vector<int>& rows, const char* what) {
+        ASSERT_EQ(group_->Size(), int(items.size())) << what;
+        for (int k = 0; k < group_->Size(); ++k) {
+            EXPECT_EQ((*group_)[k], items[k]) << what << " key " << k;
+            EXPECT_EQ((*group_)[k]->RowID(), rows[k]) << what << " key " << k;
+        }
+    }
+    static void Range(CParam* item, double& lo, double& hi) { item->GetData()->Get(lo, hi); }
+
+    // Accesses of CH1's FPGA since the log was cleared.
+    std::vector<Access> Log() const { return board_.sim().Log(); }
+    int Writes(unsigned reg) const {
+        int n = 0;
+        for (const Access& a : Log())
+            if (a.op == SimFpga::WriteOp && a.fpga == 0 && a.reg == reg) ++n;
+        return n;
+    }
+    uint64_t Reg(unsigned reg) const { return board_.sim().Peek(0, reg); }
+    std::vector<uint16_t> Bank(int bank) const { return board_.sim().Block(0, FpgaReg::BaseWaveData, bank); }
+    bool BanksHold(const short* table) const {
+        for (int bank : {0, 1}) {
+            const std::vector<uint16_t> got = Bank(bank);
+            if (got.size() != size_t(WAVE_POINTS)) return false;
+            for (int i = 0; i < WAVE_POINTS; ++i)
+                if (got[i] != uint16_t(table[i])) return false;
+        }
+        return true;
+    }
+    // Execute after the waves are made, on a cleared log.
+    void Run() {
+        group_->CreatWave();
+        board_.sim().ClearLog();
+        group_->Execute();
+    }
+
+    static HWinfoParam& rec() { return ChRecord(CH1); }
+
+    Clock::ScopedVirtual clock_;
+    SimBoard board_;
+    HWinfoRecord saved_;
+    int sel_ = 0;
+    std::unique_ptr<Group> group_;
+};
