@@ -39,6 +39,7 @@ struct Owed {
     }
 };
 thread_local Owed tOwed;
+thread_local bool tInSleep = false;
 
 }  // namespace
 
@@ -176,11 +177,17 @@ VirtualSource::~VirtualSource() { line_->Close(); }
 
 void VirtualSource::SleepUs(int64_t us) {
     if (us <= 0) return;
-    if (std::this_thread::get_id() == driver_)
-        line_->AdvanceTo(line_->NowUs() + us);
-    else
+    if (std::this_thread::get_id() != driver_) {
         line_->Sleep(us);
+        return;
+    }
+    const bool outer = tInSleep;
+    tInSleep = true;
+    line_->AdvanceTo(line_->NowUs() + us);
+    tInSleep = outer;
 }
+
+bool InSleep() { return tInSleep; }
 
 void VirtualSource::Advance(int64_t us) {
     if (us > 0) line_->AdvanceTo(line_->NowUs() + us);

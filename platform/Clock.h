@@ -105,6 +105,10 @@ private:
     std::thread::id driver_;
 };
 
+// True while the calling thread is inside a sleep that moves the virtual
+// time (the driver's own waits): timers due meanwhile must not run here.
+bool InSleep();
+
 // Installs a source (nullptr restores real time). The caller keeps ownership.
 void Install(Source* source);
 Source& Current();

@@ -17,6 +17,7 @@ struct ClockTimer::Link {
     bool once = false;
     int64_t periodUs = 0;
     int64_t deadlineUs = 0;
+    bool queued = false;  // a timeout() is on its way to the timer's thread
 
     // Puts the next deadline on the time line; m held.
     void Schedule(const std::shared_ptr<Link>& self) {
@@ -40,8 +41,22 @@ struct ClockTimer::Link {
                     link->deadlineUs += link->periodUs;
                     link->Schedule(link);
                 }
-                if (QThread::currentThread() != t->thread()) {
-                    QMetaObject::invokeMethod(t, [t, generation] { t->Emit(generation); }, Qt::QueuedConnection);
+                // A sleep of the timer's own thread is not its event loop.
+                const bool sleeping = Clock::InSleep();
+                if (QThread::currentThread() != t->thread() || sleeping) {
+                    // Periods passed within one sleep come out as one.
+                    if (sleeping && link->queued) return;
+                    link->queued = true;
+                    QMetaObject::invokeMethod(
+                        t,
+                        [t, generation] {
+                            {
+                                std::lock_guard<std::mutex> g(t->link_->m);
+                                t->link_->queued = false;
+                            }
+                            t->Emit(generation);
+                        },
+                        Qt::QueuedConnection);
                     return;
                 }
             }
@@ -103,6 +118,7 @@ void ClockTimer::Stop() {
     real_.stop();
     std::lock_guard<std::mutex> g(link_->m);
     ++link_->generation;
+    link_->queued = false;
     auto line = link_->line.lock();
     if (line && link_->entry) line->Cancel(link_->entry);
     link_->entry = 0;

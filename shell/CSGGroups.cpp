@@ -6,7 +6,10 @@
 #include "core/CSysParam.h"
 #include "functions/CCounter.h"
 #include "functions/CDigital.h"
+#include "functions/basic/CDC.h"
+#include "functions/basic/CNoise.h"
 #include "functions/basic/CPulse.h"
+#include "functions/basic/CRamp.h"
 #include "functions/basic/CSine.h"
 #include "shell/SYSInfo.h"
 
@@ -41,10 +44,10 @@ constexpr int kBurstText = 22;  // "Burst"
 constexpr GroupRow kGroups[] = {
     {Make<CSine>, SLOT_SINE, 12},
     {MakePulse<true>, SLOT_SQUARE, 13},
-    {Placeholder, SLOT_RAMP, 14},           // CRamp
+    {Make<CRamp>, SLOT_RAMP, 14},
     {MakePulse<false>, SLOT_PULSE, 15},
-    {Placeholder, SLOT_NOISE, 16},          // CNoise
-    {Placeholder, SLOT_DC, 19},             // CDC
+    {Make<CNoise>, SLOT_NOISE, 16},
+    {Make<CDC>, SLOT_DC, 19},
     {Placeholder, SLOT_HARMONIC, 18},       // CHarmonic
     {Placeholder, SLOT_ARB, 17},            // CArb
     {Placeholder, SLOT_SWEEP, 21},          // CSweep

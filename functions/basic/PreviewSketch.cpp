@@ -19,11 +19,7 @@ void PreviewSketch::Paint(QPaintDevice* device, CH_Num ch) const {
     CIndicator ind;
     const QColor white(Qt::white);
     for (const QLine& l : dashed) ind.DrawLine(device, Qt::DashLine, white, l.x1(), l.y1(), l.x2(), l.y2());
-    for (const QLine& a : arrows) {
-        if (a.y1() == a.y2())
-            ind.DrawArrowsHorizontal(device, white, a.x1(), a.x2(), a.y1());
-        else
-            ind.DrawArrowsVertical(device, white, a.y1(), a.y2(), a.x1());
-    }
+    for (const QLine& a : arrows) ind.DrawArrowsHorizontal(device, white, a.x1(), a.x2(), a.y1());
+    for (const QLine& a : verticalArrows) ind.DrawArrowsVertical(device, white, a.y1(), a.y2(), a.x1());
     for (const QPoint& g : grounds) ind.DrawGround(device, white, g.x(), g.y());
 }

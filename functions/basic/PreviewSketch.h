@@ -13,7 +13,8 @@ class QPaintDevice;
 struct PreviewSketch {
     QVector<QLine> wave;
     QVector<QLine> dashed;
-    QVector<QLine> arrows;   // double arrows, horizontal or vertical
+    QVector<QLine> arrows;          // horizontal double arrows
+    QVector<QLine> verticalArrows;  // vertical double arrows
     QVector<QPoint> grounds;
 
     void Paint(QPaintDevice* device, CH_Num ch) const;

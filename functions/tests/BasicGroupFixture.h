@@ -106,6 +106,24 @@ protected:
         group_->Execute();
     }
 
+    // What the output stage holds: range, fine amplitude, offset DAC words.
+    std::vector<uint64_t> Levels() const {
+        return {Reg(FpgaReg::Attenuator), Reg(FpgaReg::VolAdjFine),
+                uint64_t(board_.sim().Ad5627(0, SimFpga::OffsetDac, 0)),
+                uint64_t(board_.sim().Ad5627(0, SimFpga::OffsetDac, 1))};
+    }
+    // The same for SetAmpOffset(CH1, f, a, o) on a board at power-on.
+    std::vector<uint64_t> LevelsOf(double f, double a, double o) {
+        board_.sim().Reset();
+        CSetParam::ATT[0] = 0xFF;
+        CSetParam::SetAmpOffset(CH1, f, a, o);
+        const std::vector<uint64_t> v = Levels();
+        board_.sim().Reset();
+        CSetParam::ATT[0] = 0xFF;
+        std::memset(CSetParam::WaveBak, 0, sizeof CSetParam::WaveBak);
+        return v;
+    }
+
     static HWinfoParam& rec() { return ChRecord(CH1); }
 
     Clock::ScopedVirtual clock_;

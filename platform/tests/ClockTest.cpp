@@ -159,6 +159,29 @@ TEST(ClockTimer, AdvancedFromAnotherThreadItFiresQueuedOnItsOwn) {
     EXPECT_EQ(on, (std::vector<std::thread::id>{std::this_thread::get_id(), std::this_thread::get_id()}));
 }
 
+// A sleep is not an event loop: the tick that came due meanwhile (however
+// many periods) runs once the thread is back in its loop, never inside the
+// code that slept, which may hold state the slot would meet half-made.
+TEST(ClockTimer, DueWhileItsThreadSleepsItFiresOnceFromTheEventLoop) {
+    Clock::ScopedVirtual virt;
+    ClockTimer tick;
+    std::vector<int64_t> at;
+    bool sleeping = false;
+    QObject::connect(&tick, &ClockTimer::timeout, [&] {
+        EXPECT_FALSE(sleeping);
+        at.push_back(Clock::NowMs());
+    });
+    tick.Start(100);
+    sleeping = true;
+    Clock::SleepMs(350);  // the fixed waits of a long FPGA write
+    sleeping = false;
+    EXPECT_TRUE(at.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(at, (std::vector<int64_t>{350}));
+    virt.clock().Advance(50 * kMs);
+    EXPECT_EQ(at, (std::vector<int64_t>{350, 400})) << "the period stays where it was";
+}
+
 TEST(ClockTimer, SingleShotOnRealTimeAndNothingOnceItsContextIsGone) {
     QEventLoop loop;
     bool fired = false;

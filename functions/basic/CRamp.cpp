@@ -1,0 +1,79 @@
+#include "functions/basic/CRamp.h"
+
+#include "Param/CParamAmp.h"
+#include "Param/CParamDMTime.h"
+#include "Param/CParamDouble.h"
+#include "core/CSetParam.h"
+#include "core/CSysParam.h"
+#include "core/CWaveGreate.h"
+#include "core/WaveMemLayout.h"
+#include "functions/basic/BasicWaveRows.h"
+
+#include <QWidget>
+
+namespace {
+constexpr int kBothBanks = 3;
+constexpr double kShortestSlope = 2.5e-8;  // s
+constexpr double kNoLimitBelow = 0.01;     // %
+}  // namespace
+
+CRamp::CRamp(CH_Num ch, const _MenuTEXT* text, int* selection)
+    : CGroupParam(ch, text, selection), m_items(ch, WAVE_RAMP) {
+    symmetry = MakeItem(ch, BasicRows::Symmetry, WAVE_RAMP);
+    UpdateItem();
+}
+
+CRamp::~CRamp() { delete symmetry; }
+
+void CRamp::UpdateItem() { LayOut(*this, m_items.Layout({symmetry})); }
+
+RUN_INFO CRamp::CheckRange() {
+    m_items.freqPeriod->CheckRange();
+    m_items.CheckLevels(Cur());
+    double m = m_items.freqPeriod->DoubleValue() * (100 * kShortestSlope);
+    if (m < kNoLimitBelow)
+        m = 0;
+    else if (m > 100 - kNoLimitBelow)
+        m = 100;
+    if (m >= 50)
+        symmetry->GetData()->Set(100 - m, m, -1.0, -1);
+    else
+        symmetry->GetData()->Set(m, 100 - m, -1.0, -1);
+    symmetry->CheckRange();
+    return RUN_OK;
+}
+
+RUN_INFO CRamp::Execute() {
+    const CH_Num ch = CH();
+    CSetParam::SetBaseWaveData(ch, CWaveGreate::GetWaveMem(ch) + WM_BASE, WAVE_POINTS, kBothBanks);
+    CSetParam::SetWorkMode(ch, CSysParam::ChState(ch), *CSysParam::WorkMode(ch));
+    CSetParam::SetBaseWaveType(ch);
+    CSetParam::SetFre(m_items.freqPeriod);
+    CSetParam::SetAmpOffset(ch, SysParam.GetCurWorkModeMaxFreq(ch), m_items.amp->DoubleValue(),
+                            m_items.offset->DoubleValue());
+    CSetParam::SetPhase(m_items.phase);
+    CSetParam::SetTriRiseStep(symmetry);
+    CSetParam::SetTriFallStep(symmetry);
+    return RUN_OK;
+}
+
+PreviewSketch CRamp::Sketch() {
+    PreviewSketch s;
+    if (Cur() != symmetry) return s;
+    const int x0 = PreviewX0(CH()), x1 = x0 + PreviewWidth(CH());
+    const int peak = x0 + int(symmetry->DoubleValue() * 256 / 100);
+    const int top = PreviewSketch::kTop, bottom = PreviewSketch::Bottom(), y = PreviewSketch::kArrowY;
+    s.wave = {QLine(x0, bottom, peak, top), QLine(x1, bottom, peak, top)};
+    s.arrows.push_back(QLine(x0, y, peak, y));
+    s.dashed.push_back(QLine(x0, PreviewSketch::Baseline(), x1, PreviewSketch::Baseline()));
+    return s;
+}
+
+int CRamp::DrawBaseWave(QWidget* widget) {
+    const PreviewSketch s = Sketch();
+    if (s.wave.isEmpty()) return CGroupParam::DrawBaseWave(widget);
+    s.Paint(widget, CH());
+    return 0;
+}
+
+CParam* CRamp::StateItem(GroupItem which) { return m_items.StateItem(which); }
