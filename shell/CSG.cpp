@@ -17,6 +17,7 @@
 #include "shell/CBackLight.h"
 #include "shell/CKeyQThread.h"
 #include "shell/CTerminal.h"
+#include "shell/WindowCommHost.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -128,18 +129,7 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
 
     CMessageBox::SetParent(this);
     CProgressBar::SetParent(this);
-    // Place of the LAN server: pNetServer = new CNetServer(this);
-
-    UsbModeInUse = HWinfo.UsbMode;
-    if (UsbModeInUse != 0) {
-        isTmc = 1;
-        // Place of the SCPI worker: pScpiThread = new scpi_thread(this);
-        pUSBComm = nullptr;
-    } else {
-        isTmc = 0;
-        // Place of the USB PC link: pUSBComm = new CUSBComm(this);
-        pScpiThread = nullptr;
-    }
+    CreateTransports();
 
     connect(&SysTimer, &ClockTimer::timeout, this, &CSG::SysTimer_Slots);
     SysTimer.Start(500);
@@ -158,6 +148,7 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
 
 CSG::~CSG() {
     SysTimer.Stop();
+    DeleteTransports();
     // Only when the program ends: no key may reach a window that is gone.
     delete pKeyThread;
     pKeyThread = nullptr;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 class CKeyQThread;
@@ -16,6 +17,7 @@ class CUSBComm;
 class scpi_thread;
 class CNetServer;
 class CTerminal;
+class WindowCommHost;
 class CMyLineEdit;
 class QImage;
 class QKeyEvent;
@@ -61,6 +63,9 @@ public:
     // IsCanLockWin and, when true, LockWin, in one step: two links racing
     // for the panel never both win.
     bool TryLockWin(int type, int ms);
+    // A link's release of the panel: when it may lock, the calibration lock
+    // for ms in calibration mode, else none.
+    void ReleaseWin(int link, bool calMode, int ms);
 
     // Screenshot file of the screen (the keys 86 and 91).
     void PrScreen();
@@ -118,6 +123,9 @@ public slots:
     void InstantiationParam(CH_Num ch);
     void slotDeviceAdded(QString udi);
     void slotDeviceRemoved(QString udi);
+    // A remote parameter write or read by code; *IsOk 1 when carried out.
+    void RemoteWriteParam_slot(int* IsOk, int ch, int addr, void* pvl);
+    void RemoteReadParam_slot(int* IsOk, CH_Num ch, unsigned int addr, double* pvl);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -130,10 +138,19 @@ private:
     void LockWinHeld(int type, int time);
     // The housekeeping tick: the USB device port.
     void SwitchUsbPort();
+    // The remote transports, made and ended as the port's mode says.
+    void CreateTransports();
+    void DeleteTransports();
+    void StopUsbLink();
+    void DeleteUsbLink();
+    void CreateUsbLink();
+    void CreateScpiWorker();
+    void DeleteScpiWorker();
 
     int m_ticks = -1;            // housekeeping ticks; -1 before the first
     bool m_portSwitching = false;  // a port switch waits in its message box
 
     std::mutex m_lockMutex;  // panel lock: LockWin, IsCanLockWin, TryLockWin
     CMyLineEdit* m_fields = nullptr;
+    std::unique_ptr<WindowCommHost> m_commHost;  // what the PC-link engines call
 };

@@ -39,13 +39,6 @@ bool IsFileWaveMode(CSysParam::CHParam& c) {
     return false;
 }
 
-// The transports' share of the port switch, filled in when they exist.
-void StopUsbLink(CSG&) {}    // run flag -1, wake its read
-void DeleteUsbLink(CSG&) {}  // join its thread, free it, null the pointer
-void CreateScpiWorker(CSG&) {}
-void DeleteScpiWorker(CSG&) {}
-void CreateUsbLink(CSG&) {}
-
 // The storage menu's disk search: none yet.
 QString FindUsbDisk() { return QString(); }
 
@@ -147,16 +140,16 @@ void CSG::SwitchUsbPort() {
     UsbModeInUse = HWinfo.UsbMode;
     qDebug() << "USB device port:" << (toTmc ? "USBTMC" : "PC link");
     if (toTmc) {
-        StopUsbLink(*this);
+        StopUsbLink();
         isTmc = 1;
         CMessageBox box(kMessageTitle, kLoadingTmc, false, kPortBoxMs, "", "");
-        DeleteUsbLink(*this);
-        CreateScpiWorker(*this);
+        DeleteUsbLink();
+        CreateScpiWorker();
     } else {
         isTmc = 0;
         CMessageBox box(kMessageTitle, kUnloadingTmc, false, kPortBoxMs, "", "");
-        DeleteScpiWorker(*this);
-        CreateUsbLink(*this);
+        DeleteScpiWorker();
+        CreateUsbLink();
     }
     m_portSwitching = false;
 }

@@ -5,7 +5,6 @@
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/SerialNumber.h"
-#include "platform/Clock.h"
 #include "platform/GuiThread.h"
 #include "remote/RemoteParamCodes.h"
 #include "remote/pclink/CAutoLockWin.h"
@@ -201,7 +200,7 @@ int CComm::CommOpt(QByteArray& chunk) {
 }
 
 int CComm::CommandAnalysis(QByteArray& chunk) {
-    m_host->AddKeyLocalTimer(uint32_t(Clock::NowMs() + kKeyLockFollowMs));
+    m_host->AddKeyLocalTimer(m_host->ClockTick() + kKeyLockFollowMs);
     if (Le16(chunk, 0) != kCommMagic) {
         // Echoed as it came, never read past what came.
         QByteArray echo = chunk.left(m_frameSize);
@@ -256,7 +255,7 @@ int CComm::KeyCommand() {
     const QByteArray text = Text(m_cmd.data + 4, kCmdDataBytes - 4).toLower();
     auto lockAnswer = [this](bool ok) { return CommAsk(ok ? COMM_OK : COMM_FAIL); };
     if (text == "timer lock") {
-        m_host->SetKeyLocalTimer(uint32_t(Clock::NowMs() + kKeyLockFollowMs));
+        m_host->SetKeyLocalTimer(m_host->ClockTick() + kKeyLockFollowMs);
         return lockAnswer(m_host->SetRealKeyLock(key, true));
     }
     if (text == "lock") {

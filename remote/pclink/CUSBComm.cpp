@@ -157,7 +157,8 @@ void CUSBComm::Stop() {
         const unsigned long reader = m_reader.load();
         if (reader) pthread_kill(pthread_t(reader), kWakeSignal);
         QCoreApplication::processEvents(QEventLoop::AllEvents, kStopPollMs);
-        m_thread->wait(kStopPollMs);
+        // Through the clock: on a virtual clock this lets a sleeping reader on.
+        Clock::SleepMs(kStopPollMs);
     }
     m_thread->wait();
     delete m_thread;

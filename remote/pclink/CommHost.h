@@ -1,6 +1,8 @@
 #pragma once
 #include "core/CH_Num.h"
 
+#include <cstdint>
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,6 +27,7 @@ public:
     virtual bool KeyBoardLocked() = 0;
 
     // The remote key lock of the key thread; deadlines are program-clock ms.
+    virtual uint32_t ClockTick() = 0;
     virtual void SetKeyLocalTimer(unsigned int deadline) = 0;
     virtual void AddKeyLocalTimer(unsigned int deadline) = 0;
     virtual bool SetRealKeyLock(int key, bool locked) = 0;

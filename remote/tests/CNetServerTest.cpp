@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CNetServer.h"
+#include "testsupport/PcLinkPeer.h"
 #include "testsupport/SimBoard.h"
 #include "testsupport/TempRoot.h"
 
@@ -25,13 +26,7 @@
 namespace {
 
 QByteArray Frame(int cmd, int ch, int addr, const QByteArray& data = {}) {
-    COMM_ReadWriteReg f{};
-    f.magic = kCommMagic;
-    f.cmd = uint16_t(cmd);
-    f.ch = uint16_t(ch);
-    f.addr = uint16_t(addr);
-    std::memcpy(f.data, data.constData(), size_t(std::min<int>(data.size(), kCmdDataBytes)));
-    return QByteArray(reinterpret_cast<const char*>(&f), sizeof f);
+    return PcLinkFrame(cmd, ch, addr, data);
 }
 
 // Runs the event loop until done() or 3 s have passed.

@@ -8,6 +8,7 @@
 #include "platform/GadgetNode.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CUSBComm.h"
+#include "testsupport/PcLinkPeer.h"
 #include "testsupport/SimBoard.h"
 
 #include <QCoreApplication>
@@ -26,55 +27,12 @@
 namespace {
 
 QByteArray Frame(int cmd, int ch, int addr, const QByteArray& data = {}) {
-    COMM_ReadWriteReg r{};
-    r.magic = kCommMagic;
-    r.cmd = uint16_t(cmd);
-    r.ch = uint16_t(ch);
-    r.addr = uint16_t(addr);
-    std::memcpy(r.data, data.constData(), size_t(std::min<int>(data.size(), kCmdDataBytes)));
-    return QByteArray(reinterpret_cast<const char*>(&r), sizeof r) + QByteArray(512 - int(sizeof r), '\0');
+    return PcLinkFrame(cmd, ch, addr, data, 512);
 }
 
-// The PC: a connection to the node, one transfer per packet.
-class Pc {
-public:
-    explicit Pc(const QString& hostPath) {
-        fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        const QByteArray p = hostPath.toLocal8Bit();
-        std::memcpy(a.sun_path, p.constData(), size_t(p.size()));
-        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~Pc() { ::close(fd_); }
-    bool ok() const { return ok_; }
-    void Send(const QByteArray& b) { ::send(fd_, b.constData(), size_t(b.size()), MSG_NOSIGNAL); }
-    // The next transfer, running the GUI thread meanwhile; empty after ms.
-    QByteArray Receive(int ms = 3000) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 5) > 0) {
-                QByteArray b(65536, '\0');
-                const ssize_t n = ::recv(fd_, b.data(), size_t(b.size()), 0);
-                return n > 0 ? b.left(int(n)) : QByteArray();
-            }
-        }
-        return {};
-    }
+using Pc = UsbPc;
 
-private:
-    int fd_ = -1;
-    bool ok_ = false;
-};
-
-int16_t State(const QByteArray& a) {
-    int16_t s = 0;
-    std::memcpy(&s, a.constData() + 8, 2);
-    return s;
-}
+int16_t State(const QByteArray& a) { return PcLinkState(a); }
 
 class CUSBCommTest : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 #pragma once
 // A main window for the PC-link engine that records what reaches it.
+#include "platform/Clock.h"
 #include "remote/pclink/CommHost.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ public:
         Note("release " + std::to_string(link) + (calMode ? " cal " : " ") + std::to_string(ms));
     }
     bool KeyBoardLocked() override { return keyBoardLocked; }
+    uint32_t ClockTick() override { return uint32_t(Clock::NowMs()); }
     void SetKeyLocalTimer(unsigned int d) override { Note("SetKeyLocalTimer " + std::to_string(d)); }
     void AddKeyLocalTimer(unsigned int) override { Note("AddKeyLocalTimer"); }
     bool SetRealKeyLock(int key, bool on) override {

@@ -173,13 +173,8 @@ TEST_F(House, ThePortSwitchesOnceEachWayWhileTicksRunInItsMessage) {
         Lines().clear();
         HWinfo.UsbMode = mode;
         bool inBox = false;
-        // Runs in the message box's event loop: ticks come and the box closes.
-        QTimer::singleShot(0, [&] {
-            inBox = CMessageBox::Instance == 1 && ui->UsbModeInUse == mode && isTmc == mode;
-            time.clock().Advance(1500 * 1000);
-            time.clock().Advance(5000 * 1000);
-        });
-        ui->SysTimer_Slots();
+        // Stopping a transport runs events too: the box's own loop is waited for.
+        TickThroughPortBox([&] { inBox = ui->UsbModeInUse == mode && isTmc == mode; });
         EXPECT_TRUE(inBox);
         Run(2000, 500);
         EXPECT_EQ(isTmc.load(), mode);

@@ -2,6 +2,7 @@
 // A main window started on a fresh simulated board, on a virtual clock (the
 // board's fixed waits cost nothing), with the gadget drivers' simulated
 // nodes, the diagnostic lines of the process and the command log at hand.
+#include "Param/CMessageBox.h"
 #include "core/HWinfo.h"
 #include "core/HWinfoStore.h"
 #include "platform/Clock.h"
@@ -15,7 +16,9 @@
 #include <QDir>
 #include <QFont>
 #include <QStringList>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 class WindowTest : public ::testing::Test {
@@ -50,6 +53,20 @@ protected:
         ResetLastSavedImage();
         SaveSysParam(kParmDatPath);
         ResetLastSavedImage();
+    }
+    // One housekeeping tick whose port switch opens a message box: once the
+    // box's own loop runs, inBox is called and the box's time passes.
+    void TickThroughPortBox(const std::function<void()>& inBox = {}) {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (CMessageBox::Instance != 1) return;
+            poll.stop();
+            if (inBox) inBox();
+            time.clock().Advance(1500 * 1000);
+            time.clock().Advance(5000 * 1000);
+        });
+        poll.start(0);
+        ui->SysTimer_Slots();
     }
     QStringList Commands() const {
         return QString::fromUtf8(board.root.read(CommandRunner::kLogPath)).split('\n', Qt::SkipEmptyParts);
