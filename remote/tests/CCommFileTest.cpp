@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -214,6 +215,16 @@ TEST_F(CCommFileTest, SettingsRecordIsTakenOnlyWhenItPassesItsChecks) {
     EXPECT_EQ(HWinfo.Brightness, 10);
     EXPECT_FALSE(host.Called("InitUI 0"));
     EXPECT_EQ(Whole({0, "p.set"}, good.left(2000)), COMM_FILE_KIND) << "short";
+    // A right check word over a field the instrument never stores.
+    const HWinfoRecord kept = HWinfo;
+    HWinfo.Ch[0].Frequency = std::nan("");
+    ResetLastSavedImage();
+    SaveSysParam("/home/root/nan.set");
+    HWinfo = kept;
+    const QByteArray nan = board_.root.read("/home/root/nan.set");
+    ASSERT_EQ(nan.size(), 2140);
+    EXPECT_EQ(Whole({0, "p.set"}, nan), COMM_FILE_KIND) << "NaN frequency";
+    EXPECT_EQ(std::memcmp(&HWinfo, &kept, sizeof kept), 0);
     EXPECT_EQ(Whole({0, "p.set"}, good), 0);
     EXPECT_EQ(Flags(sends.back()), 0x22u);
     EXPECT_EQ(HWinfo.Brightness, 42);
