@@ -7,6 +7,7 @@
 #include "functions/CCounter.h"
 #include "functions/CDigital.h"
 #include "functions/basic/CDC.h"
+#include "functions/basic/CHarmonic.h"
 #include "functions/basic/CNoise.h"
 #include "functions/basic/CPulse.h"
 #include "functions/basic/CRamp.h"
@@ -48,7 +49,7 @@ constexpr GroupRow kGroups[] = {
     {MakePulse<false>, SLOT_PULSE, 15},
     {Make<CNoise>, SLOT_NOISE, 16},
     {Make<CDC>, SLOT_DC, 19},
-    {Placeholder, SLOT_HARMONIC, 18},       // CHarmonic
+    {Make<CHarmonic>, SLOT_HARMONIC, 18},
     {Placeholder, SLOT_ARB, 17},            // CArb
     {Placeholder, SLOT_SWEEP, 21},          // CSweep
     {Placeholder, SLOT_BURST_NCYC, kBurstText},      // CBurstNCyc

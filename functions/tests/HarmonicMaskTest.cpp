@@ -26,6 +26,7 @@ TEST_F(HarmonicMaskTest, MaskByTypeAndOrder) {
         {2, 16, 0, 0x7FFF},      {2, 4, 0, 0x7000},   {0, 4, 0, 0x2000},
         {1, 2, 0, 0x4000},       {2, 1, 0, 0},        {3, 16, 0xFFFF, 0x7FFF},
         {3, 3, 0x4001, 0x4000},  {7, 16, 0x0101, 0x0101},
+        {0, 6, 0, 0x2800},       {1, 6, 0, 0x5400},   {3, 6, 0x7FFF, 0x7C00},  // harmonics 3, 5; 2, 4, 6; user cut at 6
         {2, 40, 0, 0x7FFF},      {2, -3, 0, 0},       // orders outside 1-16 stay in the table
         {2, INT_MIN, 0, 0},      {2, INT_MAX, 0, 0x7FFF}, {3, 16, INT_MIN, 0},  // clamped before any arithmetic
     };
