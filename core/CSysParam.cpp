@@ -57,7 +57,9 @@ bool NamesExistingFile(const QFileInfo& rec) {
 // The board path of a file that lies inside the wave library or the user
 // store, "." and ".." resolved and links followed; empty for any other path,
 // so "/home/ArbWaveLib/../root/x" or a link out of a store is refused.
-QString StoreFile(const QString& boardPath) {
+// A host path (a folder listing's entry) is taken as its board path.
+QString StoreFile(const QString& path) {
+    const QString boardPath = Root::BoardPath(path);
     if (!boardPath.startsWith('/')) return QString();
     const QString clean = QDir::cleanPath(boardPath);
     const QFileInfo host(Root::Path(clean));

@@ -6,6 +6,7 @@
 #include "core/CSysParam.h"
 #include "functions/CCounter.h"
 #include "functions/CDigital.h"
+#include "functions/basic/CArb.h"
 #include "functions/basic/CDC.h"
 #include "functions/basic/CHarmonic.h"
 #include "functions/basic/CNoise.h"
@@ -50,7 +51,7 @@ constexpr GroupRow kGroups[] = {
     {Make<CNoise>, SLOT_NOISE, 16},
     {Make<CDC>, SLOT_DC, 19},
     {Make<CHarmonic>, SLOT_HARMONIC, 18},
-    {Placeholder, SLOT_ARB, 17},            // CArb
+    {Make<CArb>, SLOT_ARB, 17},
     {Placeholder, SLOT_SWEEP, 21},          // CSweep
     {Placeholder, SLOT_BURST_NCYC, kBurstText},      // CBurstNCyc
     {Placeholder, SLOT_BURST_GATED, kBurstText},     // CBurstGated
