@@ -109,7 +109,6 @@ TEST_F(Harmonic, AHarmonicWhereThePeakIsLowerGetsTwiceThatPeak) {
 
 TEST_F(Harmonic, ExecuteStoresTheWaveAndLeavesThePhaseToTheTable) {
     CHarmonic& g = Group();
-    rec().BaseWave = WAVE_SINE;
     rec().Phase = 90;
     rec().HarmOrder = 4;
     rec().HarmType = 2;
@@ -117,7 +116,8 @@ TEST_F(Harmonic, ExecuteStoresTheWaveAndLeavesThePhaseToTheTable) {
     g.CreatWave();
     const double k = CWaveGreate::GetHarmonicSpan(CH1);
     const std::vector<uint64_t> scaled = LevelsOf(1000, GetHarmonicMaxVpp(CH1) * k, 0);
-    Run();
+    rec().BaseWave = WAVE_SINE;
+    g.Execute();
     EXPECT_EQ(*CSysParam::BaseWave(CH1), WAVE_HARMONIC);
     EXPECT_EQ(Reg(FpgaReg::Phase), 0u);
     EXPECT_EQ(Reg(FpgaReg::Fre), 1103823439u);
