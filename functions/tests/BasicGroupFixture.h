@@ -47,8 +47,12 @@ protected:
         std::memset(CSetParam::WaveBak, 0, sizeof CSetParam::WaveBak);
         CSetParam::ATT[0] = CSetParam::ATT[1] = 0xFF;
         board_.Open();
+        CParam::ActiveParam = nullptr;
     }
     void TearDown() override {
+        // Focus and menu may point into the group that goes with the test.
+        CParam::ActiveParam = nullptr;
+        CSysParam::SetActiveMenu(nullptr);
         Place(nullptr);
         CSetParam::ATT[0] = CSetParam::ATT[1] = 0xFF;
         HWinfo = saved_;
