@@ -89,7 +89,7 @@ const Rule kChannel[] = {
     {CH(BurstType), kRange, 0, 2},
     {CH(BurstCycles), kRange, 1, 50000},
     {CH(Source), kChoices, 0, Of(0, 1, 2, 6)},  // internal, external (sweep, burst, OSK, PWM), manual, external
-    {CH(TrigOut), kChoices, 0, Of(0, 2, 3)},
+    {CH(TrigOut), kRange, 0, 2},  // position of Off, Rise, Fall
     {CH(ModFre), kFinite, 0, 0},
     {CH(SweepTime), kFinite, 0, 0},
     {CH(AmDepth), kFinite, 0, 0},
