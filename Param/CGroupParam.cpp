@@ -127,6 +127,8 @@ void CGroupParam::DrawStrokes(QWidget* widget, const QVector<PreviewStroke>& str
     }
 }
 
+QColor CGroupParam::ChannelColor(CH_Num ch) { return ch == CH1 ? QColor(Qt::yellow) : QColor(Qt::cyan); }
+
 int CGroupParam::DrawWave(QWidget* widget) {
     DrawBaseWave(widget);
     DrawModWave(widget);
@@ -137,7 +139,7 @@ int CGroupParam::DrawBaseWave(QWidget* widget) {
     const CH_Num ch = CH();
     if (!IsAnalog(ch) || !widget) return 0;
     DrawStrokes(widget, PreviewStrokes(CarrierPreview(ch), PreviewX0(ch), PreviewWidth(ch), PreviewBaseLine()),
-                ch == CH1 ? QColor(Qt::yellow) : QColor(Qt::cyan));
+                ChannelColor(ch));
     return 0;
 }
 

@@ -73,6 +73,8 @@ public:
     static const short* CarrierPreview(CH_Num ch);
     static const short* ModPreview(CH_Num ch);
 
-private:
+protected:
     void DrawStrokes(QWidget* widget, const QVector<PreviewStroke>& strokes, const QColor& color);
+    // Yellow for CH1, cyan for CH2.
+    static QColor ChannelColor(CH_Num ch);
 };

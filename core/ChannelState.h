@@ -74,9 +74,12 @@ enum BURST_TYPE : int {
     BURST_INFINITE = 2,
 };
 
-// The shared source field; the other codes belong to the mode groups.
+// The shared source field (positions of the Source choices); the other codes
+// belong to the mode groups.
 enum MODE_SOURCE : int {
-    SOURCE_MANUAL = 2,  // manual trigger of sweep, N-cycle and infinite burst
+    SOURCE_INTERNAL = 0,
+    SOURCE_EXTERNAL = 1,  // also every modulation's external source
+    SOURCE_MANUAL = 2,    // manual trigger of sweep, N-cycle and infinite burst
 };
 
 // Output load in ohms: the record holds 1-1000, 1000 standing for high

@@ -12,6 +12,7 @@ struct SoftKeyCell {
 };
 
 // A group's soft keys for its present state: empties the group's item list,
-// adds the cells in soft-key order (six to a page) and rebinds the shared
-// value fields. A group's UpdateItem chooses the cells and calls this.
+// adds the cells in soft-key order (six to a page), moves a selection past
+// the new list back to the first item and rebinds the shared value fields.
+// A group's UpdateItem chooses the cells and calls this.
 void LayOut(CGroupParam& group, const std::vector<SoftKeyCell>& cells);

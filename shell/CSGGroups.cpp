@@ -13,6 +13,10 @@
 #include "functions/basic/CPulse.h"
 #include "functions/basic/CRamp.h"
 #include "functions/basic/CSine.h"
+#include "functions/sweep/CBurstGated.h"
+#include "functions/sweep/CBurstInfinite.h"
+#include "functions/sweep/CBurstNCyc.h"
+#include "functions/sweep/CSweep.h"
 #include "shell/SYSInfo.h"
 
 namespace {
@@ -52,10 +56,10 @@ constexpr GroupRow kGroups[] = {
     {Make<CDC>, SLOT_DC, 19},
     {Make<CHarmonic>, SLOT_HARMONIC, 18},
     {Make<CArb>, SLOT_ARB, 17},
-    {Placeholder, SLOT_SWEEP, 21},          // CSweep
-    {Placeholder, SLOT_BURST_NCYC, kBurstText},      // CBurstNCyc
-    {Placeholder, SLOT_BURST_GATED, kBurstText},     // CBurstGated
-    {Placeholder, SLOT_BURST_INFINITE, kBurstText},  // CBurstInfinite
+    {Make<CSweep>, SLOT_SWEEP, 21},
+    {Make<CBurstNCyc>, SLOT_BURST_NCYC, kBurstText},
+    {Make<CBurstGated>, SLOT_BURST_GATED, kBurstText},
+    {Make<CBurstInfinite>, SLOT_BURST_INFINITE, kBurstText},
     {Placeholder, GroupSlot(SLOT_MOD_FIRST + 0), kModText},   // CModAM
     {Placeholder, GroupSlot(SLOT_MOD_FIRST + 1), kModText},   // CModFM
     {Placeholder, GroupSlot(SLOT_MOD_FIRST + 2), kModText},   // CModPM
