@@ -1,26 +1,29 @@
 #pragma once
 #include "Param/CLan.h"
 #include "Param/RunInfo.h"
-#include "core/ChannelState.h"
+#include "core/CSysParam.h"
 
 class CGroupParam;
 
-// The carriers each mode group accepts, one row per group: the list in its
-// order (the first entry replaces a refused carrier) and the refusal text.
+// The carriers each mode group accepts, one row per group slot: the base
+// waves in order (the first replaces a refused carrier) and the refusal text.
+// Every mode group's AllowWaveform answers its row, so the groups, the mode
+// keys and the remote commands share one table.
 struct ModeCarrierRow {
-    int slot;  // GroupSlot of the mode group
-    const BASE_WAVE_TYPE* list;
+    GroupSlot slot;
+    const BASE_WAVE_TYPE* waves;
     int count;
-    LAN_INDEX text;
+    LAN_INDEX text;  // CLan::TStr
 };
 
 namespace ModeCarriers {
 
-// The row of the mode group in slot; null for a slot that has none.
-const ModeCarrierRow* Find(int slot);
+// The row of a group slot; null for a slot without one (the base waves).
+const ModeCarrierRow* Row(int slot);
 
-// What the group of slot answers to AllowWaveform: its row, or no list.
-void Allow(int slot, const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text);
+// AllowWaveform's answer from the row of slot: no list (null, 0, text 0)
+// for a slot without one.
+void Allow(int slot, const BASE_WAVE_TYPE*& waves, int& count, LAN_INDEX& text);
 
 // The carrier step of a mode group's Execute or range check: the channel's
 // base wave through the group's carrier rule, stored, and its FPGA code

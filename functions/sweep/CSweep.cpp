@@ -86,7 +86,7 @@ RUN_INFO CSweep::Execute() {
     HWinfoParam& rec = ChRecord(ch);
     UpdateItem();
     const RUN_INFO carrier = ModeCarriers::Limit(*this, true);
-    if (rec.TimeSel != 0) rec.TimeSel = 0;
+    rec.TimeSel = 0;
     if (!(rec.Frequency >= kLowestFre)) rec.Frequency = kFallbackFre;
     NarrowFrequencies();
     short* mem = CWaveGreate::GetWaveMem(ch);
