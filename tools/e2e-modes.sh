@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End to end on the simulated board: Sweep, Burst, their Source and Type
 # lists and the Trigger key pressed through the FPGA control socket, checked
-# on CH1's FPGA registers and sweep table and on the saved "Parm.dat".
+# on CH1's FPGA registers and sweep table and on the saved "Parm.dat": the
+# factory sweep, a manual trigger, the gated burst's external source, and an
+# internal N-cycle burst whose period holds one carrier cycle.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 wavegen=${1:?usage: e2e-modes.sh WAVEGEN_BINARY}
@@ -79,6 +81,16 @@ expect_reg 42 1 3 "gated on a rising gate"
 expect_reg 36 1 6 "the gate from the external input"
 expect_parm 784 1 "gated type"
 expect_parm 792 1 "a gated burst's source is external"
+
+press 5    # F1: the Type list
+press 35   # 0: N cycle
+expect_reg 42 1 0 "back to the N-cycle burst"
+ctl log clear >/dev/null
+press 0    # F2: the Source list
+press 35   # 0: Internal: one cycle of the 1 kHz carrier in a period of 1.001 ms
+expect_reg 22 6 1102720717 "burst rate 1 / 0.001001 s"
+expect_reg 28 2 1 "one cycle"
+[ "$(writes 43 | awk '{print $(NF-1), $NF}')" = "00 01" ] || fail "internal burst not restarted: register 43 got '$(writes 43)'"
 
 kill -TERM "$pid"
 rc=0
