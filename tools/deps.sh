@@ -8,7 +8,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build git pkg-config ccache
   qtbase5-dev qtbase5-dev-tools
-  liblzo2-dev libtirpc-dev rpcbind zlib1g-dev
+  liblzo2-dev libtirpc-dev rpcbind rpcsvc-proto zlib1g-dev
+  # stock SCPI peers of the VXI-11 tests (Debian's system Python)
+  python3-pyvisa-py lxi-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-cjk
   dbus xvfb openssl libssl-dev
@@ -18,7 +20,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   # the armhf build and its test runs
   g++-arm-linux-gnueabihf qemu-user-static
-  qtbase5-dev:armhf libgtest-dev:armhf libgmock-dev:armhf libssl-dev:armhf zlib1g-dev:armhf
+  qtbase5-dev:armhf libtirpc-dev:armhf libgtest-dev:armhf libgmock-dev:armhf libssl-dev:armhf zlib1g-dev:armhf
 )
 missing=()
 for p in "${packages[@]}"; do
