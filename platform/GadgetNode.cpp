@@ -4,6 +4,7 @@
 #include "platform/GadgetDrivers.h"
 #include "platform/Root.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -54,7 +55,46 @@ ssize_t SimRead(int fd, void* buf, size_t count) {
     return ssize_t(got);
 }
 
+bool Readable(int fd, int timeoutMs) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, timeoutMs) > 0;
+}
+
+ssize_t SimReadPacket(int fd, unsigned char* out, size_t max, int timeoutMs) {
+    if (const size_t got = GadgetDrivers::TakePending(fd, out, max)) return ssize_t(got);
+    int conn = GadgetDrivers::Connection(fd, false);
+    if (conn < 0) {
+        // The handle listens: readable means a PC waits to connect.
+        if (!Readable(fd, timeoutMs)) return 0;
+        conn = GadgetDrivers::Connection(fd);
+        if (conn < 0) return -1;
+    }
+    if (!Readable(conn, timeoutMs)) return 0;
+    unsigned char packet[65536];
+    const ssize_t n = ::recv(conn, packet, sizeof packet, 0);
+    if (n < 0 && errno == EINTR) return -1;
+    if (n <= 0) {
+        GadgetDrivers::DropConnection(fd);
+        errno = EIO;
+        return -1;
+    }
+    const size_t take = std::min(size_t(n), max);
+    std::memcpy(out, packet, take);
+    if (size_t(n) > take) GadgetDrivers::KeepPending(fd, packet + take, size_t(n) - take);
+    return ssize_t(take);
+}
+
 }  // namespace
+
+ssize_t ReadPacket(int fd, void* buf, size_t max, int timeoutMs) {
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    if (Root::Simulated()) return SimReadPacket(fd, static_cast<unsigned char*>(buf), max, timeoutMs);
+    if (!Readable(fd, timeoutMs)) return 0;
+    return ::read(fd, buf, max);
+}
 
 int Open(const std::string& boardPath) {
     if (Root::Simulated()) return GadgetDrivers::OpenNode(boardPath);

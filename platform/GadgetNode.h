@@ -23,6 +23,10 @@ constexpr int kReadTimeoutMs = 500;
 int Open(const std::string& boardPath);
 ssize_t Read(int fd, void* buf, size_t count);
 ssize_t Write(int fd, const void* buf, size_t count);
+// The USBTMC node's read: one bulk-OUT packet of at most max bytes (the rest
+// of a longer transfer comes with the next calls); 0 when nothing came
+// within timeoutMs (also while no PC is connected), -1 with errno on an error.
+ssize_t ReadPacket(int fd, void* buf, size_t max, int timeoutMs);
 void Close(int fd);
 
 }  // namespace GadgetNode

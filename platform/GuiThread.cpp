@@ -80,6 +80,26 @@ bool IsCurrent() {
     return app && QThread::currentThread() == app->thread();
 }
 
+namespace {
+
+bool Enqueue(std::function<void()> fn, std::shared_ptr<Waiter> waiter) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !fn || gDrainer.thread() != app->thread()) return false;
+    // Posted under the queue's lock, which the GUI thread takes before Qt
+    // frees the wake-up: that orders Qt's event object for the checker.
+    std::lock_guard<std::mutex> g(gJobsLock);
+    gJobs.push_back(Job{std::move(fn), std::move(waiter)});
+    if (!QMetaObject::invokeMethod(&gDrainer, "RunOne", Qt::QueuedConnection)) {
+        gJobs.pop_back();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Post(std::function<void()> fn) { return Enqueue(std::move(fn), std::make_shared<Waiter>()); }
+
 bool Run(std::function<void()> fn) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || !fn) return false;
@@ -87,18 +107,8 @@ bool Run(std::function<void()> fn) {
         fn();
         return true;
     }
-    if (gDrainer.thread() != app->thread()) return false;
     auto waiter = std::make_shared<Waiter>();
-    {
-        // Posted under the queue's lock, which the GUI thread takes before Qt
-        // frees the wake-up: that orders Qt's event object for the checker.
-        std::lock_guard<std::mutex> g(gJobsLock);
-        gJobs.push_back(Job{std::move(fn), waiter});
-        if (!QMetaObject::invokeMethod(&gDrainer, "RunOne", Qt::QueuedConnection)) {
-            gJobs.pop_back();
-            return false;
-        }
-    }
+    if (!Enqueue(std::move(fn), waiter)) return false;
     Clock::Parked parked;
     std::unique_lock<std::mutex> l(waiter->m);
     waiter->cv.wait(l, [&] { return waiter->done; });

@@ -18,6 +18,10 @@ bool IsCurrent();
 // without an application object, or when it went away before the call ran.
 bool Run(std::function<void()> fn);
 
+// Queues fn for the GUI thread's event loop and returns at once (also on
+// the GUI thread itself); false without an application object.
+bool Post(std::function<void()> fn);
+
 // fn's result, made on the GUI thread; fallback when it could not run.
 template <typename F, typename R = std::invoke_result_t<F&>>
 R Call(F fn, R fallback) {

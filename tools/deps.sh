@@ -20,7 +20,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   # the armhf build and its test runs
   g++-arm-linux-gnueabihf qemu-user-static
-  qtbase5-dev:armhf libtirpc-dev:armhf libgtest-dev:armhf libgmock-dev:armhf libssl-dev:armhf zlib1g-dev:armhf
+  qtbase5-dev:armhf libtirpc-dev:armhf liblzo2-dev:armhf libgtest-dev:armhf libgmock-dev:armhf libssl-dev:armhf zlib1g-dev:armhf
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
-class FakeCommHost : public CommHost {
+// The recording is a template over the interface, so the SCPI worker's host
+// (which adds to CommHost) records the same way.
+template <class Base = CommHost>
+class FakeHostOf : public Base {
 public:
     bool TryLockWin(int type, int ms) override {
         Note("lock " + std::to_string(type) + " " + std::to_string(ms));
@@ -90,11 +93,15 @@ public:
     QString usbDev;
     std::vector<QByteArray> patterns;
 
-private:
+protected:
     void Note(const std::string& s) {
         std::lock_guard<std::mutex> g(m_);
         calls_.push_back(s);
     }
+
+private:
     std::mutex m_;
     std::vector<std::string> calls_;
 };
+
+using FakeCommHost = FakeHostOf<>;

@@ -1,0 +1,7 @@
+// Channel commands.
+#include "remote/scpi/commands/ScpiContext.h"
+
+const std::vector<scpi_command_t>& ScpiChannelRows() {
+    static const std::vector<scpi_command_t> rows = {};
+    return rows;
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include "remote/scpi/parser/ScpiParser.h"
+
+#include <cstdint>
+#include <vector>
+
+class scpi_thread;
+class scpi_comm;
+
+// The one parser context of the process, with what every command handler
+// shares: identification texts, unit table, the program's error list and the
+// channel suffix.
+extern scpi_t scpi_context;
+extern const scpi_unit_def_t scpi_units_def[];
+// The 288 patterns with their handlers and a null row.
+extern const scpi_command_t* const scpi_commands;
+
+constexpr const char* kScpiManufacturer = "KOVAL Technologies";
+constexpr const char* kScpiModel = "ZKR7XXX";
+constexpr const char* kScpiVersion = "00.00.0001";
+// The serial-number text of the identification replies.
+const char* ScpiSerialText();
+void ScpiSetSerialText(const char* sn);
+
+// Sets up scpi_context for a worker (its user pointer).
+void scpiInit(scpi_thread* worker);
+// The worker's bridge, nullptr without a worker.
+scpi_comm* ScpiComm(scpi_t* context);
+
+// The program error list: at most 100 codes, the newest last.
+constexpr int kScpiErrCapacity = 100;
+void Sys_Error(int16_t code);
+// Takes the newest code, 0 when the list is empty.
+int16_t ScpiTakeNewestError();
+void ScpiClearErrors();
+std::vector<int16_t> ScpiErrors();
+const char* SCPI_ErrorTranslate(int16_t code);
+
+// The channel of a CHANnel# or WARB# header: 1 and the index 0/1 for suffix
+// 1 or 2; else -108 queued and -1.
+int getCh(scpi_t* context, int* ch);
+
+// Family tables, in table order; each ends without a null row.
+const std::vector<scpi_command_t>& ScpiSystemRows();
+const std::vector<scpi_command_t>& ScpiChannelRows();
+const std::vector<scpi_command_t>& ScpiDigitalRows();
+const std::vector<scpi_command_t>& ScpiKeyRows();
+
+// Deliveries of an armed upload (the worker calls them with the message).
+int SetConfig(scpi_t* context, const char* data, int size);
+int SCPI_RecvDigitalData(scpi_t* context, const char* data, int len);

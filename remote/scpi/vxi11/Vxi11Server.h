@@ -1,0 +1,29 @@
+#pragma once
+
+// The VXI-11 server of the SCPI remote control: the core, abort and
+// interrupt programs, version 1, on UDP and TCP, with one link "inst0".
+// Writes go to the SCPI queue, reads take the shared response buffer.
+
+// Withdraws earlier portmapper entries and registers the programs; 0, or -1
+// after the first failure. The entries are withdrawn again at exit.
+int vxi11_init();
+// The RPC service loop; returns only on a fatal error (-1).
+int vxi11_srv_run();
+void* vxi11_srv_run_thread(void*);
+// Starts the service thread the first time in the process; later calls do
+// nothing.
+void vxi11_start_once();
+
+namespace Vxi11 {
+constexpr long kLink = 5000;
+constexpr unsigned short kAbortPort = 666;
+constexpr unsigned long kMaxRecvSize = 1024;
+constexpr long kErrNone = 0;
+constexpr long kErrNotAccessible = 3;
+constexpr long kErrInvalidLink = 4;
+constexpr long kErrIoTimeout = 15;
+constexpr long kFlagEnd = 8;
+constexpr long kReasonRequestCount = 1;
+constexpr long kReasonEnd = 4;
+constexpr const char* kDevice = "inst0";
+}  // namespace Vxi11

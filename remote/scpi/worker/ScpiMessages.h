@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+
+// The road of SCPI messages between the transports and the worker: the
+// System V message queue, the busy flag and the one response buffer.
+//
+// A message is busy from its post until the worker has finished it, and the
+// flag stays set until every posted message is done; the worker empties the
+// response buffer as it starts each message, so a reader that waited for the
+// flag never takes a reply for a later command.
+
+// Most bytes of one message; a longer one is discarded by its transport,
+// which posts scpi_msg_cmd_oversize instead.
+constexpr int kScpiMaxMessage = 4097024;
+constexpr int kScpiTxBufSize = 4097024;
+// Room in front of the response data for a USBTMC bulk-IN header.
+constexpr int kScpiTxHeaderRoom = 12;
+
+// One queue entry: the type is the byte count, the body the address of a heap
+// copy that the worker frees.
+struct scpi_queue_msg {
+    long mtype;
+    char* data;
+};
+
+// Opens the queue of this root (created 0600 and emptied the first time in
+// the process, so no message of an earlier process is ever used); -1 when
+// neither open nor create works.
+int scpi_msg_queue_open();
+// Removes the queue of this root (tests).
+void scpi_msg_queue_remove();
+
+// Marks that a worker receives from the queue; without one, posts refuse.
+void scpi_msg_set_worker(bool running);
+bool scpi_msg_worker_running();
+
+// Copies and posts the bytes: waits up to about 1 s while a message is busy,
+// then marks one more busy message. 0, or -1 without a worker, memory or room.
+int scpi_msg_cmd_write(const void* data, int len);
+// Posts the mark of a message that was longer than kScpiMaxMessage.
+int scpi_msg_cmd_oversize();
+// Blocking receive of the next message; false when the queue went away.
+bool scpi_msg_cmd_read(scpi_queue_msg* msg);
+// Wakes a blocked receive with a stop mark of type kScpiStopType whose body
+// carries the token of the worker it is meant for (a later worker ignores it).
+constexpr long kScpiStopType = 0x7ffffff0;
+constexpr long kScpiOversizeType = kScpiMaxMessage + 1L;
+void scpi_msg_cmd_stop(void* token);
+
+// Busy flag: -1 while any posted message is not done, else 0.
+void scpi_muti_write_flg_set();
+void scpi_muti_write_flg_clr();
+int scpi_msg_reponse_load_finished();
+// Waits until no message is busy, at most timeoutUs of the program clock;
+// true when none is.
+bool scpi_msg_wait_idle(int64_t timeoutUs);
+
+// The response buffer.
+int scpi_msg_reponse_write(const char* buf, int len);
+void scpi_msg_tx_write(const char* buf, int len);
+// Holds the buffer from start to end: the first unread byte, and kScpiTxHeaderRoom
+// writable bytes before it.
+char* scpi_msg_tx_read_start();
+void scpi_msg_tx_read_end(int taken);
+// Unread bytes, between scpi_msg_tx_read_start and scpi_msg_tx_read_end only;
+// at least 3 writable bytes follow them.
+unsigned scpi_msg_tx_held_len();
+unsigned scpi_msg_reponse_avail_len();
+void scpi_msg_reponse_buf_clear();
+
+// The interface mask: bit 0 while the Ethernet carrier is up.
+int scpi_device_set(int k);
+int scpi_device_clr(int k);
+int scpi_device_status(int k);

@@ -1,0 +1,205 @@
+#include "remote/scpi/worker/scpi_thread.h"
+
+#include "core/CChCharacter.h"
+#include "core/CSysParam.h"
+#include "platform/Clock.h"
+#include "platform/ClockWait.h"
+#include "platform/CommandRunner.h"
+#include "platform/Root.h"
+#include "remote/scpi/ScpiLog.h"
+#include "remote/scpi/commands/ScpiContext.h"
+#include "remote/scpi/usbtmc/UsbtmcTransport.h"
+#include "remote/scpi/vxi11/Vxi11Server.h"
+#include "remote/scpi/worker/ScpiMessages.h"
+#include "remote/scpi/worker/scpi_comm.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+
+#include <lzo/lzoconf.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+std::atomic<int> wfile_flag{0};
+int Writech = 0;
+QString WriteName;
+QByteArray WriteData;
+
+namespace {
+
+// In the order the start-up looks for them; the last one when none exists.
+const char* const kUsbtmcNodes[] = {"/dev/usbtmc80", "/dev/usbtmc120", "/dev/usbtmc160", "/dev/usbtmc200"};
+constexpr const char* kUsbtmcFallback = "/dev/usbtmc0";
+constexpr const char* kCarrierFile = "/sys/class/net/eth0/carrier";
+constexpr int kCarrierPollMs = 2000;
+constexpr int kStopPollMs = 10;
+
+bool Exists(const std::string& boardPath) { return QFileInfo::exists(Root::Path(QString::fromStdString(boardPath))); }
+
+std::string PickNode() {
+    for (const char* n : kUsbtmcNodes)
+        if (Exists(n)) return n;
+    return kUsbtmcFallback;
+}
+
+void miniCompress_init() {
+    SCPI_LOG("scpi-INFO", "\nLZO real-time data compression library (v%s, %s).\n\r\n", lzo_version_string(),
+             lzo_version_date());
+    if (lzo_init() != LZO_E_OK) {
+        SCPI_LOG("scpi-ERRO", "internal error - lzo_init() failed !!!\n\r\n");
+        SCPI_LOG("scpi-ERRO", "(this usually indicates a compiler bug - try recompiling\nwithout optimizations, and "
+                              "enable '-DLZO_DEBUG' for diagnostics)\n\r\n");
+    }
+}
+
+uintptr_t NextGeneration() {
+    static std::atomic<uintptr_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
+scpi_thread::scpi_thread(ScpiHost* host) : m_comm(std::make_unique<scpi_comm>(host)), m_generation(NextGeneration()) {
+    const int id = scpi_msg_queue_open();
+    if (id < 0) {
+        SCPI_LOG_USB("usb-ERRO", "failed to create scpi sem!");
+        return;
+    }
+    scpiInit(this);
+    scpi_adpt_init(id);
+    m_thread = new QThread;
+    moveToThread(m_thread);
+    connect(m_thread, &QThread::started, this, &scpi_thread::slotOfThread);
+    m_thread->start(QThread::InheritPriority);
+}
+
+scpi_thread::~scpi_thread() {
+    scpi_msg_set_worker(false);
+    {
+        std::lock_guard<std::mutex> guard(m_stopLock);
+        m_stop = true;
+    }
+    m_stopChanged.notify_all();
+    if (m_usbtmc) m_usbtmc->Stop();
+    if (m_thread) {
+        scpi_msg_cmd_stop(reinterpret_cast<void*>(m_generation));
+        // A handler may wait for the GUI thread, which is this one.
+        while (!m_thread->wait(kStopPollMs)) QCoreApplication::processEvents(QEventLoop::AllEvents, kStopPollMs);
+        delete m_thread;
+    }
+    if (m_reader.joinable()) m_reader.join();
+    if (m_watcher.joinable()) m_watcher.join();
+    if (scpi_context.user_context == this) scpi_context.user_context = nullptr;
+}
+
+void scpi_thread::emitSendKey(int key) { m_comm->emitStepKey(key); }
+
+bool scpi_thread::Pause(int ms) {
+    std::unique_lock<std::mutex> lock(m_stopLock);
+    return !Clock::WaitFor(m_stopChanged, lock, int64_t(ms) * 1000, [this] { return m_stop.load(); });
+}
+
+bool scpi_thread::NodeExists() const { return Exists(m_node); }
+
+void scpi_thread::scpi_adpt_init(int msgid) {
+    miniCompress_init();
+    CommandRunner::Run({"rmmod", "-f", "hostlink"});
+    Clock::SleepMs(10);
+    CommandRunner::Run({"rmmod", "-f", "g_usbtmc"});
+    Clock::SleepMs(10);
+    ScpiSetSerialText(CSysParam::GetSN());
+    const std::string product = std::string("Product=") + kScpiModel;
+    const std::string serial = std::string("Serial=") + ScpiSerialText();
+    const CommandRunner::Args load{"modprobe", "g_usbtmc", product, serial};
+    SCPI_LOG("scpi-INFO", "%s\r\n", CommandRunner::LogLine(load).c_str());
+    CommandRunner::Run(load);
+    Clock::SleepMs(50);
+    m_node = PickNode();
+    std::memset(Bandwidth.DevPath, 0, sizeof Bandwidth.DevPath);
+    std::strncpy(Bandwidth.DevPath, m_node.c_str(), sizeof Bandwidth.DevPath - 1);
+    m_msgid = msgid;
+    scpi_msg_set_worker(true);
+    m_usbtmc = std::make_unique<UsbtmcTransport>(m_node);
+    m_reader = std::thread([this] { m_usbtmc->usbtmcThread(); });
+    m_watcher = std::thread([this] { scpi_hot_plug_thread(); });
+    vxi11_start_once();
+}
+
+void scpi_thread::slotOfThread() {
+    while (!m_stop.load() && NodeExists()) {
+        scpi_queue_msg msg{};
+        if (!scpi_msg_cmd_read(&msg)) break;
+        if (msg.mtype == kScpiStopType) {
+            if (reinterpret_cast<uintptr_t>(msg.data) == m_generation) break;
+            continue;  // meant for an earlier worker
+        }
+        HandleMessage(msg.mtype, msg.data);
+    }
+    SCPI_LOG("scpi-INFO", "scpi_thread stop\n\r\r\n");
+    m_loopEnded = true;
+    QThread::currentThread()->quit();
+}
+
+void scpi_thread::HandleMessage(long count, char* data) {
+    // The reply belongs to the message that starts now.
+    scpi_msg_reponse_buf_clear();
+    if (count == kScpiOversizeType) {
+        wfile_flag = 0;
+        SCPI_ErrorPush(&scpi_context, SCPI_ERROR_TOO_MUCH_DATA);
+    } else if (!data) {
+        SCPI_LOG("scpi-ERRO", "null scpi cmd\r\n");
+    } else {
+        const int len = int(count);
+        const int kind = wfile_flag.load();
+        if (kind == 0) {
+            if (len == 5 && std::memcmp(data, "WFILE", 5) == 0) SCPI_LOG("scpi-ERRO", "error!wfile no \\ n\r\n");
+            SCPI_Input(&scpi_context, data, len);
+        } else {
+            if (kind == 2 || kind == 3) {
+                WriteData = QByteArray(data, len);
+                m_comm->emitRemoteArb(WriteData, Writech, kind == 3, true);
+            } else if (kind == 5 && WriteName == "sysConfigure") {
+                SetConfig(&scpi_context, data, len);
+            } else if (kind == 6 && WriteName == "digitalData") {
+                SCPI_RecvDigitalData(&scpi_context, data, len);
+            }
+            wfile_flag = 0;
+        }
+    }
+    std::free(data);
+    scpi_muti_write_flg_clr();
+}
+
+void scpi_thread::scpi_hot_plug_thread() {
+    const std::string path = Root::Path(kCarrierFile);
+    unsigned char eth0_carrier = 0;
+    while (!m_stop.load() && NodeExists()) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            SCPI_LOG("scpi-INFO", "~open fiel err=%d\r\n", fd);
+            return;
+        }
+        char text[51] = {};
+        const ssize_t n = ::read(fd, text, 50);
+        if (n < 0) {
+            ::close(fd);
+            continue;
+        }
+        eth0_carrier = std::atoi(text) != 0;
+        const bool up = scpi_device_status(0) == 0;
+        if (up && !eth0_carrier) {
+            scpi_device_clr(0);
+            SCPI_LOG("scpi-INFO", "~connect->disconnect\r\n");
+        } else if (!up && eth0_carrier) {
+            scpi_device_set(0);
+            SCPI_LOG("scpi-INFO", "~disconnect->connect\r\n");
+        }
+        ::close(fd);
+        if (!Pause(kCarrierPollMs)) break;
+    }
+    SCPI_LOG("scpi-INFO", "scpi_hot_plug_thread stop\n\r\r\n");
+}

@@ -1,0 +1,70 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class QThread;
+class ScpiHost;
+class scpi_comm;
+class UsbtmcTransport;
+
+// The raw upload armed for the next message: 0 none, 2 modulating wave,
+// 3 carrier wave, 5 settings image, 6 digital-output data.
+extern std::atomic<int> wfile_flag;
+extern int Writech;          // channel index of a wave upload
+extern QString WriteName;    // "sysConfigure" or "digitalData"
+extern QByteArray WriteData; // the last wave upload
+
+// The SCPI worker: loads the USBTMC gadget driver, starts the USBTMC reader,
+// the LAN-carrier watcher and (once per process) the VXI-11 service, and
+// runs every queued message through the parser on its own thread. Deleting
+// it ends its loop, reader and watcher first; the GUI thread's queued work
+// keeps running meanwhile, so a handler waiting on it can finish.
+class scpi_thread : public QObject {
+    Q_OBJECT
+public:
+    explicit scpi_thread(ScpiHost* host);
+    ~scpi_thread() override;
+
+    // The worker's sendKey: the key dispatch with its lock test, queued.
+    void emitSendKey(int key);
+    scpi_comm* comm() const { return m_comm.get(); }
+    // The node the start-up picked (board path).
+    const std::string& node() const { return m_node; }
+    // True once the loop has taken the stop mark or the node went away.
+    bool LoopEnded() const { return m_loopEnded.load(); }
+
+public slots:
+    void slotOfThread();
+
+private:
+    void scpi_adpt_init(int msgid);
+    void scpi_hot_plug_thread();
+    void HandleMessage(long count, char* data);
+    // Waits up to ms unless the worker stops; false when it stops.
+    bool Pause(int ms);
+    bool NodeExists() const;
+
+    std::unique_ptr<scpi_comm> m_comm;
+    std::unique_ptr<UsbtmcTransport> m_usbtmc;
+    QThread* m_thread = nullptr;
+    std::thread m_reader;
+    std::thread m_watcher;
+    std::string m_node;
+    int m_msgid = -1;
+    // Names this worker's stop mark; a mark an earlier worker left unread
+    // never stops a later one, even at the same address.
+    const uintptr_t m_generation;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_loopEnded{false};
+    std::mutex m_stopLock;
+    std::condition_variable m_stopChanged;
+};

@@ -1,0 +1,69 @@
+#pragma once
+// A running SCPI worker on a fresh simulated board, with a recording main
+// window. The worker registers the VXI-11 programs with the host's
+// portmapper, so suites that use it carry "Portmapper" in their names and
+// run one at a time.
+#include "core/CSysParam.h"
+#include "platform/GadgetDrivers.h"
+#include "remote/scpi/commands/ScpiContext.h"
+#include "remote/scpi/worker/ScpiMessages.h"
+#include "remote/scpi/worker/scpi_thread.h"
+#include "remote/tests/scpi/FakeScpiHost.h"
+#include "testsupport/SimBoard.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+class ScpiWorkerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GadgetDrivers::InstallSimulation();
+        board_.root.write("/sys/class/net/eth0/carrier", "1\n");
+        host.sysInfo = QStringList{"WG-SIM 2000", "RV 1.0", "L 2.0", "H 3.0", ""};
+        CSysParam::SetSN("SN42");
+        ScpiClearErrors();
+        scpi_msg_reponse_buf_clear();
+        wfile_flag = 0;
+        worker = std::make_unique<scpi_thread>(&host);
+    }
+    void TearDown() override {
+        worker.reset();
+        scpi_msg_queue_remove();
+        GadgetDrivers::RemoveSimulation();
+    }
+
+    // Runs the GUI thread until no message is busy; false after ms.
+    static bool WaitIdle(int ms = 5000) {
+        QElapsedTimer t;
+        t.start();
+        while (scpi_msg_reponse_load_finished() != 0) {
+            if (t.elapsed() > ms) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        QCoreApplication::processEvents();
+        return true;
+    }
+    // Takes every unread reply byte.
+    static std::string TakeReply() {
+        const char* p = scpi_msg_tx_read_start();
+        const std::string reply(p, scpi_msg_tx_held_len());
+        scpi_msg_tx_read_end(int(reply.size()));
+        return reply;
+    }
+    // Posts one message, waits until it is done and takes its reply.
+    static std::string Send(const std::string& message) {
+        EXPECT_EQ(scpi_msg_cmd_write(message.data(), int(message.size())), 0) << message;
+        EXPECT_TRUE(WaitIdle()) << message;
+        return TakeReply();
+    }
+    std::string Idn() const { return "KOVAL Technologies,WG-SIM 2000,SN42,00.00.0001\r\n"; }
+
+    SimBoard board_;
+    FakeScpiHost host;
+    std::unique_ptr<scpi_thread> worker;
+};

@@ -1,0 +1,136 @@
+// The queue, the busy flag, the response buffer and the worker loop.
+#include "remote/tests/scpi/ScpiWorkerFixture.h"
+
+#include "platform/CommandRunner.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::vector<int16_t> Errors() { return ScpiErrors(); }
+
+TEST(ScpiResponseBufferTest, KeepsWhatFitsAndRewindsWhenRead) {
+    scpi_msg_reponse_buf_clear();
+    EXPECT_EQ(scpi_msg_reponse_avail_len(), 0u);
+    std::string big(4097020, 'x');
+    ASSERT_EQ(scpi_msg_reponse_write(big.data(), int(big.size())), 0);
+    ASSERT_EQ(scpi_msg_reponse_write("0123456789", 10), 0);
+    EXPECT_EQ(scpi_msg_reponse_avail_len(), 4097023u);
+    char* p = scpi_msg_tx_read_start();
+    EXPECT_EQ(std::string(p + 4097020, 3), "012");
+    scpi_msg_tx_read_end(4097000);
+    EXPECT_EQ(scpi_msg_reponse_avail_len(), 23u);
+    p = scpi_msg_tx_read_start();
+    scpi_msg_tx_read_end(23);
+    EXPECT_EQ(scpi_msg_reponse_avail_len(), 0u);
+    // Both positions are back at the start.
+    ASSERT_EQ(scpi_msg_reponse_write("ab", 2), 0);
+    EXPECT_EQ(scpi_msg_tx_read_start(), p - 4097000);
+    scpi_msg_tx_read_end(0);
+    EXPECT_EQ(scpi_msg_reponse_write(nullptr, 2), -1);
+    scpi_msg_reponse_buf_clear();
+}
+
+TEST(ScpiBusyFlagTest, StaysSetUntilEveryMessageIsDoneAndWakesTheWaiter) {
+    scpi_muti_write_flg_set();
+    scpi_muti_write_flg_set();
+    EXPECT_EQ(scpi_msg_reponse_load_finished(), -1);
+    scpi_muti_write_flg_clr();
+    EXPECT_EQ(scpi_msg_reponse_load_finished(), -1);
+    EXPECT_FALSE(scpi_msg_wait_idle(1000));
+    std::atomic<bool> woke{false};
+    std::thread waiter([&] { woke = scpi_msg_wait_idle(20 * 1000 * 1000); });
+    QThread::msleep(20);
+    scpi_muti_write_flg_clr();
+    waiter.join();
+    EXPECT_TRUE(woke.load());
+    EXPECT_EQ(scpi_msg_reponse_load_finished(), 0);
+}
+
+TEST(ScpiQueueTest, WithoutAWorkerNothingIsPosted) {
+    SimBoard board;
+    ASSERT_GE(scpi_msg_queue_open(), 0);
+    scpi_msg_set_worker(false);
+    EXPECT_EQ(scpi_msg_cmd_write("*IDN?\n", 6), -1);
+    EXPECT_EQ(scpi_msg_reponse_load_finished(), 0);
+    scpi_msg_queue_remove();
+}
+
+class ScpiWorkerPortmapperTest : public ScpiWorkerFixture {};
+
+TEST_F(ScpiWorkerPortmapperTest, StartLoadsTheUsbtmcDriverWithTheSerialAsItsOwnArgument) {
+    const QByteArray log = board_.root.read(CommandRunner::kLogPath);
+    EXPECT_TRUE(log.startsWith("rmmod -f hostlink\nrmmod -f g_usbtmc\nmodprobe g_usbtmc Product=ZKR7XXX Serial=SN42\n"))
+        << log.toStdString();
+    EXPECT_EQ(worker->node(), "/dev/usbtmc200");
+}
+
+TEST_F(ScpiWorkerPortmapperTest, UnitsAndMessagesRunInOrder) {
+    EXPECT_EQ(Send("*IDN?\n*IDN?\n"), Idn() + Idn());
+    EXPECT_EQ(Send("*IDN?;*IDN?\n"), Idn().substr(0, Idn().size() - 2) + ";" + Idn());
+    // The end of the message ends its last unit.
+    EXPECT_EQ(Send("*IDN?"), Idn());
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ScpiWorkerPortmapperTest, MessagesAbove255BytesAreRefusedWhole) {
+    const std::string ok = "*IDN?" + std::string(249, ' ') + "\n";
+    ASSERT_EQ(ok.size(), 255u);
+    EXPECT_EQ(Send(ok), Idn());
+    EXPECT_EQ(Send(ok + " "), "");
+    EXPECT_EQ(Errors(), std::vector<int16_t>{-223});
+    // The next message is unharmed.
+    EXPECT_EQ(Send("*IDN?\n"), Idn());
+}
+
+TEST_F(ScpiWorkerPortmapperTest, AnArmedUploadTakesTheNextMessageWhole) {
+    EXPECT_EQ(Send("WARB1:CARR\n"), "");
+    EXPECT_EQ(Send("*IDN?\n"), "");
+    EXPECT_EQ(host.Calls(), std::vector<std::string>{"arb 6 0 base en"});
+    EXPECT_EQ(host.arbs.at(0), QByteArray("*IDN?\n"));
+    EXPECT_EQ(Send("*IDN?\n"), Idn());
+    EXPECT_EQ(Send("WARB2:MOD\n"), "");
+    EXPECT_EQ(Send("abc"), "");
+    EXPECT_EQ(host.Calls().back(), "arb 3 1 mod en");
+    EXPECT_EQ(Send("WARB3:CARR\n"), "");
+    EXPECT_EQ(Send("*IDN?\n"), Idn());
+    EXPECT_EQ(Errors(), std::vector<int16_t>{-108});
+}
+
+TEST_F(ScpiWorkerPortmapperTest, AnOversizedMessageCancelsTheUploadAndQueuesTooMuchData) {
+    EXPECT_EQ(Send("WARB1:CARR\n"), "");
+    ASSERT_EQ(scpi_msg_cmd_oversize(), 0);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Errors(), std::vector<int16_t>{-223});
+    EXPECT_EQ(wfile_flag.load(), 0);
+    EXPECT_EQ(Send("*IDN?\n"), Idn());
+    EXPECT_TRUE(host.arbs.empty());
+}
+
+TEST_F(ScpiWorkerPortmapperTest, AReplyIsNeverTakenForALaterCommand) {
+    // Two queries posted back to back: the reader that waited sees the second's.
+    ASSERT_EQ(scpi_msg_cmd_write("*IDN?\n", 6), 0);
+    ASSERT_EQ(scpi_msg_cmd_write("*IDN?;*IDN?\n", 12), 0);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(TakeReply(), Idn().substr(0, Idn().size() - 2) + ";" + Idn());
+}
+
+TEST_F(ScpiWorkerPortmapperTest, SwitchingThePortTwiceLeavesOneWorkerLoop) {
+    for (int i = 0; i < 2; ++i) {
+        scpi_thread* old = worker.get();
+        worker.reset();
+        EXPECT_FALSE(scpi_msg_worker_running());
+        EXPECT_EQ(scpi_msg_cmd_write("*IDN?\n", 6), -1);
+        worker = std::make_unique<scpi_thread>(&host);
+        (void)old;
+        EXPECT_EQ(Send("*IDN?\n"), Idn());
+    }
+    const QString log = QString::fromLatin1(board_.root.read(CommandRunner::kLogPath));
+    EXPECT_EQ(log.count("modprobe g_usbtmc"), 3);
+    EXPECT_EQ(log.count("rmmod -f g_usbtmc"), 3 + 2);  // each start, and each reader's end
+}
+
+}  // namespace
