@@ -1,0 +1,196 @@
+// The USBTMC device side against a PC on the driver stand-in's node: one
+// write of the PC is one transfer, which the node hands over in packets of at
+// most 512 bytes.
+#include "remote/scpi/usbtmc/UsbtmcHeader.h"
+#include "remote/tests/scpi/ScpiWorkerFixture.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+struct Reply {
+    usb_tmc_bulk_header header{};
+    QByteArray data;   // TransferSize bytes
+    QByteArray align;  // the bytes after them
+    int size = 0;      // bytes of the transfer
+};
+
+class UsbtmcPc {
+public:
+    explicit UsbtmcPc(const QString& hostPath) {
+        fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        const QByteArray p = hostPath.toLocal8Bit();
+        std::memcpy(a.sun_path, p.constData(), size_t(p.size()));
+        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~UsbtmcPc() { ::close(fd_); }
+    bool ok() const { return ok_; }
+
+    static QByteArray Header(uint8_t msgId, uint32_t size, uint8_t attributes, uint8_t tag, uint8_t inverse) {
+        usb_tmc_bulk_header h{};
+        h.MsgID = msgId;
+        h.bTag = tag;
+        h.bTagInverse = inverse;
+        h.TransferSize = size;
+        h.bmTransferAttributes = attributes;
+        return QByteArray(reinterpret_cast<const char*>(&h), sizeof h);
+    }
+    // One DEV_DEP_MSG_OUT transfer with its alignment bytes.
+    void Out(const QByteArray& data, bool eom = true, uint8_t tag = 1, int inverse = -1) {
+        QByteArray t = Header(Usbtmc::DEV_DEP_MSG_OUT, uint32_t(data.size()), eom ? Usbtmc::kEom : 0, tag,
+                              uint8_t(inverse < 0 ? ~tag : inverse)) + data;
+        t.append(QByteArray((4 - t.size() % 4) % 4, '\0'));
+        Send(t);
+    }
+    void In(uint32_t size, uint8_t attributes = 0, uint8_t tag = 2) {
+        Send(Header(Usbtmc::REQUEST_DEV_DEP_MSG_IN, size, attributes, tag, uint8_t(~tag)));
+    }
+    void Send(const QByteArray& b) { ::send(fd_, b.constData(), size_t(b.size()), MSG_NOSIGNAL); }
+    // The next transfer, running the GUI thread meanwhile; size 0 after ms.
+    Reply Receive(int ms = 15000) {
+        Reply r;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0) continue;
+            QByteArray b(65536, '\0');
+            const ssize_t n = ::recv(fd_, b.data(), size_t(b.size()), 0);
+            if (n < 12) return r;
+            r.size = int(n);
+            std::memcpy(&r.header, b.constData(), 12);
+            r.data = b.mid(12, int(r.header.TransferSize));
+            r.align = b.mid(12 + int(r.header.TransferSize), int(n) - 12 - int(r.header.TransferSize));
+            return r;
+        }
+        return r;
+    }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+class UsbtmcPortmapperTest : public ScpiWorkerFixture {
+protected:
+    void SetUp() override {
+        ScpiWorkerFixture::SetUp();
+        pc = std::make_unique<UsbtmcPc>(board_.root.file("/dev/usbtmc200"));
+        ASSERT_TRUE(pc->ok());
+    }
+    void TearDown() override {
+        pc.reset();
+        ScpiWorkerFixture::TearDown();
+    }
+    // The identification through the node.
+    void ExpectIdn(uint8_t tag = 1, int inverse = -1) {
+        pc->Out("*IDN?\n", true, tag, inverse);
+        pc->In(1024);
+        const Reply r = pc->Receive();
+        EXPECT_EQ(r.data.toStdString(), Idn());
+        EXPECT_EQ(r.header.bmTransferAttributes, 1);
+    }
+    std::unique_ptr<UsbtmcPc> pc;
+};
+
+TEST_F(UsbtmcPortmapperTest, AQueryInOnePacketAndItsReplyWithEom) {
+    pc->Out("*IDN?\n");  // 12 + 6 + 2 bytes
+    pc->In(1024, 0, 7);
+    const Reply r = pc->Receive();
+    EXPECT_EQ(r.data.toStdString(), Idn());
+    EXPECT_EQ(r.header.MsgID, Usbtmc::DEV_DEP_MSG_IN);
+    EXPECT_EQ(r.header.bTag, 7);
+    EXPECT_EQ(r.header.bmTransferAttributes, 1);
+    EXPECT_EQ(r.size % 4, 0);
+    EXPECT_EQ(r.align, QByteArray(r.align.size(), '\0'));
+}
+
+TEST_F(UsbtmcPortmapperTest, ALongReplyLeavesInRequestSizedParts) {
+    QByteArray reply(5000, '\0');
+    for (int i = 0; i < reply.size(); ++i) reply[i] = char('A' + i % 63);
+    ASSERT_EQ(scpi_msg_reponse_write(reply.constData(), reply.size()), 0);
+    QByteArray got;
+    const int sizes[] = {2060, 2060, 916};
+    const int attributes[] = {0, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        pc->In(2048);
+        const Reply r = pc->Receive();
+        EXPECT_EQ(r.size, sizes[i]) << i;
+        EXPECT_EQ(r.header.bmTransferAttributes, attributes[i]) << i;
+        got += r.data;
+    }
+    EXPECT_EQ(got, reply);
+}
+
+TEST_F(UsbtmcPortmapperTest, TransfersOverSeveralPacketsAndMessagesOverSeveralTransfers) {
+    const struct {
+        std::vector<std::pair<int, bool>> transfers;  // bytes, EOM
+        int message;
+    } cases[] = {
+        {{{600, true}}, 600},                 // 512 + 100 bytes
+        {{{1000, false}, {20, true}}, 1020},  // two packets, then one
+        {{{3, false}, {5, true}}, 8},         // one-packet transfers are joined, without their alignment
+        {{{2000, false}, {2000, false}, {1, true}}, 4001},
+    };
+    for (const auto& c : cases) {
+        host.arbs.clear();
+        pc->Out("WARB1:CARR\n");
+        ASSERT_TRUE(WaitIdle());
+        QByteArray all;
+        for (const auto& [bytes, eom] : c.transfers) {
+            const QByteArray part(bytes, char('a' + all.size() % 26));
+            all += part;
+            pc->Out(part, eom);
+        }
+        QElapsedTimer t;
+        t.start();
+        while (host.arbs.empty() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_EQ(host.arbs.size(), 1u) << c.message;
+        EXPECT_EQ(host.arbs[0], all) << c.message;
+        EXPECT_EQ(host.arbs[0].size(), c.message);
+    }
+}
+
+TEST_F(UsbtmcPortmapperTest, FaultsReopenTheNodeAndRunNothing) {
+    const struct {
+        const char* name;
+        QByteArray packet;
+    } faults[] = {
+        {"bTag 5 with 0xFB", UsbtmcPc::Header(1, 6, 1, 5, 0xFB) + "*IDN?\n\0\0"},
+        {"IN request without a query", UsbtmcPc::Header(2, 1024, 0, 3, 0xFC)},
+        {"TermChar", UsbtmcPc::Header(2, 1024, Usbtmc::kTermCharEnabled, 3, 0xFC)},
+        {"vendor OUT", UsbtmcPc::Header(126, 0, 0, 3, 0xFC)},
+        {"vendor IN", UsbtmcPc::Header(127, 0, 0, 3, 0xFC)},
+        {"short packet", QByteArray("\x01\x01\xfe\x00", 4)},
+        {"TransferSize past the limit", UsbtmcPc::Header(1, 4097025, 1, 3, 0xFC) + "*IDN?\n\0\0"},
+    };
+    for (const auto& f : faults) {
+        pc->Send(f.packet);
+        EXPECT_EQ(pc->Receive(300).size, 0) << f.name;
+        // The connection outlives the reopen.
+        ExpectIdn();
+    }
+    ExpectIdn(5, 0xFA);
+    EXPECT_TRUE(ScpiErrors().empty());
+}
+
+TEST_F(UsbtmcPortmapperTest, AResetDisarmsTheUpload) {
+    pc->Out("WARB1:CARR\n");
+    QElapsedTimer t;
+    t.start();
+    while (wfile_flag.load() != 3 && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(wfile_flag.load(), 3);
+    pc->Send(UsbtmcPc::Header(126, 0, 0, 3, 0xFC));
+    ExpectIdn();
+    EXPECT_TRUE(host.arbs.empty());
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The VXI-11 procedures as the RPC layer calls them, off the GUI thread.
+#include "remote/scpi/vxi11/Vxi11Server.h"
+#include "remote/scpi/vxi11/Vxi11WriteJoiner.h"
+#include "remote/tests/scpi/ScpiWorkerFixture.h"
+
+#include "vxi11/vxi11.h"
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+// Runs fn on a thread of its own, as the service loop does, while the GUI
+// thread keeps running.
+void OffGui(const std::function<void()>& fn) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        fn();
+        done = true;
+    });
+    while (!done.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    t.join();
+}
+
+class Vxi11PortmapperTest : public ScpiWorkerFixture {
+protected:
+    Device_WriteResp Write(const std::string& data, bool end = true, long lid = Vxi11::kLink) {
+        Device_WriteParms p{};
+        p.lid = lid;
+        p.flags = end ? Vxi11::kFlagEnd : 0;
+        p.data.data_len = u_int(data.size());
+        p.data.data_val = const_cast<char*>(data.data());
+        Device_WriteResp r{};
+        OffGui([&] { r = *device_write_1_svc(&p, nullptr); });
+        return r;
+    }
+    struct Read {
+        long error;
+        long reason;
+        std::string data;
+    };
+    Read ReadReply(unsigned long size, unsigned long timeoutMs = 2000, long lid = Vxi11::kLink) {
+        Device_ReadParms p{};
+        p.lid = lid;
+        p.requestSize = size;
+        p.io_timeout = timeoutMs;
+        Read out{};
+        OffGui([&] {
+            const Device_ReadResp* r = device_read_1_svc(&p, nullptr);
+            out = Read{r->error, r->reason, std::string(r->data.data_val, r->data.data_len)};
+        });
+        return out;
+    }
+};
+
+TEST_F(Vxi11PortmapperTest, OneLinkNamedInst0) {
+    const struct {
+        const char* device;
+        long error, lid;
+    } cases[] = {{"inst0", 0, 5000}, {"inst1", 3, 0}, {"", 3, 0}, {"INST0", 3, 0}};
+    for (const auto& c : cases) {
+        Create_LinkParms p{};
+        p.device = const_cast<char*>(c.device);
+        const Create_LinkResp* r = create_link_1_svc(&p, nullptr);
+        EXPECT_EQ(r->error, c.error) << c.device;
+        EXPECT_EQ(r->lid, c.lid) << c.device;
+        EXPECT_EQ(r->abortPort, 666) << c.device;
+        EXPECT_EQ(r->maxRecvSize, 1024u) << c.device;
+    }
+}
+
+TEST_F(Vxi11PortmapperTest, AQueryAndItsReply) {
+    const Device_WriteResp w = Write("*IDN?\n");
+    EXPECT_EQ(w.error, 0);
+    EXPECT_EQ(w.size, 6u);
+    const Read r = ReadReply(1000);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(r.reason, Vxi11::kReasonEnd);
+    EXPECT_EQ(r.data, Idn());
+    // Nothing left: no data, and END.
+    const Read again = ReadReply(1000, 0);
+    EXPECT_EQ(again.error, 0);
+    EXPECT_EQ(again.data, "");
+}
+
+TEST_F(Vxi11PortmapperTest, EndComesOnlyWithTheLastByte) {
+    const std::string reply = "0123456789abcdefghijABCDEFGHIJ";
+    ASSERT_EQ(scpi_msg_reponse_write(reply.data(), int(reply.size())), 0);
+    const long reasons[] = {1, 1, 4};
+    std::string got;
+    for (long reason : reasons) {
+        const Read r = ReadReply(10, 0);
+        EXPECT_EQ(r.reason, reason);
+        got += r.data;
+    }
+    EXPECT_EQ(got, reply);
+}
+
+TEST_F(Vxi11PortmapperTest, WritesAreJoinedUntilEnd) {
+    EXPECT_EQ(Write("WARB1:CARR\n").error, 0);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Write(std::string(1024, 'a'), false).error, 0);
+    EXPECT_EQ(Write(std::string(1024, 'b'), false).error, 0);
+    EXPECT_TRUE(host.arbs.empty());
+    EXPECT_EQ(Write(std::string(92, 'c'), true).error, 0);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(host.arbs.size(), 1u);
+    EXPECT_EQ(host.arbs[0].size(), 2140);
+    EXPECT_EQ(host.arbs[0].right(1), "c");
+}
+
+TEST_F(Vxi11PortmapperTest, ABusyReadTimesOutAndLeavesTheReply) {
+    ASSERT_EQ(scpi_msg_reponse_write("late\r\n", 6), 0);
+    scpi_muti_write_flg_set();
+    const Read r = ReadReply(100, 50);
+    EXPECT_EQ(r.error, Vxi11::kErrIoTimeout);
+    EXPECT_EQ(r.data, "");
+    scpi_muti_write_flg_clr();
+    EXPECT_EQ(ReadReply(100, 0).data, "late\r\n");
+}
+
+TEST_F(Vxi11PortmapperTest, WrongLinksClearAndNoWorker) {
+    EXPECT_EQ(Write("*IDN?\n", true, 7).error, Vxi11::kErrInvalidLink);
+    EXPECT_EQ(ReadReply(100, 0, 7).error, Vxi11::kErrInvalidLink);
+    ASSERT_EQ(scpi_msg_reponse_write("old\r\n", 5), 0);
+    Device_GenericParms g{};
+    g.lid = Vxi11::kLink;
+    EXPECT_EQ(device_clear_1_svc(&g, nullptr)->error, 0);
+    EXPECT_EQ(ReadReply(100, 0).data, "");
+    worker.reset();
+    EXPECT_EQ(Write("*IDN?\n").error, Vxi11::kErrNotAccessible);
+    EXPECT_EQ(scpi_msg_reponse_load_finished(), 0);
+}
+
+TEST(Vxi11WriteJoinerTest, JoinsUntilEndAndRefusesWhatPassesTheLimit) {
+    Vxi11WriteJoiner j;
+    EXPECT_EQ(j.Add("ab", 2, false), Vxi11WriteJoiner::Result::Held);
+    EXPECT_EQ(j.Add("c", 1, true), Vxi11WriteJoiner::Result::Message);
+    EXPECT_EQ(std::string(j.message().begin(), j.message().end()), "abc");
+    j.Clear();
+    const std::string chunk(1024 * 1024, 'x');
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(j.Add(chunk.data(), chunk.size(), false), Vxi11WriteJoiner::Result::Held);
+    EXPECT_EQ(j.Add(chunk.data(), 1024 * 1024 - 1024 * 3, false), Vxi11WriteJoiner::Result::Held);
+    EXPECT_EQ(j.Add(chunk.data(), 1, true), Vxi11WriteJoiner::Result::Oversize);
+    j.Clear();
+    EXPECT_EQ(j.Add("d", 1, true), Vxi11WriteJoiner::Result::Message);
+    EXPECT_EQ(j.message().size(), 1u);
+}
+
+}  // namespace
