@@ -195,6 +195,8 @@ bool LoadSysParamData(const unsigned char* data, int length, bool dateCheck) {
     return true;
 }
 
+void TakeSettingsImage(unsigned char* out) { TakeImage(out, true); }
+
 void ResetLastSavedImage() { std::memset(gLastSaved, 0, kHWinfoSize); }
 
 namespace SG {

@@ -32,6 +32,10 @@ bool LoadSysParam(const QString& path);
 // and fields (HWinfoCheck) hold; on refusal HWinfo is left unchanged.
 bool LoadSysParamData(const unsigned char* data, int length, bool dateCheck);
 
+// The current settings with magic, build stamp and check word, as a file
+// holds them (the image that remote peers read).
+void TakeSettingsImage(unsigned char* out);
+
 // Forgets the last saved image, as at program start (tests).
 void ResetLastSavedImage();
 

@@ -17,6 +17,7 @@ bash "$here/tools/layout-root.sh" "$WAVEGEN_ROOT"
 # (platform/HOST-RESOURCES.md); tests leave both to free ports and no portmapper.
 export WAVEGEN_PCLINK_PORT=${WAVEGEN_PCLINK_PORT:-7262}
 export WAVEGEN_PORTMAPPER=${WAVEGEN_PORTMAPPER:-1}
+[ "$WAVEGEN_PORTMAPPER" != 1 ] || bash "$here/tools/rpcbind-up.sh"
 if [ -z "${QT_QPA_PLATFORM:-}" ]; then
   if /usr/bin/python3 "$here/tools/display-answers.py"; then export QT_QPA_PLATFORM=xcb; else export QT_QPA_PLATFORM=offscreen; fi
 fi

@@ -18,6 +18,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/tools/deps.sh"
+# The VXI-11 peer tests need a portmapper.
+bash "$here/tools/rpcbind-up.sh"
 export SKIP_DEPS=1
 build=${BUILD_DIR:-$here/build}
 logs=$build-logs

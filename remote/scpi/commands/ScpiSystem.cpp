@@ -1,31 +1,295 @@
 // Identification, system and factory commands.
 #include "remote/scpi/commands/ScpiContext.h"
 
+#include "Param/CLan.h"
+#include "core/CChCharacter.h"
+#include "core/CSetParam.h"
+#include "core/CSysParam.h"
+#include "core/HWinfo.h"
 #include "core/HWinfoStore.h"
+#include "core/SerialNumber.h"
+#include "functions/CCounter.h"
+#include "platform/Clock.h"
 #include "platform/GuiThread.h"
+#include "remote/RemoteParamCodes.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/ScpiHost.h"
 #include "remote/scpi/worker/scpi_comm.h"
+#include "remote/scpi/worker/scpi_thread.h"
 
 #include <QString>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+
+std::atomic<bool> pc_lock{false};
 
 namespace {
 
-QString SysInfoLine(scpi_t* context, int i) {
+constexpr int kCounterKey = 67;
+constexpr int kResetPauseMs = 500;
+constexpr int kPanelKeyPauseMs = 5;
+constexpr unsigned kLockForever = 0xFFFFFFFFu;
+constexpr int kAllKeys = 255;
+const int cbacklight[] = {30, 40, 50, 60, 70, 80, 90, 100};
+
+const scpi_choice_def_t ChoicePhaseMode[] = {{"INDependent", 0}, {"SYNChronization", 1}, {nullptr, 0}};
+const scpi_choice_def_t ChoiceLanguage[] = {
+    {"ENGLish", 0}, {"SIMChinese", 1}, {"TRAChinese", 2}, {"KOREan", 3}, {nullptr, 0}};
+const scpi_choice_def_t ChoiceNumFormat[] = {{"COMMa", 0}, {"SPACe", 1}, {nullptr, 0}};
+const scpi_choice_def_t ChoiceSleepTime[] = {
+    {"CLOSe", 0}, {"5MIN", 1}, {"15MIN", 2}, {"30MIN", 3}, {"60MIN", 4}, {nullptr, 0}};
+
+// The long-form keyword of a tag, empty for none.
+const char* KeywordOf(const scpi_choice_def_t* table, int32_t tag) {
+    for (; table->name; ++table)
+        if (table->tag == tag) return table->name;
+    return "";
+}
+
+scpi_result_t ResultKeyword(scpi_t* context, const scpi_choice_def_t* table, int32_t tag) {
+    const char* k = KeywordOf(table, tag);
+    SCPI_ResultCharacters(context, k, std::strlen(k));
+    return SCPI_RES_OK;
+}
+
+scpi_result_t ResultText(scpi_t* context, const QByteArray& text) {
+    SCPI_ResultCharacters(context, text.constData(), size_t(text.size()));
+    return SCPI_RES_OK;
+}
+
+// The failed read of a parameter: the reader's entry, then -109.
+scpi_result_t MissingParam(scpi_t* context) {
+    SCPI_ErrorPush(context, SCPI_ERROR_MISSING_PARAMETER);
+    return SCPI_RES_ERR;
+}
+
+ScpiHost* Host(scpi_t* context) {
     scpi_comm* comm = ScpiComm(context);
-    if (!comm) return {};
-    return GuiThread::Call([&] { return comm->host()->SysInfoLine(i); }, QString());
+    return comm ? comm->host() : nullptr;
+}
+
+QByteArray SysInfoLine(scpi_t* context, int i) {
+    ScpiHost* host = Host(context);
+    if (!host) return {};
+    return GuiThread::Call([&] { return host->SysInfoLine(i); }, QString()).toLocal8Bit();
+}
+
+// An int field of the settings record, read and written on the GUI thread.
+int32_t GetField(int32_t HWinfoRecord::*field) {
+    return GuiThread::Call([field] { return HWinfo.*field; }, int32_t(0));
+}
+void SetField(int32_t HWinfoRecord::*field, int32_t value) {
+    GuiThread::Run([field, value] { HWinfo.*field = value; });
 }
 
 scpi_result_t SCPI_IdnQ(scpi_t* context) {
-    const QByteArray line = SysInfoLine(context, 0).toLocal8Bit();
+    const QByteArray line = SysInfoLine(context, 0);
     char text[512];
     const int n = std::snprintf(text, sizeof text, "%s,%s,%s,%s", kScpiManufacturer, line.constData(),
                                 ScpiSerialText(), kScpiVersion);
-    SCPI_ResultCharacters(context, text, size_t(std::min<int>(n, int(sizeof text) - 1)));
+    return ResultText(context, QByteArray(text, std::min<int>(n, int(sizeof text) - 1)));
+}
+
+scpi_result_t SCPI_Rst(scpi_t* context) {
+    scpi_comm* comm = ScpiComm(context);
+    if (!comm) return SCPI_RES_ERR;
+    int ok = 0;
+    double value = 0;
+    comm->emitRemoteWriteParam(&ok, 0, RemoteParamCodes::kFactoryReset, &value);
+    Clock::SleepMs(kResetPauseMs);
     return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_ModelIdnQ(scpi_t* context) {
+    return ResultText(context, QByteArray(kScpiModel) + "%EN#SN" + ScpiSerialText());
+}
+
+scpi_result_t SCPI_InfoQ(scpi_t* context) {
+    const QByteArray logic = SysInfoLine(context, 2);
+    const QByteArray product = SysInfoLine(context, 0);
+    const double maxSine = GuiThread::Call([] { return Bandwidth.MaxSineFre; }, 0.0);
+    char text[1024];
+    const int n = std::snprintf(text, sizeof text, "20220225,%s,%s,AWG,ZKR7XXX,%dMHz,%1.1fGSa/s,4CH,%s,**,%s,*,*",
+                                kScpiVersion, logic.constData(), int(maxSine / 1000000), 2.04,
+                                product.constData(), ScpiSerialText());
+    const QByteArray info(text, std::min<int>(n, int(sizeof text) - 1));
+    std::fprintf(stderr, "##### SCPI_Info,%s #####\n\r", info.constData());
+    return ResultText(context, info);
+}
+
+scpi_result_t SCPI_LockQ(scpi_t* context) {
+    SCPI_ResultBool(context, pc_lock.load());
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_Lock(scpi_t* context) {
+    ScpiHost* host = Host(context);
+    bool on = false;
+    if (!SCPI_ParamBool(context, &on, true)) return MissingParam(context);
+    if (!host) return SCPI_RES_ERR;
+    pc_lock = on;
+    host->SetKeyLocalTimer(on ? kLockForever : 0);
+    host->SetRealKeyLock(kAllKeys, on);
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_ErrorQ(scpi_t* context) {
+    const int16_t code = ScpiTakeNewestError();
+    char text[128];
+    const int n = std::snprintf(text, sizeof text, "%d,\"%s\"", code, SCPI_ErrorTranslate(code));
+    return ResultText(context, QByteArray(text, n));
+}
+
+scpi_result_t SCPI_ErrorClear(scpi_t*) {
+    ScpiClearErrors();
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_ConfigQ(scpi_t* context) {
+    QByteArray image(kHWinfoSize, '\0');
+    GuiThread::Run([&] { TakeSettingsImage(reinterpret_cast<unsigned char*>(image.data())); });
+    SCPI_ResultArbitraryBlock(context, image.constData(), size_t(image.size()));
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_Config(scpi_t*) {
+    WriteName = "sysConfigure";
+    wfile_flag = 5;
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_PhaseModeQ(scpi_t* context) { return ResultKeyword(context, ChoicePhaseMode, 1); }
+scpi_result_t SCPI_PhaseMode(scpi_t*) { return SCPI_RES_ERR; }
+
+scpi_result_t SCPI_LanguageQ(scpi_t* context) {
+    return ResultKeyword(context, ChoiceLanguage, std::clamp(GetField(&HWinfoRecord::Language), 0, 3));
+}
+
+scpi_result_t SCPI_Language(scpi_t* context) {
+    scpi_number_t n;
+    if (!SCPI_ParamNumber(context, ChoiceLanguage, &n, true)) return MissingParam(context);
+    if (!n.special || n.tag < 0 || n.tag > 4) {
+        SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
+        return SCPI_RES_ERR;
+    }
+    const int32_t language = std::clamp(n.tag, 0, 3);
+    GuiThread::Run([language] {
+        HWinfo.Language = language;
+        CLan().InitLanguage(false);
+    });
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_NumFormatQ(scpi_t* context) {
+    const int32_t v = GetField(&HWinfoRecord::Separator);
+    return ResultKeyword(context, ChoiceNumFormat, v == 1 ? 1 : 0);
+}
+
+// A keyword of the table into an int field.
+scpi_result_t SetChoiceField(scpi_t* context, const scpi_choice_def_t* table, int32_t HWinfoRecord::*field) {
+    int32_t tag = 0;
+    if (!SCPI_ParamChoice(context, table, &tag, true)) return MissingParam(context);
+    SetField(field, tag);
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_NumFormat(scpi_t* context) {
+    return SetChoiceField(context, ChoiceNumFormat, &HWinfoRecord::Separator);
+}
+
+scpi_result_t SCPI_BeepQ(scpi_t* context) {
+    SCPI_ResultBool(context, GetField(&HWinfoRecord::Beep) != 0);
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_Beep(scpi_t* context) {
+    bool on = false;
+    if (!SCPI_ParamBool(context, &on, true)) return MissingParam(context);
+    GuiThread::Run([on] {
+        HWinfo.Beep = on ? 1 : 0;
+        if (on) CSetParam::SetBeep();
+    });
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_BrightnessQ(scpi_t* context) {
+    SCPI_ResultInt(context, GetField(&HWinfoRecord::Brightness));
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_Brightness(scpi_t* context) {
+    int32_t level = 0;
+    if (!SCPI_ParamInt(context, &level, true)) return MissingParam(context);
+    if (std::find(std::begin(cbacklight), std::end(cbacklight), level) == std::end(cbacklight)) return SCPI_RES_OK;
+    ScpiHost* host = Host(context);
+    GuiThread::Run([host, level] {
+        HWinfo.Brightness = level;
+        if (host) host->SetBrightness(level);
+    });
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_SleepTimeQ(scpi_t* context) {
+    return ResultKeyword(context, ChoiceSleepTime, GetField(&HWinfoRecord::ScreenSaver));
+}
+
+scpi_result_t SCPI_SleepTime(scpi_t* context) {
+    return SetChoiceField(context, ChoiceSleepTime, &HWinfoRecord::ScreenSaver);
+}
+
+bool CounterLit() {
+    return GuiThread::Call([] { return SysParam.GetKeysStatus(kCounterKey) != 0; }, false);
+}
+
+scpi_result_t SCPI_CymometerQ(scpi_t* context) {
+    SCPI_ResultBool(context, CounterLit());
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_Cymometer(scpi_t* context) {
+    bool on = false;
+    if (!SCPI_ParamBool(context, &on, true)) return MissingParam(context);
+    auto* worker = static_cast<scpi_thread*>(context->user_context);
+    if (!worker) return SCPI_RES_ERR;
+    const bool lit = CounterLit();
+    if (on && !lit) worker->emitSendKey(kCounterKey);
+    if (!on && lit) {
+        const bool front = GuiThread::Call(
+            [] { return SysParam.pCounter && CSysParam::IsActiveMenu(SysParam.pCounter->Group()); }, false);
+        if (!front) {
+            worker->emitSendKey(kCounterKey);
+            Clock::SleepMs(kPanelKeyPauseMs);
+        }
+        worker->emitSendKey(kCounterKey);
+    }
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_SetSN(scpi_t* context) {
+    const char* text = nullptr;
+    size_t len = 0;
+    if (!SCPI_ParamCharacters(context, &text, &len, true)) return MissingParam(context);
+    char sn[32] = {};
+    size_t n = 0;
+    while (n < len && n < sizeof sn - 1 && text[n] != '\r' && text[n] != '\n') ++n;
+    std::memcpy(sn, text, n);
+    if (!IsValidSerialNumber(QString::fromLatin1(sn))) {
+        SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
+        return SCPI_RES_ERR;
+    }
+    GuiThread::Run([&sn] {
+        CSysParam::SetSN(sn);
+        ScpiSetSerialText(CSysParam::GetSN());
+        CSetParam::SaveCalData();
+    });
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetSN(scpi_t* context) {
+    return ResultText(context, GuiThread::Call([] { return QByteArray(CSysParam::GetSN()); }, QByteArray()));
 }
 
 }  // namespace
@@ -33,19 +297,45 @@ scpi_result_t SCPI_IdnQ(scpi_t* context) {
 const std::vector<scpi_command_t>& ScpiSystemRows() {
     static const std::vector<scpi_command_t> rows = {
         {"*IDN?", SCPI_IdnQ, 0},
+        {"*RST", SCPI_Rst, 0},
+        {"IDN?", SCPI_ModelIdnQ, 0},
+        {"SYSTem:INFO?", SCPI_InfoQ, 0},
+        {"SYSTem:LOCK?", SCPI_LockQ, 0},
+        {"SYSTem:LOCK", SCPI_Lock, 0},
+        {"SYSTem:ERRor?", SCPI_ErrorQ, 0},
+        {"SYSTem:ERRor", SCPI_ErrorClear, 0},
+        {"SYSTem:CONFigure?", SCPI_ConfigQ, 0},
+        {"SYSTem:CONFigure", SCPI_Config, 0},
+        {"SYSTem:PHASe:MODe?", SCPI_PhaseModeQ, 0},
+        {"SYSTem:PHASe:MODe", SCPI_PhaseMode, 0},
+        {"SYSTem:LANGuage?", SCPI_LanguageQ, 0},
+        {"SYSTem:LANGuage", SCPI_Language, 0},
+        {"SYSTem:NUMBer:FORMat?", SCPI_NumFormatQ, 0},
+        {"SYSTem:NUMBer:FORMat", SCPI_NumFormat, 0},
+        {"SYSTem:BEEP?", SCPI_BeepQ, 0},
+        {"SYSTem:BEEP", SCPI_Beep, 0},
+        {"SYSTem:BRIGhtness?", SCPI_BrightnessQ, 0},
+        {"SYSTem:BRIGhtness", SCPI_Brightness, 0},
+        {"SYSTem:SLEEP:TIMe?", SCPI_SleepTimeQ, 0},
+        {"SYSTem:SLEEP:TIMe", SCPI_SleepTime, 0},
+        {"SYSTem:CYMometer?", SCPI_CymometerQ, 0},
+        {"SYSTem:CYMometer", SCPI_Cymometer, 0},
+        {"FACTORY:MIS:SN", SCPI_SetSN, 0},
+        {"FACTORY:MIS:SN?", SCPI_GetSN, 0},
     };
     return rows;
 }
 
 int SetConfig(scpi_t* context, const char* data, int size) {
     SCPI_LOG("scpi-INFO", "set system config:%d\r\n", size);
-    if (!data || size != 2140) {
+    if (!data || size != kHWinfoSize) {
         SCPI_ErrorPush(context, SCPI_ERROR_PARAMETER_NOT_ALLOWED);
         SCPI_LOG("scpi-ERRO", "config image %p of %d bytes refused\r\n", static_cast<const void*>(data), size);
         return -1;
     }
     const bool taken = GuiThread::Call(
         [&] { return LoadSysParamData(reinterpret_cast<const unsigned char*>(data), size, false); }, false);
+    // A refused image changes nothing.
     if (!taken) SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
     return 1;
 }

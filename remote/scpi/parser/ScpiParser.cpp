@@ -42,8 +42,9 @@ void RunUnit(scpi_t* context, int row, ScpiUnit& unit) {
     context->nextParam = 0;
     context->cmdError = false;
     context->unitResults = 0;
-    if (context->cmd->callback) context->cmd->callback(context);
-    if (!context->cmdError && context->nextParam < context->params.size())
+    const scpi_result_t result = context->cmd->callback ? context->cmd->callback(context) : SCPI_RES_OK;
+    // Parameters a handler left unread are an error only when it succeeded.
+    if (result == SCPI_RES_OK && !context->cmdError && context->nextParam < context->params.size())
         SCPI_ErrorPush(context, SCPI_ERROR_PARAMETER_NOT_ALLOWED);
     context->params.clear();
     context->cmd = nullptr;

@@ -1,5 +1,6 @@
 #include "remote/scpi/vxi11/Vxi11Server.h"
 
+#include "platform/HostResources.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/vxi11/Vxi11WriteJoiner.h"
 #include "remote/scpi/worker/ScpiMessages.h"
@@ -15,11 +16,19 @@
 #include <thread>
 #include <vector>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 extern "C" {
 void device_async_1(struct svc_req* rqstp, SVCXPRT* transp);
 void device_core_1(struct svc_req* rqstp, SVCXPRT* transp);
 void device_intr_1(struct svc_req* rqstp, SVCXPRT* transp);
 }
+
+static_assert(DEVICE_CORE == HostResources::kVxi11Core && DEVICE_ASYNC == HostResources::kVxi11Abort &&
+                  DEVICE_INTR == HostResources::kVxi11Interrupt && DEVICE_CORE_VERSION == HostResources::kVxi11Version,
+              "vxi11.x names the programs of HostResources");
 
 namespace {
 
@@ -28,10 +37,39 @@ namespace {
 Vxi11WriteJoiner gJoiner;
 std::vector<char> gReadData;
 
+// The programs as this process registers them, and whether the host's
+// portmapper hears of them (the simulation's tests keep away from it).
+struct Registration {
+    HostResources::Vxi11 r = HostResources::Current().vxi11;
+};
+const HostResources::Vxi11& Resources() {
+    static const Registration reg;
+    return reg.r;
+}
+
 void Unregister() {
-    pmap_unset(DEVICE_ASYNC, DEVICE_ASYNC_VERSION);
-    pmap_unset(DEVICE_CORE, DEVICE_CORE_VERSION);
-    pmap_unset(DEVICE_INTR, DEVICE_INTR_VERSION);
+    const HostResources::Vxi11& r = Resources();
+    if (!r.portmapper) return;
+    for (unsigned long prog : {r.abort, r.core, r.interrupt}) pmap_unset(prog, r.version);
+}
+
+// A socket bound to the configured port, or RPC_ANYSOCK for any free one.
+int Socket(int type, int protocol) {
+    const uint16_t port = Resources().port;
+    if (port == 0) return RPC_ANYSOCK;
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, protocol);
+    if (fd < 0) return RPC_ANYSOCK;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return RPC_ANYSOCK;
+    }
+    return fd;
 }
 
 bool Fail(const char* text) {
@@ -40,33 +78,36 @@ bool Fail(const char* text) {
 }
 
 struct Program {
-    unsigned long prog;
+    unsigned long HostResources::Vxi11::*prog;
     void (*dispatch)(struct svc_req*, SVCXPRT*);
     const char* udpError;
     const char* tcpError;
 };
 const Program kPrograms[] = {
-    {DEVICE_ASYNC, device_async_1, "unable to register (DEVICE_ASYNC, DEVICE_ASYNC_VERSION, udp).",
+    {&HostResources::Vxi11::abort, device_async_1, "unable to register (DEVICE_ASYNC, DEVICE_ASYNC_VERSION, udp).",
      "unable to register (DEVICE_ASYNC, DEVICE_ASYNC_VERSION, tcp)."},
-    {DEVICE_CORE, device_core_1, "unable to register (DEVICE_CORE, DEVICE_CORE_VERSION, udp).",
+    {&HostResources::Vxi11::core, device_core_1, "unable to register (DEVICE_CORE, DEVICE_CORE_VERSION, udp).",
      "unable to register (DEVICE_CORE, DEVICE_CORE_VERSION, tcp)."},
-    {DEVICE_INTR, device_intr_1, "unable to register (DEVICE_INTR, DEVICE_INTR_VERSION, udp).",
+    {&HostResources::Vxi11::interrupt, device_intr_1, "unable to register (DEVICE_INTR, DEVICE_INTR_VERSION, udp).",
      "unable to register (DEVICE_INTR, DEVICE_INTR_VERSION, tcp)."},
 };
 
 bool RegisterAll(SVCXPRT* transp, int protocol) {
+    const HostResources::Vxi11& r = Resources();
+    // Protocol 0 registers with the dispatcher only.
+    const int mapped = r.portmapper ? protocol : 0;
     for (const Program& p : kPrograms)
-        if (!svc_register(transp, p.prog, 1, p.dispatch, protocol))
+        if (!svc_register(transp, r.*p.prog, r.version, p.dispatch, mapped))
             return Fail(protocol == IPPROTO_UDP ? p.udpError : p.tcpError);
     return true;
 }
 
 bool Init() {
     Unregister();
-    SVCXPRT* udp = svcudp_create(RPC_ANYSOCK);
+    SVCXPRT* udp = svcudp_create(Socket(SOCK_DGRAM, IPPROTO_UDP));
     if (!udp) return Fail("cannot create udp service.");
     if (!RegisterAll(udp, IPPROTO_UDP)) return false;
-    SVCXPRT* tcp = svctcp_create(RPC_ANYSOCK, 0, 0);
+    SVCXPRT* tcp = svctcp_create(Socket(SOCK_STREAM, IPPROTO_TCP), 0, 0);
     if (!tcp) return Fail("cannot create tcp service.");
     return RegisterAll(tcp, IPPROTO_TCP);
 }

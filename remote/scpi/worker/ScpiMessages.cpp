@@ -1,7 +1,7 @@
 #include "remote/scpi/worker/ScpiMessages.h"
 
 #include "platform/ClockWait.h"
-#include "platform/Root.h"
+#include "platform/HostResources.h"
 #include "remote/scpi/ScpiLog.h"
 
 #include <atomic>
@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr key_t kBoardQueueKey = 1025;
 constexpr int64_t kPostWaitUs = 1002 * 1000;
 
 // The body as the queue carries it.
@@ -25,13 +24,7 @@ struct QueueBody {
 };
 static_assert(sizeof(QueueBody) == sizeof(scpi_queue_msg), "one layout for both sides");
 
-// In the simulation every root has its own queue, so instances side by side
-// never share one.
-key_t QueueKey() {
-    if (!Root::Simulated()) return kBoardQueueKey;
-    const key_t k = ::ftok(Root::Dir().toLocal8Bit().constData(), 'S');
-    return k == -1 ? kBoardQueueKey : k;
-}
+key_t QueueKey() { return HostResources::Current().scpiQueueKey; }
 
 std::mutex gQueueLock;
 std::set<key_t>& Emptied() {

@@ -13,5 +13,24 @@ public:
              (en ? " en" : ""));
         arbs.push_back(bytes);
     }
+    void SetBrightness(int level) override { Note("brightness " + std::to_string(level)); }
+    // Remote key locks as the key thread keeps them: soft keys 0-5 at bits
+    // 0-5, codes 48-95 from bit 6 on.
+    bool SetRealKeyLock(int key, bool on) override {
+        FakeHostOf<ScpiHost>::SetRealKeyLock(key, on);
+        const int bit = key < 6 ? key : key - 48 + 6;
+        if (bit >= 0 && bit < 256) locks[bit] = on;
+        return true;
+    }
+    int GetRealKeyClock(int key) override {
+        const int bit = key < 6 ? key : key - 48 + 6;
+        return bit >= 0 && bit < 256 && locks[bit] ? 1 : 0;
+    }
+    void GetRealKeyLockAll(unsigned char flags[32]) override {
+        for (int i = 0; i < 256; ++i)
+            if (locks[i]) flags[i / 8] |= (1 << (i % 8));
+            else flags[i / 8] &= ~(1 << (i % 8));
+    }
+    bool locks[256] = {};
     std::vector<QByteArray> arbs;
 };

@@ -1,8 +1,7 @@
 #pragma once
 // A running SCPI worker on a fresh simulated board, with a recording main
-// window. The worker registers the VXI-11 programs with the host's
-// portmapper, so suites that use it carry "Portmapper" in their names and
-// run one at a time.
+// window. Its VXI-11 service keeps away from the host's portmapper unless a
+// test asks for it (platform/HOST-RESOURCES.md).
 #include "core/CSysParam.h"
 #include "platform/GadgetDrivers.h"
 #include "remote/scpi/commands/ScpiContext.h"

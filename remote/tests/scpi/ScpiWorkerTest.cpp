@@ -59,16 +59,16 @@ TEST(ScpiQueueTest, WithoutAWorkerNothingIsPosted) {
     scpi_msg_queue_remove();
 }
 
-class ScpiWorkerPortmapperTest : public ScpiWorkerFixture {};
+class ScpiWorkerTest : public ScpiWorkerFixture {};
 
-TEST_F(ScpiWorkerPortmapperTest, StartLoadsTheUsbtmcDriverWithTheSerialAsItsOwnArgument) {
+TEST_F(ScpiWorkerTest, StartLoadsTheUsbtmcDriverWithTheSerialAsItsOwnArgument) {
     const QByteArray log = board_.root.read(CommandRunner::kLogPath);
     EXPECT_TRUE(log.startsWith("rmmod -f hostlink\nrmmod -f g_usbtmc\nmodprobe g_usbtmc Product=ZKR7XXX Serial=SN42\n"))
         << log.toStdString();
     EXPECT_EQ(worker->node(), "/dev/usbtmc200");
 }
 
-TEST_F(ScpiWorkerPortmapperTest, UnitsAndMessagesRunInOrder) {
+TEST_F(ScpiWorkerTest, UnitsAndMessagesRunInOrder) {
     EXPECT_EQ(Send("*IDN?\n*IDN?\n"), Idn() + Idn());
     EXPECT_EQ(Send("*IDN?;*IDN?\n"), Idn().substr(0, Idn().size() - 2) + ";" + Idn());
     // The end of the message ends its last unit.
@@ -76,7 +76,7 @@ TEST_F(ScpiWorkerPortmapperTest, UnitsAndMessagesRunInOrder) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST_F(ScpiWorkerPortmapperTest, MessagesAbove255BytesAreRefusedWhole) {
+TEST_F(ScpiWorkerTest, MessagesAbove255BytesAreRefusedWhole) {
     const std::string ok = "*IDN?" + std::string(249, ' ') + "\n";
     ASSERT_EQ(ok.size(), 255u);
     EXPECT_EQ(Send(ok), Idn());
@@ -86,7 +86,7 @@ TEST_F(ScpiWorkerPortmapperTest, MessagesAbove255BytesAreRefusedWhole) {
     EXPECT_EQ(Send("*IDN?\n"), Idn());
 }
 
-TEST_F(ScpiWorkerPortmapperTest, AnArmedUploadTakesTheNextMessageWhole) {
+TEST_F(ScpiWorkerTest, AnArmedUploadTakesTheNextMessageWhole) {
     EXPECT_EQ(Send("WARB1:CARR\n"), "");
     EXPECT_EQ(Send("*IDN?\n"), "");
     EXPECT_EQ(host.Calls(), std::vector<std::string>{"arb 6 0 base en"});
@@ -100,7 +100,7 @@ TEST_F(ScpiWorkerPortmapperTest, AnArmedUploadTakesTheNextMessageWhole) {
     EXPECT_EQ(Errors(), std::vector<int16_t>{-108});
 }
 
-TEST_F(ScpiWorkerPortmapperTest, AnOversizedMessageCancelsTheUploadAndQueuesTooMuchData) {
+TEST_F(ScpiWorkerTest, AnOversizedMessageCancelsTheUploadAndQueuesTooMuchData) {
     EXPECT_EQ(Send("WARB1:CARR\n"), "");
     ASSERT_EQ(scpi_msg_cmd_oversize(), 0);
     ASSERT_TRUE(WaitIdle());
@@ -110,7 +110,7 @@ TEST_F(ScpiWorkerPortmapperTest, AnOversizedMessageCancelsTheUploadAndQueuesTooM
     EXPECT_TRUE(host.arbs.empty());
 }
 
-TEST_F(ScpiWorkerPortmapperTest, AReplyIsNeverTakenForALaterCommand) {
+TEST_F(ScpiWorkerTest, AReplyIsNeverTakenForALaterCommand) {
     // Two queries posted back to back: the reader that waited sees the second's.
     ASSERT_EQ(scpi_msg_cmd_write("*IDN?\n", 6), 0);
     ASSERT_EQ(scpi_msg_cmd_write("*IDN?;*IDN?\n", 12), 0);
@@ -118,7 +118,7 @@ TEST_F(ScpiWorkerPortmapperTest, AReplyIsNeverTakenForALaterCommand) {
     EXPECT_EQ(TakeReply(), Idn().substr(0, Idn().size() - 2) + ";" + Idn());
 }
 
-TEST_F(ScpiWorkerPortmapperTest, SwitchingThePortTwiceLeavesOneWorkerLoop) {
+TEST_F(ScpiWorkerTest, SwitchingThePortTwiceLeavesOneWorkerLoop) {
     for (int i = 0; i < 2; ++i) {
         scpi_thread* old = worker.get();
         worker.reset();

@@ -79,7 +79,7 @@ private:
     bool ok_ = false;
 };
 
-class UsbtmcPortmapperTest : public ScpiWorkerFixture {
+class UsbtmcTest : public ScpiWorkerFixture {
 protected:
     void SetUp() override {
         ScpiWorkerFixture::SetUp();
@@ -101,7 +101,7 @@ protected:
     std::unique_ptr<UsbtmcPc> pc;
 };
 
-TEST_F(UsbtmcPortmapperTest, AQueryInOnePacketAndItsReplyWithEom) {
+TEST_F(UsbtmcTest, AQueryInOnePacketAndItsReplyWithEom) {
     pc->Out("*IDN?\n");  // 12 + 6 + 2 bytes
     pc->In(1024, 0, 7);
     const Reply r = pc->Receive();
@@ -113,7 +113,7 @@ TEST_F(UsbtmcPortmapperTest, AQueryInOnePacketAndItsReplyWithEom) {
     EXPECT_EQ(r.align, QByteArray(r.align.size(), '\0'));
 }
 
-TEST_F(UsbtmcPortmapperTest, ALongReplyLeavesInRequestSizedParts) {
+TEST_F(UsbtmcTest, ALongReplyLeavesInRequestSizedParts) {
     QByteArray reply(5000, '\0');
     for (int i = 0; i < reply.size(); ++i) reply[i] = char('A' + i % 63);
     ASSERT_EQ(scpi_msg_reponse_write(reply.constData(), reply.size()), 0);
@@ -130,7 +130,7 @@ TEST_F(UsbtmcPortmapperTest, ALongReplyLeavesInRequestSizedParts) {
     EXPECT_EQ(got, reply);
 }
 
-TEST_F(UsbtmcPortmapperTest, TransfersOverSeveralPacketsAndMessagesOverSeveralTransfers) {
+TEST_F(UsbtmcTest, TransfersOverSeveralPacketsAndMessagesOverSeveralTransfers) {
     const struct {
         std::vector<std::pair<int, bool>> transfers;  // bytes, EOM
         int message;
@@ -159,7 +159,7 @@ TEST_F(UsbtmcPortmapperTest, TransfersOverSeveralPacketsAndMessagesOverSeveralTr
     }
 }
 
-TEST_F(UsbtmcPortmapperTest, FaultsReopenTheNodeAndRunNothing) {
+TEST_F(UsbtmcTest, FaultsReopenTheNodeAndRunNothing) {
     const struct {
         const char* name;
         QByteArray packet;
@@ -182,7 +182,7 @@ TEST_F(UsbtmcPortmapperTest, FaultsReopenTheNodeAndRunNothing) {
     EXPECT_TRUE(ScpiErrors().empty());
 }
 
-TEST_F(UsbtmcPortmapperTest, AResetDisarmsTheUpload) {
+TEST_F(UsbtmcTest, AResetDisarmsTheUpload) {
     pc->Out("WARB1:CARR\n");
     QElapsedTimer t;
     t.start();

@@ -22,7 +22,7 @@ void OffGui(const std::function<void()>& fn) {
     t.join();
 }
 
-class Vxi11PortmapperTest : public ScpiWorkerFixture {
+class Vxi11Test : public ScpiWorkerFixture {
 protected:
     Device_WriteResp Write(const std::string& data, bool end = true, long lid = Vxi11::kLink) {
         Device_WriteParms p{};
@@ -53,7 +53,7 @@ protected:
     }
 };
 
-TEST_F(Vxi11PortmapperTest, OneLinkNamedInst0) {
+TEST_F(Vxi11Test, OneLinkNamedInst0) {
     const struct {
         const char* device;
         long error, lid;
@@ -69,7 +69,7 @@ TEST_F(Vxi11PortmapperTest, OneLinkNamedInst0) {
     }
 }
 
-TEST_F(Vxi11PortmapperTest, AQueryAndItsReply) {
+TEST_F(Vxi11Test, AQueryAndItsReply) {
     const Device_WriteResp w = Write("*IDN?\n");
     EXPECT_EQ(w.error, 0);
     EXPECT_EQ(w.size, 6u);
@@ -83,7 +83,7 @@ TEST_F(Vxi11PortmapperTest, AQueryAndItsReply) {
     EXPECT_EQ(again.data, "");
 }
 
-TEST_F(Vxi11PortmapperTest, EndComesOnlyWithTheLastByte) {
+TEST_F(Vxi11Test, EndComesOnlyWithTheLastByte) {
     const std::string reply = "0123456789abcdefghijABCDEFGHIJ";
     ASSERT_EQ(scpi_msg_reponse_write(reply.data(), int(reply.size())), 0);
     const long reasons[] = {1, 1, 4};
@@ -96,7 +96,7 @@ TEST_F(Vxi11PortmapperTest, EndComesOnlyWithTheLastByte) {
     EXPECT_EQ(got, reply);
 }
 
-TEST_F(Vxi11PortmapperTest, WritesAreJoinedUntilEnd) {
+TEST_F(Vxi11Test, WritesAreJoinedUntilEnd) {
     EXPECT_EQ(Write("WARB1:CARR\n").error, 0);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Write(std::string(1024, 'a'), false).error, 0);
@@ -109,7 +109,7 @@ TEST_F(Vxi11PortmapperTest, WritesAreJoinedUntilEnd) {
     EXPECT_EQ(host.arbs[0].right(1), "c");
 }
 
-TEST_F(Vxi11PortmapperTest, ABusyReadTimesOutAndLeavesTheReply) {
+TEST_F(Vxi11Test, ABusyReadTimesOutAndLeavesTheReply) {
     ASSERT_EQ(scpi_msg_reponse_write("late\r\n", 6), 0);
     scpi_muti_write_flg_set();
     const Read r = ReadReply(100, 50);
@@ -119,7 +119,7 @@ TEST_F(Vxi11PortmapperTest, ABusyReadTimesOutAndLeavesTheReply) {
     EXPECT_EQ(ReadReply(100, 0).data, "late\r\n");
 }
 
-TEST_F(Vxi11PortmapperTest, WrongLinksClearAndNoWorker) {
+TEST_F(Vxi11Test, WrongLinksClearAndNoWorker) {
     EXPECT_EQ(Write("*IDN?\n", true, 7).error, Vxi11::kErrInvalidLink);
     EXPECT_EQ(ReadReply(100, 0, 7).error, Vxi11::kErrInvalidLink);
     ASSERT_EQ(scpi_msg_reponse_write("old\r\n", 5), 0);

@@ -1,0 +1,95 @@
+// Stock VXI-11 clients against the running worker: pyvisa-py on Debian's
+// system Python and lxi-tools, through the host's portmapper (hence one at a
+// time: the suite's name carries "Portmapper").
+#include "core/HWinfoStore.h"
+#include "remote/tests/scpi/ScpiWorkerFixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+struct PeerRun {
+    int exitCode = -1;
+    QString out;
+};
+
+// Runs a program to its end while the GUI thread keeps serving the worker.
+PeerRun RunPeer(const QString& program, const QStringList& args, int ms = 60000) {
+    QProcess p;
+    p.start(program, args);
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        p.waitForFinished(5);
+    }
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+    }
+    PeerRun r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return r;
+}
+
+bool Registered() {
+    return RunPeer("rpcinfo", {"-T", "tcp", "127.0.0.1", "395183", "1"}, 5000).exitCode == 0;
+}
+
+class StockPeersPortmapperTest : public ScpiWorkerFixture {
+protected:
+    void SetUp() override {
+        if (RunPeer("rpcinfo", {"-p", "127.0.0.1"}, 5000).exitCode != 0)
+            GTEST_SKIP() << "no portmapper answers (tools/rpcbind-up.sh starts one)";
+        setenv("WAVEGEN_PORTMAPPER", "1", 1);
+        PreSetHWI();
+        ScpiWorkerFixture::SetUp();
+        QElapsedTimer t;
+        t.start();
+        while (!Registered() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(Registered());
+    }
+};
+
+TEST_F(StockPeersPortmapperTest, PyvisaQueriesReadsWritesAndClears) {
+    const PeerRun r = RunPeer("/usr/bin/python3", {WAVEGEN_SOURCE_DIR "/tools/scpi-peers.py"}, 120000);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(r.out.trimmed().split('\n').last().toUtf8()).object();
+    EXPECT_EQ(o["idn"].toString().toStdString(), Idn());
+    EXPECT_EQ(o["conf_size"].toInt(), 2148);
+    EXPECT_TRUE(o["conf_unchanged"].toBool());
+    EXPECT_TRUE(o["conf_again"].toBool());
+    EXPECT_EQ(o["errors"].toString().toStdString(), "0,\"No error\"\r\n");
+    EXPECT_EQ(o["after_clear"].toString().toStdString(), Idn());
+    EXPECT_EQ(o["upload_idn"].toString().toStdString(), Idn());
+    ASSERT_EQ(host.arbs.size(), 1u);
+    EXPECT_EQ(host.arbs[0].size(), 1024 * 1024);
+    std::cout << "pyvisa-py *IDN? latency: median " << o["latency_median_ms"].toDouble() << " ms, 99th percentile "
+              << o["latency_p99_ms"].toDouble() << " ms; 1 MiB upload to the next reply: "
+              << o["upload_mib_per_s"].toDouble() << " MiB/s\n";
+}
+
+TEST_F(StockPeersPortmapperTest, LxiToolsQueryAndBenchmark) {
+    const PeerRun idn = RunPeer("lxi", {"scpi", "-a", "127.0.0.1", "*IDN?"});
+    EXPECT_EQ(idn.exitCode, 0) << idn.out.toStdString();
+    EXPECT_TRUE(idn.out.contains("KOVAL Technologies,WG-SIM 2000,SN42,00.00.0001")) << idn.out.toStdString();
+    const PeerRun bench = RunPeer("lxi", {"benchmark", "-a", "127.0.0.1", "-c", "200"}, 120000);
+    EXPECT_EQ(bench.exitCode, 0) << bench.out.toStdString();
+    std::cout << "lxi benchmark: " << QString(bench.out).replace(QChar(13), QChar(10)).trimmed().toStdString() << "\n";
+    // Discovery broadcasts to the portmappers of the LAN; where the host lets
+    // no broadcast through it finds nothing, which says nothing about us.
+    const PeerRun discover = RunPeer("lxi", {"discover", "-t", "2"}, 30000);
+    if (discover.out.contains("KOVAL")) {
+        EXPECT_TRUE(discover.out.contains("ZKR7XXX") || discover.out.contains("WG-SIM")) << discover.out.toStdString();
+    } else {
+        std::cout << "lxi discover found nothing here: " << discover.out.trimmed().toStdString() << "\n";
+    }
+}
+
+}  // namespace
