@@ -1,7 +1,583 @@
-// Channel commands.
+// Channel commands. Most rows are data: the parameter they read, the remote
+// parameter code or record field a set goes to, and the field a query
+// answers from; the few with rules of their own have handlers of their own.
 #include "remote/scpi/commands/ScpiContext.h"
 
+#include "core/CSysParam.h"
+#include "core/HWinfo.h"
+#include "platform/Clock.h"
+#include "platform/GuiThread.h"
+#include "remote/scpi/ScpiLog.h"
+#include "remote/scpi/worker/scpi_comm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+// Unit kinds of the unit table.
+constexpr int kVolt = 1, kVpp = 2, kVrms = 3, kDbm = 4, kHertz = 7, kSecond = 10;
+constexpr int kAnyUnit = -1;
+constexpr int kNoCode = 0;
+constexpr int kOutputPauseMs = 150;
+constexpr int kHighZLoad = 50;  // dBm needs a load
+constexpr int kPulse = 4, kNoise = 5;
+constexpr int kPwm = 10, kSum = 11;
+
+const scpi_choice_def_t output_sync[] = {{"OFF", 0}, {"ON", 1}, {"INVersion", 2}, {nullptr, 0}};
+const scpi_choice_def_t AmpUnit_source[] = {{"VPP", 0}, {"DBM", 1}, {"VRMS", 2}, {nullptr, 0}};
+const scpi_choice_def_t baseWave_source[] = {{"SINe", 0}, {"SQUare", 1}, {"TRI", 2},       {"RAMP", 3},
+                                             {"PULSe", 4}, {"NOISe", 5}, {"ARB", 6},      {"HARMonic", 7},
+                                             {"DC", 8},   {nullptr, 0}};
+const scpi_choice_def_t HarmonicType_source[] = {{"ODD", 0}, {"EVEN", 1}, {"ALL", 2}, {"USER", 3}, {nullptr, 0}};
+const scpi_choice_def_t ChoiceArbSample[] = {{"DDS", 0}, {"POINTS", 1}, {nullptr, 0}};
+const scpi_choice_def_t ChoiceMode[] = {{"CONTinue", 0}, {"MODulation", 1}, {"SWEep", 2}, {"BURSt", 3}, {nullptr, 0}};
+const scpi_choice_def_t ChoiceModType[] = {{"AM", 0},   {"FM", 1},   {"PM", 2},   {"ASK", 3},  {"FSK", 4},
+                                           {"PSK", 5},  {"BPSK", 6}, {"QPSK", 7}, {"OSK", 8},  {"QAM", 9},
+                                           {"PWM", 10}, {"SUM", 11}, {nullptr, 0}};
+const scpi_choice_def_t IQMap[] = {{"QAM4", 0},  {"QAM8", 1},   {"QAM16", 2},  {"QAM32", 3},
+                                   {"QAM64", 4}, {"QAM128", 5}, {"QAM256", 6}, {nullptr, 0}};
+const scpi_choice_def_t ChoiceModWave[] = {{"SINe", 0},  {"SQUare", 1}, {"UPRamp", 2}, {"DNRamp", 3},
+                                           {"NOISe", 4}, {"ARB", 5},    {nullptr, 0}};
+const scpi_choice_def_t ChoiceSource[] = {{"INTernal", 0}, {"EXTernal", 1}, {nullptr, 0}};
+const scpi_choice_def_t ChoiceSweepType[] = {{"LINe", 0}, {"LOG", 1}, {nullptr, 0}};
+const scpi_choice_def_t ChoiceBurstType[] = {{"NCYC", 0}, {"GATe", 1}, {"INFinit", 2}, {nullptr, 0}};
+const scpi_choice_def_t ChoiceGatePolarity[] = {{"NEGative", 0}, {"POSitive", 1}, {nullptr, 0}};
+
+// What a set reads and where it goes; what a query answers.
+enum class Kind {
+    Bool,    // bool into an int field
+    Choice,  // keyword: tag into the field (no code) or through the code
+    Number,  // number with a unit: through the code, after the field when direct
+    Double,  // plain number through the code
+    Int,     // integer through the code
+};
+
+struct Row {
+    const char* set;
+    const char* query;
+    Kind kind;
+    int code;              // kNoCode: the set writes the field itself
+    size_t field;          // offset in the channel record
+    int unit;              // Number: the unit kind besides none, kAnyUnit for any
+    const scpi_choice_def_t* choices;
+    int limit;             // Choice: the largest tag taken
+    bool direct;           // Number: the field is written before the code
+    bool positive;         // Number: only values above 0
+};
+
+#define F(name) offsetof(HWinfoParam, name)
+const Row kRows[] = {
+    {"CHANnel#:INVersion", "CHANnel#:INVersion?", Kind::Bool, kNoCode, F(Invert), 0, nullptr, 0, false, false},
+    {"CHANnel#:OUTPut:SYNC", "CHANnel#:OUTPut:SYNC?", Kind::Choice, kNoCode, F(SyncOut), 0, output_sync, 3, false, false},
+    {"CHANnel#:LIMit:ENABle", "CHANnel#:LIMit:ENABle?", Kind::Bool, kNoCode, F(AmpLimitOn), 0, nullptr, 0, false, false},
+    {"CHANnel#:LIMit:LOWer", "CHANnel#:LIMit:LOWer?", Kind::Number, 0x8007, F(AmpLimitLow), kVolt, nullptr, 0, false, false},
+    {"CHANnel#:LIMit:UPPer", "CHANnel#:LIMit:UPPer?", Kind::Number, 0x8006, F(AmpLimitHigh), kVolt, nullptr, 0, false, false},
+    {"CHANnel#:BASe:WAVe", "CHANnel#:BASe:WAVe?", Kind::Choice, 0x8008, F(BaseWave), 0, baseWave_source, 9, false, false},
+    {"CHANnel#:BASe:FREQuency", "CHANnel#:BASe:FREQuency?", Kind::Number, 0x8009, F(Frequency), kHertz, nullptr, 0, false, false},
+    {"CHANnel#:BASe:PHASe", "CHANnel#:BASe:PHASe?", Kind::Double, 0x800a, F(Phase), 0, nullptr, 0, false, false},
+    {"CHANnel#:BASe:PWIDth", "CHANnel#:BASe:PWIDth?", Kind::Double, 0x8307, F(PulseWidth), 0, nullptr, 0, false, false},
+    {"CHANnel#:BASe:DUTY", "CHANnel#:BASe:DUTY?", Kind::Double, 0x8011, F(Duty), 0, nullptr, 0, false, false},
+    {"CHANnel#:PULSe:RISe", "CHANnel#:PULSe:RISe?", Kind::Number, kNoCode, F(RiseTime), kSecond, nullptr, 0, true, false},
+    {"CHANnel#:PULSe:FALL", "CHANnel#:PULSe:FALL?", Kind::Number, kNoCode, F(FallTime), kSecond, nullptr, 0, true, false},
+    {"CHANnel#:HARMonic:TYPe", "CHANnel#:HARMonic:TYPe?", Kind::Choice, kNoCode, F(HarmType), 0, HarmonicType_source, 4, false, false},
+    {"CHANnel#:ARB:MODe", "CHANnel#:ARB:MODe?", Kind::Choice, 0x8014, F(ArbPlayMode), 0, ChoiceArbSample, 1, false, false},
+    {"CHANnel#:MODulate:WAVe", "CHANnel#:MODulate:WAVe?", Kind::Choice, 0x8101, F(ModWave), 0, ChoiceModWave, 6, false, false},
+    {"CHANnel#:MODulate:FREQuency", "CHANnel#:MODulate:FREQuency?", Kind::Number, 0x8102, F(ModFre), kHertz, nullptr, 0, true, false},
+    {"CHANnel#:MODulate:DEPTh", "CHANnel#:MODulate:DEPTh?", Kind::Double, 0x8104, F(AmDepth), 0, nullptr, 0, false, false},
+    {"CHANnel#:MODulate:IQMap", "CHANnel#:MODulate:IQMap?", Kind::Choice, 0x810e, F(QamMap), 0, IQMap, 7, false, false},
+    {"CHANnel#:FM:FREQuency:DEV", "CHANnel#:FM:FREQuency:DEV?", Kind::Number, 0x8106, F(FmDev), kHertz, nullptr, 0, false, false},
+    {"CHANnel#:PM:PHASe:DEV", "CHANnel#:PM:PHASe:DEV?", Kind::Double, 0x8107, F(PmDev), 0, nullptr, 0, false, false},
+    {"CHANnel#:FSK:FREQuency", "CHANnel#:FSK:FREQuency?", Kind::Number, 0x8108, F(FskHopFre), kHertz, nullptr, 0, false, false},
+    {"CHANnel#:OSK:TIMe", "CHANnel#:OSK:TIMe?", Kind::Number, 0x810d, F(OskTime), kSecond, nullptr, 0, true, false},
+    {"CHANnel#:PWM:DUTY", "CHANnel#:PWM:DUTY?", Kind::Double, 0x810f, F(PwmDutyDev), 0, nullptr, 0, false, false},
+    {"CHANnel#:SWEep:TYPe", "CHANnel#:SWEep:TYPe?", Kind::Choice, 0x8200, F(SweepType), 0, ChoiceSweepType, 1, false, false},
+    {"CHANnel#:SWEep:FREQuency:STARt", "CHANnel#:SWEep:FREQuency:STARt?", Kind::Number, 0x8203, F(Frequency), kHertz, nullptr, 0, false, false},
+    {"CHANnel#:SWEep:FREQuency:STOP", "CHANnel#:SWEep:FREQuency:STOP?", Kind::Number, 0x8204, F(SweepStopFre), kHertz, nullptr, 0, false, false},
+    {"CHANnel#:SWEep:TIMe", "CHANnel#:SWEep:TIMe?", Kind::Number, 0x8202, F(SweepTime), kSecond, nullptr, 0, false, false},
+    {"CHANnel#:BURSt:TYPe", "CHANnel#:BURSt:TYPe?", Kind::Choice, 0x8300, F(BurstType), 0, ChoiceBurstType, 2, false, false},
+    {"CHANnel#:BURSt:PERiod", "CHANnel#:BURSt:PERiod?", Kind::Number, 0x8303, F(SweepTime), kSecond, nullptr, 0, true, false},
+    {"CHANnel#:BURSt:CYCLes", "CHANnel#:BURSt:CYCLes?", Kind::Int, 0x8305, F(BurstCycles), 0, nullptr, 0, false, false},
+    {"CHANnel#:BURSt:PHASe", "CHANnel#:BURSt:PHASe?", Kind::Double, 0x8304, F(Phase), 0, nullptr, 0, false, false},
+    {"CHANnel#:BURSt:GATe:POLarity", "CHANnel#:BURSt:GATe:POLarity?", Kind::Choice, 0x8306, F(TrigEdge), 0, ChoiceGatePolarity, 1, false, false},
+};
+
+// The channel record's bytes, on the GUI thread.
+template <typename T>
+T GetAt(int ch, size_t field) {
+    return GuiThread::Call([ch, field] {
+        T v;
+        std::memcpy(&v, reinterpret_cast<const char*>(&HWinfo.Ch[ch]) + field, sizeof v);
+        return v;
+    }, T{});
+}
+template <typename T>
+void SetAt(int ch, size_t field, T v) {
+    GuiThread::Run([ch, field, v] { std::memcpy(reinterpret_cast<char*>(&HWinfo.Ch[ch]) + field, &v, sizeof v); });
+}
+
+const Row* RowOf(scpi_t* context) {
+    static const std::unordered_map<const char*, const Row*> rows = [] {
+        std::unordered_map<const char*, const Row*> m;
+        for (const Row& r : kRows) m[r.set] = m[r.query] = &r;
+        return m;
+    }();
+    const auto it = rows.find(context->cmd->pattern);
+    return it == rows.end() ? nullptr : it->second;
+}
+
+scpi_result_t Refuse(scpi_t* context, int16_t code = SCPI_ERROR_ILLEGAL_PARAMETER_VALUE) {
+    SCPI_ErrorPush(context, code);
+    return SCPI_RES_ERR;
+}
+scpi_result_t Missing(scpi_t* context) { return Refuse(context, SCPI_ERROR_MISSING_PARAMETER); }
+
+void WriteCode(scpi_t* context, int ch, int code, double value) {
+    scpi_comm* comm = ScpiComm(context);
+    if (!comm) return;
+    int ok = 0;
+    comm->emitRemoteWriteParam(&ok, ch, code, &value);
+}
+
+const char* KeywordOf(const scpi_choice_def_t* table, int32_t tag) {
+    for (; table->name; ++table)
+        if (table->tag == tag) return table->name;
+    return "";
+}
+scpi_result_t ResultKeyword(scpi_t* context, const scpi_choice_def_t* table, int32_t tag) {
+    const char* k = KeywordOf(table, tag);
+    SCPI_ResultCharacters(context, k, std::strlen(k));
+    return SCPI_RES_OK;
+}
+
+// A number whose unit is none or the wanted one.
+bool ReadNumber(scpi_t* context, int unit, double* value, int* gotUnit = nullptr) {
+    scpi_number_t n;
+    if (!SCPI_ParamNumber(context, nullptr, &n, true)) {
+        SCPI_ErrorPush(context, SCPI_ERROR_MISSING_PARAMETER);
+        return false;
+    }
+    if (unit != kAnyUnit && n.unit != 0 && n.unit != unit) {
+        SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
+        return false;
+    }
+    *value = n.value;
+    if (gotUnit) *gotUnit = n.unit;
+    return true;
+}
+
+scpi_result_t SetRow(scpi_t* context) {
+    const Row* r = RowOf(context);
+    int ch = 0;
+    if (!r || getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    switch (r->kind) {
+    case Kind::Bool: {
+        bool on = false;
+        if (!SCPI_ParamBool(context, &on, true)) return Missing(context);
+        SetAt<int32_t>(ch, r->field, on ? 1 : 0);
+        return SCPI_RES_OK;
+    }
+    case Kind::Choice: {
+        int32_t tag = 0;
+        if (!SCPI_ParamChoice(context, r->choices, &tag, true)) return Missing(context);
+        if (tag > r->limit) return Refuse(context);
+        if (r->code == kNoCode) SetAt<int32_t>(ch, r->field, tag);
+        else WriteCode(context, ch, r->code, tag);
+        return SCPI_RES_OK;
+    }
+    case Kind::Number: {
+        double v = 0;
+        if (!ReadNumber(context, r->unit, &v)) return SCPI_RES_ERR;
+        if (r->positive && !(v > 0)) return Refuse(context);
+        if (r->direct) SetAt<double>(ch, r->field, v);
+        if (r->code != kNoCode) WriteCode(context, ch, r->code, v);
+        return SCPI_RES_OK;
+    }
+    case Kind::Double: {
+        double v = 0;
+        if (!SCPI_ParamDouble(context, &v, true)) return Missing(context);
+        WriteCode(context, ch, r->code, v);
+        return SCPI_RES_OK;
+    }
+    case Kind::Int: {
+        int32_t v = 0;
+        if (!SCPI_ParamInt(context, &v, true)) return Missing(context);
+        WriteCode(context, ch, r->code, v);
+        return SCPI_RES_OK;
+    }
+    }
+    return SCPI_RES_ERR;
+}
+
+scpi_result_t QueryRow(scpi_t* context) {
+    const Row* r = RowOf(context);
+    int ch = 0;
+    if (!r || getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    switch (r->kind) {
+    case Kind::Bool: SCPI_ResultBool(context, GetAt<int32_t>(ch, r->field) != 0); return SCPI_RES_OK;
+    case Kind::Choice: {
+        // The table's last tag stands for anything above it.
+        int32_t last = 0;
+        for (const scpi_choice_def_t* c = r->choices; c->name; ++c) last = std::max(last, c->tag);
+        return ResultKeyword(context, r->choices, std::clamp(GetAt<int32_t>(ch, r->field), 0, last));
+    }
+    case Kind::Int: SCPI_ResultInt(context, GetAt<int32_t>(ch, r->field)); return SCPI_RES_OK;
+    case Kind::Number:
+    case Kind::Double: SCPI_ResultScientific(context, GetAt<double>(ch, r->field)); return SCPI_RES_OK;
+    }
+    return SCPI_RES_ERR;
+}
+
+scpi_result_t SCPI_SetChOutput(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    bool on = false;
+    if (!SCPI_ParamBool(context, &on, true)) {
+        SCPI_LOG("scpi-ERRO", " no param\r\n");
+        return Missing(context);
+    }
+    WriteCode(context, ch, 0x8001, on ? 1.0 : 0.0);
+    Clock::SleepMs(kOutputPauseMs);
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetChOutput(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    SCPI_ResultBool(context, GuiThread::Call([ch] { return CSysParam::ChState(CH_Num(ch)); }, false));
+    return SCPI_RES_OK;
+}
+
+// Ohms, 1000 and above high impedance; a load below 1 ohm is refused.
+scpi_result_t SCPI_SetChLoad(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    scpi_number_t n;
+    if (!SCPI_ParamNumber(context, nullptr, &n, true)) return Missing(context);
+    if (n.unit != 0 || !(n.value >= 1) || n.value > 2147483647.0) return Refuse(context);
+    SetAt<int32_t>(ch, F(Load), int32_t(n.value));
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetChLoad(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    SCPI_ResultInt(context, GetAt<int32_t>(ch, F(Load)));
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_SetChAmpUnit(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    int32_t tag = 0;
+    if (!SCPI_ParamChoice(context, AmpUnit_source, &tag, true)) return Missing(context);
+    GuiThread::Run([ch, tag] {
+        HWinfo.Ch[ch].LevelSel = 0;
+        HWinfo.Ch[ch].AmpUnit = tag;
+        if (tag == 1) HWinfo.Ch[ch].Load = kHighZLoad;
+    });
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetChAmpUnit(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    return ResultKeyword(context, AmpUnit_source, std::clamp(GetAt<int32_t>(ch, F(AmpUnit)), 0, 2));
+}
+
+scpi_result_t SCPI_SetChBasePERiod(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    double v = 0;
+    if (!ReadNumber(context, kSecond, &v)) return SCPI_RES_ERR;
+    if (!(v > 0)) return Refuse(context);
+    WriteCode(context, ch, 0x8009, 1 / v);
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetChBasePERiod(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    SCPI_ResultScientific(context, GetAt<double>(ch, F(Period)));
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_SetChBaseAMPLitude(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    double v = 0;
+    int unit = 0;
+    if (!ReadNumber(context, kAnyUnit, &v, &unit)) return SCPI_RES_ERR;
+    const int code = unit == 0 || unit == kVpp ? 0x800b : unit == kVrms ? 0x800c : unit == kDbm ? 0x800d : 0;
+    if (code == 0) return Refuse(context);
+    SetAt<int32_t>(ch, F(LevelSel), 0);
+    WriteCode(context, ch, code, v);
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetChBaseAMPLitude(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    const double v = GuiThread::Call([ch] {
+        const HWinfoParam& p = HWinfo.Ch[ch];
+        return p.AmpUnit == 1 ? p.AmpDbm : p.AmpUnit == 2 ? p.AmpVrms : p.AmpVpp;
+    }, 0.0);
+    SCPI_ResultScientific(context, v);
+    return SCPI_RES_OK;
+}
+
+// Offset, high and low: a set through its code; a query also picks the pair
+// the panel shows.
+struct LevelRow {
+    const char* set;
+    const char* query;
+    int code;
+    size_t field;
+    int levelSel;
+};
+const LevelRow kLevels[] = {
+    {"CHANnel#:BASe:OFFSet", "CHANnel#:BASe:OFFSet?", 0x800e, F(Offset), 0},
+    {"CHANnel#:BASe:HIGH", "CHANnel#:BASe:HIGH?", 0x800f, F(HighLevel), 1},
+    {"CHANnel#:BASe:LOW", "CHANnel#:BASe:LOW?", 0x8010, F(LowLevel), 1},
+};
+const LevelRow* LevelOf(scpi_t* context) {
+    for (const LevelRow& l : kLevels)
+        if (context->cmd->pattern == l.set || context->cmd->pattern == l.query) return &l;
+    return nullptr;
+}
+
+scpi_result_t SCPI_SetChBaseLevel(scpi_t* context) {
+    const LevelRow* l = LevelOf(context);
+    int ch = 0;
+    if (!l || getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    double v = 0;
+    if (!ReadNumber(context, kVolt, &v)) {
+        SCPI_LOG("scpi-ERRO", "get param error!\r\n");
+        return SCPI_RES_ERR;
+    }
+    WriteCode(context, ch, l->code, v);
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetChBaseLevel(scpi_t* context) {
+    const LevelRow* l = LevelOf(context);
+    int ch = 0;
+    if (!l || getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    SetAt<int32_t>(ch, F(LevelSel), l->levelSel);
+    SCPI_ResultScientific(context, GetAt<double>(ch, l->field));
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_SetChRampSYMMetry(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    double v = 0;
+    if (!SCPI_ParamDouble(context, &v, true)) return Missing(context);
+    WriteCode(context, ch, 0x8015, v);
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetChRampSYMMetry(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    SCPI_ResultInt(context, int32_t(GetAt<double>(ch, F(Symmetry))));
+    return SCPI_RES_OK;
+}
+
+// The order of "ORDer#": orders 2-16 have entries; below 2 acts on order 2.
+bool HarmonicIndex(scpi_t* context, int* i) {
+    int32_t n[2] = {1, 1};
+    if (!SCPI_CommandNumbers(context, n, 2, 1)) {
+        SCPI_LOG("scpi-ERRO", "get harmonic sn error \r\n");
+        SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
+        return false;
+    }
+    *i = std::clamp(n[1] - 2, 0, kHWinfoHarmonics - 1);
+    return true;
+}
+
+constexpr int kHarmAmpCode = 0x8085;    // order 2; order n is + n - 2
+constexpr int kHarmPhaseCode = 0x8094;
+
+template <bool Amplitude>
+scpi_result_t SCPI_SetChHarmOrder(scpi_t* context) {
+    int ch = 0, i = 0;
+    if (getCh(context, &ch) < 0 || !HarmonicIndex(context, &i)) return SCPI_RES_ERR;
+    double v = 0;
+    if (!ReadNumber(context, kAnyUnit, &v)) return SCPI_RES_ERR;
+    SetAt<double>(ch, (Amplitude ? F(HarmAmp) : F(HarmPhase)) + sizeof(double) * size_t(i), v);
+    WriteCode(context, ch, (Amplitude ? kHarmAmpCode : kHarmPhaseCode) + i, v);
+    return SCPI_RES_OK;
+}
+
+template <bool Amplitude>
+scpi_result_t SCPI_GetChHarmOrder(scpi_t* context) {
+    int ch = 0, i = 0;
+    if (getCh(context, &ch) < 0 || !HarmonicIndex(context, &i)) return SCPI_RES_ERR;
+    SCPI_ResultScientific(context, GetAt<double>(ch, (Amplitude ? F(HarmAmp) : F(HarmPhase)) + sizeof(double) * size_t(i)));
+    return SCPI_RES_OK;
+}
+
+// "TOTal:ORDer" keeps the field; "ORDer" also sends its code.
+template <size_t Field, int Code>
+scpi_result_t SCPI_SetChHarmCount(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    int32_t n = 0;
+    if (!SCPI_ParamInt(context, &n, true)) return Missing(context);
+    if (n < 1 || n > 16) {
+        SCPI_LOG("scpi-ERRO", "set order out of range\r\n");
+        return Refuse(context);
+    }
+    SetAt<int32_t>(ch, Field, n);
+    if (Code != kNoCode) WriteCode(context, ch, Code, n);
+    return SCPI_RES_OK;
+}
+
+template <size_t Field>
+scpi_result_t SCPI_GetChInt(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    SCPI_ResultInt(context, GetAt<int32_t>(ch, Field));
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_SetChMode(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    int32_t tag = 0;
+    if (!SCPI_ParamChoice(context, ChoiceMode, &tag, true)) return Missing(context);
+    WriteCode(context, ch, 0x8000, tag);
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetChMode(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    const int32_t mode = GuiThread::Call([ch] {
+        const CH_Num c = CH_Num(ch);
+        return CSysParam::IsMod(c) ? 1 : CSysParam::IsSweep(c) ? 2 : CSysParam::IsBurst(c) ? 3 : 0;
+    }, 0);
+    return ResultKeyword(context, ChoiceMode, mode);
+}
+
+scpi_result_t SCPI_SetChModType(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    int32_t tag = 0;
+    if (!SCPI_ParamChoice(context, ChoiceModType, &tag, true)) return Missing(context);
+    GuiThread::Run([ch, tag] {
+        if (HWinfo.Ch[ch].BaseWave == kPulse && tag != kPwm && tag != kSum) HWinfo.Ch[ch].BaseWave = kNoise;
+    });
+    WriteCode(context, ch, 0x8100, tag);
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetChModType(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    return ResultKeyword(context, ChoiceModType, std::clamp(GetAt<int32_t>(ch, F(ModType)), 0, 11));
+}
+
+scpi_result_t SCPI_SetChModSource(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    int32_t tag = 0;
+    if (!SCPI_ParamChoice(context, ChoiceSource, &tag, true)) return Missing(context);
+    WriteCode(context, ch, 0x8105, tag);
+    return SCPI_RES_OK;
+}
+
+// The external source's code: 1 for OSK and PWM, 6 for the others.
+scpi_result_t SCPI_GetChModSource(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    const bool external = GuiThread::Call([ch] {
+        const HWinfoParam& p = HWinfo.Ch[ch];
+        const int ext = p.ModType == 8 || p.ModType == kPwm ? 1 : 6;
+        return p.Source == ext;
+    }, false);
+    return ResultKeyword(context, ChoiceSource, external ? 1 : 0);
+}
+
+// PSK phases 1-3 by the second suffix.
+int PskPhase(scpi_t* context) {
+    int32_t n[2] = {1, 1};
+    if (!SCPI_CommandNumbers(context, n, 2, 1)) {
+        SCPI_LOG("scpi-ERRO", "error \r\n");
+        return -1;
+    }
+    return n[1];
+}
+const size_t kPskFields[] = {F(BpskPhase), F(QpskPhase2), F(QpskPhase3)};
+
+scpi_result_t SCPI_SetChPskPhase(scpi_t* context) {
+    const int n = PskPhase(context);
+    int ch = 0;
+    if (n < 0 || getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    double v = 0;
+    if (!SCPI_ParamDouble(context, &v, true)) return Missing(context);
+    if (n < 1 || n > 3) return Refuse(context);
+    WriteCode(context, ch, 0x810a + n - 1, v);
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetChPskPhase(scpi_t* context) {
+    const int n = PskPhase(context);
+    int ch = 0;
+    if (n < 0 || getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    if (n < 1 || n > 3) return Missing(context);
+    SCPI_ResultScientific(context, GetAt<double>(ch, kPskFields[n - 1]));
+    return SCPI_RES_OK;
+}
+
+}  // namespace
+
 const std::vector<scpi_command_t>& ScpiChannelRows() {
-    static const std::vector<scpi_command_t> rows = {};
+    static const std::vector<scpi_command_t> rows = [] {
+        std::vector<scpi_command_t> r = {
+            {"CHANnel#:OUTPut?", SCPI_GetChOutput, 0},
+            {"CHANnel#:OUTPut", SCPI_SetChOutput, 0},
+            {"CHANnel#:LOAD?", SCPI_GetChLoad, 0},
+            {"CHANnel#:LOAD", SCPI_SetChLoad, 0},
+            {"CHANnel#:AMPLitude:UNIT?", SCPI_GetChAmpUnit, 0},
+            {"CHANnel#:AMPLitude:UNIT", SCPI_SetChAmpUnit, 0},
+            {"CHANnel#:BASe:PERiod?", SCPI_GetChBasePERiod, 0},
+            {"CHANnel#:BASe:PERiod", SCPI_SetChBasePERiod, 0},
+            {"CHANnel#:BASe:AMPLitude?", SCPI_GetChBaseAMPLitude, 0},
+            {"CHANnel#:BASe:AMPLitude", SCPI_SetChBaseAMPLitude, 0},
+            {"CHANnel#:RAMP:SYMMetry?", SCPI_GetChRampSYMMetry, 0},
+            {"CHANnel#:RAMP:SYMMetry", SCPI_SetChRampSYMMetry, 0},
+            {"CHANnel#:HARMonic:TOTal:ORDer?", SCPI_GetChInt<F(HarmOrder)>, 0},
+            {"CHANnel#:HARMonic:TOTal:ORDer", SCPI_SetChHarmCount<F(HarmOrder), kNoCode>, 0},
+            {"CHANnel#:HARMonic:ORDer?", SCPI_GetChInt<F(HarmEditOrder)>, 0},
+            {"CHANnel#:HARMonic:ORDer", SCPI_SetChHarmCount<F(HarmEditOrder), 0x8082>, 0},
+            {"CHANnel#:HARMonic:ORDer#:AMPLitude?", SCPI_GetChHarmOrder<true>, 0},
+            {"CHANnel#:HARMonic:ORDer#:AMPLitude", SCPI_SetChHarmOrder<true>, 0},
+            {"CHANnel#:HARMonic:ORDer#:PHASe?", SCPI_GetChHarmOrder<false>, 0},
+            {"CHANnel#:HARMonic:ORDer#:PHASe", SCPI_SetChHarmOrder<false>, 0},
+            {"CHANnel#:MODE?", SCPI_GetChMode, 0},
+            {"CHANnel#:MODE", SCPI_SetChMode, 0},
+            {"CHANnel#:MODulate:TYPe?", SCPI_GetChModType, 0},
+            {"CHANnel#:MODulate:TYPe", SCPI_SetChModType, 0},
+            {"CHANnel#:MODulate:SOURce?", SCPI_GetChModSource, 0},
+            {"CHANnel#:MODulate:SOURce", SCPI_SetChModSource, 0},
+            {"CHANnel#:PSK:PHASe#?", SCPI_GetChPskPhase, 0},
+            {"CHANnel#:PSK:PHASe#", SCPI_SetChPskPhase, 0},
+        };
+        for (const LevelRow& l : kLevels) {
+            r.push_back({l.query, SCPI_GetChBaseLevel, 0});
+            r.push_back({l.set, SCPI_SetChBaseLevel, 0});
+        }
+        for (const Row& row : kRows) {
+            r.push_back({row.query, QueryRow, 0});
+            r.push_back({row.set, SetRow, 0});
+        }
+        return r;
+    }();
     return rows;
 }
+#undef F

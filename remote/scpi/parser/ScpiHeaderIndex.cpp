@@ -28,8 +28,8 @@ void AddKeys(const ScpiPattern& p, size_t level, const std::string& prefix, std:
     if (l.longForm != l.shortForm) AddKeys(p, level + 1, prefix + sep + l.longForm, out);
 }
 
-bool MatchLevel(const ScpiPatternLevel& p, const ScpiHeaderLevel& h, std::vector<int32_t>* numbers) {
-    if (h.letters != p.shortForm && h.letters != p.longForm) return false;
+// The digits of a level whose letters match.
+bool MatchDigits(const ScpiPatternLevel& p, const ScpiHeaderLevel& h, std::vector<int32_t>* numbers) {
     if (!p.suffix) return h.digits == p.literal;
     if (h.digits.empty()) {
         numbers->push_back(1);
@@ -40,6 +40,11 @@ bool MatchLevel(const ScpiPatternLevel& p, const ScpiHeaderLevel& h, std::vector
     if (rest.empty() || rest.size() > kMaxSuffixDigits) return false;
     numbers->push_back(int32_t(std::stol(rest)));
     return true;
+}
+
+bool MatchLevel(const ScpiPatternLevel& p, const ScpiHeaderLevel& h, std::vector<int32_t>* numbers) {
+    if (h.letters != p.shortForm && h.letters != p.longForm) return false;
+    return MatchDigits(p, h, numbers);
 }
 
 }  // namespace
@@ -113,25 +118,40 @@ ScpiHeaderIndex::ScpiHeaderIndex(const scpi_command_t* table) {
         std::vector<std::string> keys;
         AddKeys(patterns_.back(), 0, "", &keys);
         for (const std::string& key : keys) {
-            std::vector<int>& rows = index_[key];
+            std::vector<int>& rows = index_[HashOf(key.data(), key.size())];
             if (rows.empty() || rows.back() != row) rows.push_back(row);
         }
     }
 }
 
-std::string ScpiHeaderIndex::KeyOf(const ScpiHeader& header) {
-    std::string key;
+namespace {
+
+constexpr uint64_t kFnvBasis = 1469598103934665603ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+
+uint64_t Mix(uint64_t h, const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * kFnvPrime;
+    return h;
+}
+
+}  // namespace
+
+uint64_t ScpiHeaderIndex::HashOf(const char* key, size_t len) { return Mix(kFnvBasis, key, len); }
+
+// The hash of the key "LEVEL:LEVEL...?" without making it.
+uint64_t ScpiHeaderIndex::KeyOf(const ScpiHeader& header) {
+    uint64_t h = kFnvBasis;
     for (size_t i = 0; i < header.levels.size(); ++i) {
-        if (i) key.push_back(':');
-        key += header.levels[i].letters;
+        if (i) h = Mix(h, ":", 1);
+        h = Mix(h, header.levels[i].letters.data(), header.levels[i].letters.size());
     }
-    if (header.query) key.push_back('?');
-    return key;
+    return header.query ? Mix(h, "?", 1) : h;
 }
 
 int ScpiHeaderIndex::Find(const ScpiHeader& header, std::vector<int32_t>* numbers) const {
     const auto it = index_.find(KeyOf(header));
     if (it == index_.end()) return -1;
+    // Keys that share a hash share the list, so the letters are checked too.
     for (const int row : it->second)
         if (ScpiMatch(patterns_[size_t(row)], header, numbers)) return row;
     return -1;

@@ -1,6 +1,7 @@
 #pragma once
 #include "remote/scpi/parser/ScpiParser.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,7 +53,9 @@ public:
     size_t Rows() const { return patterns_.size(); }
 
 private:
-    static std::string KeyOf(const ScpiHeader& header);
+    static uint64_t HashOf(const char* key, size_t len);
+    static uint64_t KeyOf(const ScpiHeader& header);
     std::vector<ScpiPattern> patterns_;
-    std::unordered_map<std::string, std::vector<int>> index_;
+    // Hash of the level letters -> rows, in table order.
+    std::unordered_map<uint64_t, std::vector<int>> index_;
 };

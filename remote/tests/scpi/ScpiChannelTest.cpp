@@ -1,0 +1,94 @@
+// Channel commands: parameter writes as the main window gets them, record
+// bytes, replies and error entries.
+#include "core/HWinfo.h"
+#include "core/HWinfoStore.h"
+#include "remote/tests/scpi/ScpiWorkerFixture.h"
+
+namespace {
+
+class ScpiChannelTest : public ScpiWorkerFixture {
+protected:
+    void SetUp() override {
+        PreSetHWI();
+        ScpiWorkerFixture::SetUp();
+    }
+};
+
+struct Case {
+    std::string message;
+    std::vector<std::string> calls;
+    std::vector<int16_t> errors;
+};
+
+TEST_F(ScpiChannelTest, SetsReachTheMainWindowAsParameterCodes) {
+    const Case cases[] = {
+        {"CHAN1:BAS:FREQ 1kHZ\n", {"write 0 32777 1000.000000"}, {}},
+        {"CHAN1:BAS:FREQ 1V\n", {}, {-224}},
+        {"CHAN1:BAS:FREQ 1e999\n", {}, {-224, -109}},  // the reader's entry, then the handler's
+        {"CHAN2:BAS:PER 1mS\n", {"write 1 32777 1000.000000"}, {}},
+        {"CHAN1:BAS:PER 0\n", {}, {-224}},
+        {"CHAN1:BAS:PER -1\n", {}, {-224}},
+        {"CHAN3:OUTP ON\n", {}, {-108}},
+        {"CHAN0:OUTP ON\n", {}, {-108}},
+        {"CHAN2:OUTP ON\n", {"write 1 32769 1.000000"}, {}},
+        {"CHAN1:BAS:AMPL 2Vrms\n", {"write 0 32780 2.000000"}, {}},
+        {"CHAN1:BAS:AMPL 2\n", {"write 0 32779 2.000000"}, {}},
+        {"CHAN1:BAS:AMPL 0 dBm\n", {"write 0 32781 0.000000"}, {}},
+        {"CHAN1:BAS:AMPL 2 HZ\n", {}, {-224}},
+        {"CHAN1:HARM:ORD5:AMPL 0.5\n", {"write 0 32904 0.500000"}, {}},
+        {"CHAN1:HARM:ORD20:AMPL 0.25\n", {"write 0 32915 0.250000"}, {}},
+        {"CHAN1:HARM:ORD5:PHAS 90\n", {"write 0 32919 90.000000"}, {}},
+        {"CHAN1:HARM:ORD 17\n", {}, {-224}},
+        {"CHAN1:BAS:WAV SQU\n", {"write 0 32776 1.000000"}, {}},
+        {"CHAN1:MODE SWE\n", {"write 0 32768 2.000000"}, {}},
+        {"CHAN1:PSK:PHAS2 45\n", {"write 0 33035 45.000000"}, {}},
+        {"CHAN1:PSK:PHAS4 45\n", {}, {-224}},
+        {"CHAN1:BURS:CYCL 5\n", {"write 0 33541 5.000000"}, {}},
+        {"CHAN1:BAS:OFFS\n", {}, {-109, -109}},
+        {"CHAN1:LOAD 0.5\n", {}, {-224}},
+        {"CHAN1:LOAD 50 V\n", {}, {-224}},
+    };
+    for (const Case& c : cases) {
+        host.Clear();
+        ScpiClearErrors();
+        EXPECT_EQ(Send(c.message), "") << c.message;
+        EXPECT_EQ(host.Calls(), c.calls) << c.message;
+        EXPECT_EQ(ScpiErrors(), c.errors) << c.message;
+    }
+    EXPECT_EQ(HWinfo.Ch[0].HarmAmp[3], 0.5);   // byte 504: order 5
+    EXPECT_EQ(HWinfo.Ch[0].HarmAmp[14], 0.25); // byte 592: order 16
+    EXPECT_EQ(HWinfo.Ch[0].HarmPhase[3], 90);
+}
+
+TEST_F(ScpiChannelTest, QueriesAnswerFromTheRecord) {
+    HWinfo.Ch[0].Frequency = 1000;
+    HWinfo.Ch[1].AmpUnit = 2;
+    HWinfo.Ch[1].AmpVrms = 0.5;
+    HWinfo.Ch[0].ModType = 4;
+    HWinfo.Ch[0].Source = 6;
+    const struct {
+        std::string message;
+        std::string reply;
+    } cases[] = {
+        {"CHAN1:BAS:FREQ?\n", "1.000000e+03 \r\n"},
+        {"CHAN2:BAS:AMPL?\n", "5.000000e-01 \r\n"},
+        {"CHAN2:AMPL:UNIT?\n", "VRMS\r\n"},
+        {"CHAN1:MOD:TYP?\n", "FSK\r\n"},
+        {"CHAN1:MOD:SOUR?\n", "EXTernal\r\n"},
+        {"CHAN1:LOAD 50;LOAD?\n", "50\r\n"},
+        {"CHAN1:INV ON;INV?\n", "1\r\n"},
+        {"CHAN1:OUTP:SYNC INV;SYNC?\n", "INVersion\r\n"},
+        {"CHAN1:HARM:TYP USER;TYP?\n", "USER\r\n"},
+        {"CHAN1:HARM:TOT:ORD 9;ORD?\n", "9\r\n"},
+        {"CHAN1:PULS:RIS 1uS;RIS?\n", "1.000000e-06 \r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Send(c.message), c.reply) << c.message;
+    EXPECT_TRUE(ScpiErrors().empty());
+    HWinfo.Ch[0].LevelSel = 1;
+    Send("CHAN1:BAS:OFFS?\n");
+    EXPECT_EQ(HWinfo.Ch[0].LevelSel, 0);
+    Send("CHAN1:BAS:HIGH?\n");
+    EXPECT_EQ(HWinfo.Ch[0].LevelSel, 1);
+}
+
+}  // namespace
