@@ -1,6 +1,11 @@
 // Digital-output, display and arbitrary-upload commands.
 #include "remote/scpi/commands/ScpiContext.h"
 
+#include "core/CSysParam.h"
+#include "core/HWinfo.h"
+#include "functions/CDigital.h"
+#include "platform/Clock.h"
+#include "platform/GuiThread.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/scpi_comm.h"
 #include "remote/scpi/worker/scpi_thread.h"
@@ -8,7 +13,194 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
+
+constexpr int kDigitalKey = 66;
+constexpr int kPanelKeyPauseMs = 5;
+constexpr int kHertz = 7, kSecond = 10;
+
+const scpi_choice_def_t uart_verify[] = {{"NONe", 0}, {"ODD", 1}, {"EVEN", 2}, {nullptr, 0}};
+// Replies of "DIGital:UART:BAUDrate?" by the index in byte 1920.
+const char* const baudrate_type[] = {"1200",  "2400",   "4800",   "9600",   "19200",  "38400",
+                                     "56700", "115200", "230400", "460800", "921600", "10"};
+// n (the rate / 100 above 100) -> preset index; any other n selects 5.
+const struct {
+    int n, index;
+} kBaudPresets[] = {{10, 11}, {12, 0},   {24, 1},   {48, 2},   {96, 3},   {192, 4},
+                    {384, 5}, {567, 6},  {1152, 7}, {2304, 8}, {4608, 9}, {9216, 10}};
+constexpr int kBaudOther = 5;
+
+// The Send Mode and Send Time fields of each output type.
+const struct {
+    int32_t HWinfoRecord::*mode;
+    double HWinfoRecord::*interval;
+} kSendFields[] = {
+    {&HWinfoRecord::UartSendMode, &HWinfoRecord::UartInterval},
+    {&HWinfoRecord::I2cSendMode, &HWinfoRecord::I2cInterval},
+    {&HWinfoRecord::SpiSendMode, &HWinfoRecord::SpiInterval},
+    {&HWinfoRecord::DArbSendMode, &HWinfoRecord::DArbInterval},
+};
+
+// A failed read: the reader's entry, then -109.
+scpi_result_t Missing(scpi_t* context) {
+    SCPI_ErrorPush(context, SCPI_ERROR_MISSING_PARAMETER);
+    return SCPI_RES_ERR;
+}
+
+template <typename T>
+T Get(T HWinfoRecord::*field) {
+    return GuiThread::Call([field] { return HWinfo.*field; }, T{});
+}
+template <typename T>
+void Set(T HWinfoRecord::*field, T v) {
+    GuiThread::Run([field, v] { HWinfo.*field = v; });
+}
+
+bool DigitalLit() { return GuiThread::Call([] { return SysParam.GetKeysStatus(kDigitalKey) != 0; }, false); }
+
+scpi_result_t SCPI_GetDigital(scpi_t* context) {
+    SCPI_ResultBool(context, DigitalLit());
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_SetDigital(scpi_t* context) {
+    bool on = false;
+    if (!SCPI_ParamBool(context, &on, true)) return Missing(context);
+    scpi_comm* comm = ScpiComm(context);
+    if (!comm) return SCPI_RES_ERR;
+    const bool lit = DigitalLit();
+    if (on && !lit) comm->emitSendKey(kDigitalKey);
+    if (!on && lit) {
+        const bool front = GuiThread::Call(
+            [] { return SysParam.pDigital && CSysParam::IsActiveMenu(SysParam.pDigital); }, false);
+        if (!front) {
+            comm->emitSendKey(kDigitalKey);
+            Clock::SleepMs(kPanelKeyPauseMs);
+        }
+        comm->emitSendKey(kDigitalKey);
+    }
+    return SCPI_RES_OK;
+}
+
+// The current type's fields; nullptr for a type outside 0..3.
+const auto* SendFields() {
+    const int32_t type = Get(&HWinfoRecord::DigitalType);
+    return type >= 0 && type <= 3 ? &kSendFields[type] : nullptr;
+}
+
+scpi_result_t SCPI_GetDigitalAS(scpi_t* context) {
+    const auto* f = SendFields();
+    if (!f) return SCPI_RES_ERR;
+    SCPI_ResultBool(context, Get(f->mode) == 0);
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_SetDigitalAS(scpi_t* context) {
+    bool on = false;
+    if (!SCPI_ParamBool(context, &on, true)) return Missing(context);
+    if (const auto* f = SendFields()) Set(f->mode, on ? 0 : 1);
+    return SCPI_RES_OK;
+}
+
+// A number without a unit or with the given one; any other unit is -109.
+bool ReadNumber(scpi_t* context, int unit, double* value) {
+    scpi_number_t n;
+    if (!SCPI_ParamNumber(context, nullptr, &n, true) || (n.unit != 0 && n.unit != unit)) {
+        SCPI_ErrorPush(context, SCPI_ERROR_MISSING_PARAMETER);
+        return false;
+    }
+    *value = n.value;
+    return true;
+}
+
+scpi_result_t SCPI_GetDigitalInterval(scpi_t* context) {
+    const auto* f = SendFields();
+    SCPI_ResultScientific(context, f ? Get(f->interval) : 0.0);
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_SetDigitalInterval(scpi_t* context) {
+    double v = 0;
+    if (!ReadNumber(context, kSecond, &v)) return SCPI_RES_ERR;
+    if (const auto* f = SendFields()) Set(f->interval, v);
+    return SCPI_RES_OK;
+}
+
+template <int32_t HWinfoRecord::*Field>
+scpi_result_t SCPI_GetDigitalInt(scpi_t* context) {
+    SCPI_ResultInt(context, Get(Field));
+    return SCPI_RES_OK;
+}
+
+template <int32_t HWinfoRecord::*Field>
+scpi_result_t SCPI_SetDigitalClock(scpi_t* context) {
+    double v = 0;
+    if (!ReadNumber(context, kHertz, &v)) return SCPI_RES_ERR;
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) return Missing(context);
+    Set(Field, int32_t(v));
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_SetDigitalIicAddress(scpi_t* context) {
+    int32_t v = 0;
+    if (!SCPI_ParamInt(context, &v, true)) return Missing(context);
+    Set(&HWinfoRecord::I2cAddress, v);
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetDigitalBaud(scpi_t* context) {
+    const char* text = baudrate_type[std::clamp(Get(&HWinfoRecord::UartBaud), 0, 11)];
+    SCPI_ResultCharacters(context, text, std::strlen(text));
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_SetDigitalBaud(scpi_t* context) {
+    double x = 0;
+    if (!ReadNumber(context, 0, &x)) return SCPI_RES_ERR;
+    if (!(x > -2147483648.0 && x < 2147483647.0 * 100)) return Missing(context);
+    const long long n = x > 100 ? static_cast<long long>(x / 100) : static_cast<long long>(x);
+    int index = kBaudOther;
+    for (const auto& p : kBaudPresets)
+        if (p.n == n) index = p.index;
+    Set(&HWinfoRecord::UartBaud, index);
+    return SCPI_RES_OK;
+}
+
+// Data bits 4-8 and stop bits 1-2 are stored less their smallest value.
+template <int32_t HWinfoRecord::*Field, int Low, int High>
+scpi_result_t SCPI_SetDigitalBits(scpi_t* context) {
+    int32_t v = 0;
+    if (!SCPI_ParamInt(context, &v, true)) return Missing(context);
+    if (v < Low || v > High) {
+        SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
+        return SCPI_RES_ERR;
+    }
+    Set(Field, v - Low);
+    return SCPI_RES_OK;
+}
+
+template <int32_t HWinfoRecord::*Field, int Low, int High>
+scpi_result_t SCPI_GetDigitalBits(scpi_t* context) {
+    SCPI_ResultInt(context, std::clamp(Get(Field), 0, High - Low) + Low);
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_SetDigitalParity(scpi_t* context) {
+    int32_t tag = 0;
+    if (!SCPI_ParamChoice(context, uart_verify, &tag, true)) return Missing(context);
+    Set(&HWinfoRecord::UartParity, tag);
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetDigitalParity(scpi_t* context) {
+    const int32_t v = std::clamp(Get(&HWinfoRecord::UartParity), 0, 2);
+    const char* text = uart_verify[v].name;
+    SCPI_ResultCharacters(context, text, std::strlen(text));
+    return SCPI_RES_OK;
+}
 
 // Arms the next message as the wave of the header's channel.
 scpi_result_t ArmWave(scpi_t* context, int kind) {
@@ -48,6 +240,26 @@ scpi_result_t SCPI_GetChDisplayData(scpi_t* context) {
 
 const std::vector<scpi_command_t>& ScpiDigitalRows() {
     static const std::vector<scpi_command_t> rows = {
+        {"DIGital?", SCPI_GetDigital, 0},
+        {"DIGital", SCPI_SetDigital, 0},
+        {"DIGital:AS?", SCPI_GetDigitalAS, 0},
+        {"DIGital:AS", SCPI_SetDigitalAS, 0},
+        {"DIGital:AS:INTerval?", SCPI_GetDigitalInterval, 0},
+        {"DIGital:AS:INTerval", SCPI_SetDigitalInterval, 0},
+        {"DIGital:SPI:CLOCk?", SCPI_GetDigitalInt<&HWinfoRecord::SpiClock>, 0},
+        {"DIGital:SPI:CLOCk", SCPI_SetDigitalClock<&HWinfoRecord::SpiClock>, 0},
+        {"DIGital:IIC:CLOCk?", SCPI_GetDigitalInt<&HWinfoRecord::I2cClock>, 0},
+        {"DIGital:IIC:CLOCk", SCPI_SetDigitalClock<&HWinfoRecord::I2cClock>, 0},
+        {"DIGital:IIC:ADDRess?", SCPI_GetDigitalInt<&HWinfoRecord::I2cAddress>, 0},
+        {"DIGital:IIC:ADDRess", SCPI_SetDigitalIicAddress, 0},
+        {"DIGital:UART:BAUDrate?", SCPI_GetDigitalBaud, 0},
+        {"DIGital:UART:BAUDrate", SCPI_SetDigitalBaud, 0},
+        {"DIGital:UART:DATa?", SCPI_GetDigitalBits<&HWinfoRecord::UartDataBits, 4, 8>, 0},
+        {"DIGital:UART:DATa", SCPI_SetDigitalBits<&HWinfoRecord::UartDataBits, 4, 8>, 0},
+        {"DIGital:UART:STOP?", SCPI_GetDigitalBits<&HWinfoRecord::UartStopBits, 1, 2>, 0},
+        {"DIGital:UART:STOP", SCPI_SetDigitalBits<&HWinfoRecord::UartStopBits, 1, 2>, 0},
+        {"DIGital:UART:PARity?", SCPI_GetDigitalParity, 0},
+        {"DIGital:UART:PARity", SCPI_SetDigitalParity, 0},
         {"DISPlay:DATA?", SCPI_GetChDisplayData, 0},
         {"WARB#:MODulate", SCPI_WriteModARB, 0},
         {"WARB#:CARRier", SCPI_WriteBaseARB, 0},
@@ -55,4 +267,5 @@ const std::vector<scpi_command_t>& ScpiDigitalRows() {
     return rows;
 }
 
+// Nothing arms a digital-data upload while the panel keeps no data bytes.
 int SCPI_RecvDigitalData(scpi_t*, const char*, int) { return 1; }

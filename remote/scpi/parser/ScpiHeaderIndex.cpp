@@ -36,9 +36,11 @@ bool MatchDigits(const ScpiPatternLevel& p, const ScpiHeaderLevel& h, std::vecto
         return p.literal.empty();
     }
     if (h.digits.size() < p.literal.size() || h.digits.compare(0, p.literal.size(), p.literal) != 0) return false;
-    const std::string rest = h.digits.substr(p.literal.size());
-    if (rest.empty() || rest.size() > kMaxSuffixDigits) return false;
-    numbers->push_back(int32_t(std::stol(rest)));
+    const size_t n = h.digits.size() - p.literal.size();
+    if (n == 0 || n > kMaxSuffixDigits) return false;
+    int32_t value = 0;
+    for (size_t i = p.literal.size(); i < h.digits.size(); ++i) value = value * 10 + (h.digits[i] - '0');
+    numbers->push_back(value);
     return true;
 }
 
