@@ -5,6 +5,7 @@
 #include "remote/scpi/usbtmc/UsbtmcTransport.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     transport.USBTMC_Reset();
     size_t i = 0;
     while (i < size) {
-        const size_t len = std::min<size_t>(size_t(data[i++]) * 4 % 600, size - i);
+        const size_t want = size_t(data[i]) * 4 % 600;
+        ++i;
+        const size_t len = std::min(want, size - i);
         unsigned char packet[Usbtmc::kPacketSize];
         const size_t n = std::min(len, sizeof packet);
         std::memcpy(packet, data + i, n);

@@ -197,7 +197,7 @@ Device_ReadResp* device_read_1_svc(Device_ReadParms* argp, struct svc_req*) {
     const unsigned avail = scpi_msg_tx_held_len();
     const unsigned n = unsigned(std::min<unsigned long>(argp->requestSize, avail));
     if (gReadData.size() < n) gReadData.resize(n);
-    std::memcpy(gReadData.data(), unread, n);
+    if (n > 0) std::memcpy(gReadData.data(), unread, n);
     scpi_msg_tx_read_end(int(n));
     result.error = Vxi11::kErrNone;
     // END only with the last byte of the reply.
