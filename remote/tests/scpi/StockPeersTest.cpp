@@ -24,9 +24,11 @@ PeerRun RunPeer(const QString& program, const QStringList& args, int ms = 60000)
     p.start(program, args);
     QElapsedTimer t;
     t.start();
+    // A tight loop: the worker's calls to the GUI thread are part of the
+    // latency the peers measure.
     while (p.state() != QProcess::NotRunning && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        p.waitForFinished(5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        p.waitForFinished(1);
     }
     if (p.state() != QProcess::NotRunning) {
         p.kill();
