@@ -6,39 +6,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <cstdlib>
 #include <iostream>
 
 namespace {
-
-struct PeerRun {
-    int exitCode = -1;
-    QString out;
-};
-
-// Runs a program to its end while the GUI thread keeps serving the worker.
-PeerRun RunPeer(const QString& program, const QStringList& args, int ms = 60000) {
-    QProcess p;
-    p.start(program, args);
-    QElapsedTimer t;
-    t.start();
-    // A tight loop: the worker's calls to the GUI thread are part of the
-    // latency the peers measure.
-    while (p.state() != QProcess::NotRunning && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        p.waitForFinished(1);
-    }
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished();
-    }
-    PeerRun r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-    return r;
-}
 
 bool Registered() {
     return RunPeer("rpcinfo", {"-T", "tcp", "127.0.0.1", "395183", "1"}, 5000).exitCode == 0;
