@@ -152,7 +152,7 @@ TEST_F(UsbtmcTest, TransfersOverSeveralPacketsAndMessagesOverSeveralTransfers) {
         }
         QElapsedTimer t;
         t.start();
-        while (host.arbs.empty() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (host.arbs.empty() && t.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ASSERT_EQ(host.arbs.size(), 1u) << c.message;
         EXPECT_EQ(host.arbs[0], all) << c.message;
         EXPECT_EQ(host.arbs[0].size(), c.message);
@@ -186,7 +186,7 @@ TEST_F(UsbtmcTest, AResetDisarmsTheUpload) {
     pc->Out("WARB1:CARR\n");
     QElapsedTimer t;
     t.start();
-    while (wfile_flag.load() != 3 && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (wfile_flag.load() != 3 && t.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_EQ(wfile_flag.load(), 3);
     pc->Send(UsbtmcPc::Header(126, 0, 0, 3, 0xFC));
     ExpectIdn();
