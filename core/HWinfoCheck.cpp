@@ -1,4 +1,5 @@
 #include "core/HWinfoCheck.h"
+#include "core/LanAddress.h"
 
 #include <cmath>
 #include <cstdint>
@@ -155,9 +156,6 @@ const Rule kSystem[] = {
 #undef CH
 #undef SYS
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 bool Holds(const Rule& rule, const unsigned char* field) {
     switch (rule.kind) {
     case kRange:
@@ -184,28 +182,11 @@ bool Holds(const Rule& rule, const unsigned char* field) {
 }  // namespace
 
 bool IsAddressField(const char* field, size_t size) {
-    if (!field || size == 0 || !std::memchr(field, 0, size)) return false;
-    if (field[0] == '\0') return true;
-    const char* p = field;
-    for (int group = 0; group < 4; ++group) {
-        if (group > 0 && *p++ != '.') return false;
-        int value = 0, digits = 0;
-        for (; IsDigit(*p) && digits < 3; ++p, ++digits) value = value * 10 + (*p - '0');
-        if (digits == 0 || value > 255) return false;
-    }
-    return *p == '\0';
+    return field && size > 0 && (field[0] == '\0' || LanAddress::ParseQuad(field, size));
 }
 
 bool IsMacField(const char* field, size_t size) {
-    if (!field || size == 0 || !std::memchr(field, 0, size)) return false;
-    if (field[0] == '\0') return true;
-    const char* p = field;
-    for (int group = 0; group < 6; ++group) {
-        if (group > 0 && *p++ != ':') return false;
-        if (!IsHex(p[0]) || !IsHex(p[1])) return false;
-        p += 2;
-    }
-    return *p == '\0';
+    return field && size > 0 && (field[0] == '\0' || LanAddress::ParseMac(field, size));
 }
 
 const char* FirstBadField(const HWinfoRecord& image, int* channel) {

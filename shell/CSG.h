@@ -101,6 +101,8 @@ public:
     static ElapsedClock eTimerSys;  // the program clock
     // Until this program-clock time the LAN address editors refuse keys.
     static std::atomic<int64_t> LanIPLock;
+    // True while the program clock has not passed LanIPLock.
+    static bool IsLanIPLock();
     // The console, made with the first main window and kept for the run.
     static CTerminal* pTerminal;
 

@@ -154,6 +154,8 @@ void CSG::OnKey1(KBD_KEY key, int step) {
     SysParam.UpdatedSetting();
 }
 
+bool CSG::IsLanIPLock() { return int64_t(clock_tick()) <= LanIPLock.load(); }
+
 void CSG::LockWin(int type, int time) {
     std::lock_guard<std::mutex> guard(m_lockMutex);
     LockWinHeld(type, time);
