@@ -1,25 +1,36 @@
 #pragma once
+#include "Param/CParamLabel.h"
+
 #include <QByteArray>
+#include <QWidget>
 
-// The help panel as the state model drives it: the name and help text of a
-// key action or of the active item. It keeps the first text shown after its
-// lock was released and ignores later ones until the next release.
-class CHelp {
+class QLabel;
+
+// The help pop-up over the wave area: the name and help text of the focused
+// item, or of a menu or key action. It keeps the first text shown after its
+// lock was released and ignores later ones until the next release, so the
+// text follows the operator's key and not every update that key causes.
+class CHelp : public CParamLabel, public QWidget {
 public:
-    virtual ~CHelp() = default;
-    virtual bool isHide() { return m_hidden; }
-    virtual void Show() { m_hidden = false; }
-    virtual void Hide() { m_hidden = true; }
-    // Shows the panel with the active item's name and help.
-    virtual void init() { Show(); }
-    virtual void release() { Hide(); }
-    virtual void UpdateDisp(QByteArray name, QByteArray help);
-    static void UnLock() { locked = false; }
+    CHelp(QWidget* parent, CH_Num ch, const _MenuTEXT* text);
 
-    QByteArray Text() const { return m_text; }
+    // Shows the pop-up with the focused item.
+    void init() override;
+    void release() override;
 
-protected:
-    static bool locked;
-    bool m_hidden = true;
-    QByteArray m_text;
+    void UpdateDisp(QByteArray name, QByteArray help);
+    // The focused item's name and help; nothing without a focused item.
+    void UpdateDisp();
+    bool isHide() const { return isHidden(); }
+    void Hide() { hide(); }
+    void Show() { show(); }
+    static void UnLock() { lock = false; }
+
+    // The text of the body (tests).
+    QString Text() const;
+
+    static bool lock;
+
+private:
+    QLabel* m_label;
 };

@@ -161,6 +161,8 @@ CSG::~CSG() {
     if (CSysParam::MainUI() == this) CSysParam::SetMainUI(nullptr);
     if (CMessageBox::Parent == this) CMessageBox::SetParent(nullptr);
     if (CProgressBar::Parent == this) CProgressBar::SetParent(nullptr);
+    // The help pop-up is a child widget: Qt frees it with the window.
+    SysParam.pHelp = nullptr;
 }
 
 bool CSG::IsMatchModels() { return QFileInfo::exists(Root::Path(QString(Bandwidth.DevPath))); }

@@ -93,6 +93,6 @@ void CSG::InstantiationPanels() {
     SysParam.pStorage = Placeholder(CH_SYSTEM, Text(5));  // CStorage
     SysParam.pUtility = Placeholder(CH_SYSTEM, Text(6));  // CUtility
     InitSYSInfo();  // the utility menu's constructor reads it, once it exists
-    SysParam.pHelp = new CHelp;
+    SysParam.pHelp = new CHelp(this, CH_SYSTEM, Text(7));
     SysParam.pUser = Placeholder(CH_SYSTEM, Text(8));     // CUser
 }
