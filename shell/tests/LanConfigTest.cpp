@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
     }
     void TearDown() override {
         if (menu) FinishWorker();
-        menu.reset();
+        Drop();
         PanelTest::TearDown();
     }
     void Store(int mode, const char* ip, const char* mask, const char* gateway, const char* mac) {
@@ -39,8 +40,13 @@ protected:
         std::memset(field, 0, size);
         std::memcpy(field, text, std::min(std::strlen(text), size - 1));
     }
-    void Build() {
-        menu = std::make_unique<CLanConfig>(CH_SYSTEM, CLan::MStr(MSTR_INDEX(138)), nullptr);
+    void Build() { menu = new CLanConfig(CH_SYSTEM, CLan::MStr(MSTR_INDEX(138)), nullptr); }
+    // The menu lives until the program ends and never frees its items: a
+    // test keeps the menus it is done with reachable.
+    void Drop() {
+        static auto* kept = new std::vector<CLanConfig*>;
+        if (menu) kept->push_back(menu);
+        menu = nullptr;
     }
     // The worker sleeps its second on the program clock, then hands its
     // results to the GUI thread.
@@ -59,7 +65,7 @@ protected:
         return CLanConfig::IntToStr(ip);
     }
 
-    std::unique_ptr<CLanConfig> menu;
+    CLanConfig* menu = nullptr;
 };
 
 TEST_F(LanConfig, StoredManualSettingsAreAppliedAtStartAsRebuiltArguments) {
@@ -82,7 +88,7 @@ TEST_F(LanConfig, TextsNotInStrictFormRunNothingAndEditAsZeros) {
         EXPECT_TRUE(Commands().isEmpty()) << Commands().join('|').toStdString();
         EXPECT_EQ(Editor(1)->GetParamStr(), CIPEdit::kZeroAddress);
         FinishWorker();
-        menu.reset();
+        Drop();
     }
     Store(1, "", "", "", "00:1A:2B:3C:4D:5E;reboot");
     Build();
@@ -163,7 +169,7 @@ TEST_F(LanConfig, ChangeToDhcpRestartsNetworkingOnlyWithCarrierAndIgnoresKeysMea
         EXPECT_TRUE(Lines().contains(c.restarts ? "lan isOnline" : "lan is not Online"));
         EXPECT_EQ(Editor(1)->GetParamStr(), InterfaceIp());
         EXPECT_STREQ(HWinfo.LanIp, "010.000.000.001") << "DHCP leaves the stored texts";
-        menu.reset();
+        Drop();
     }
 }
 
