@@ -13,6 +13,7 @@
 #include "functions/basic/CPulse.h"
 #include "functions/basic/CRamp.h"
 #include "functions/basic/CSine.h"
+#include "functions/channel/CChCongfig.h"
 #include "functions/sweep/CBurstGated.h"
 #include "functions/sweep/CBurstInfinite.h"
 #include "functions/sweep/CBurstNCyc.h"
@@ -92,6 +93,9 @@ void CSG::InstantiationPanels() {
     SysParam.pDigital = new CDigital(CH_DIGITAL, Text(4), nullptr);
     SysParam.pStorage = Placeholder(CH_SYSTEM, Text(5));  // CStorage
     SysParam.pUtility = Placeholder(CH_SYSTEM, Text(6));  // CUtility
+    // Until the utility menu exists its key reaches the two channel pages.
+    SysParam.pUtility->Add(new CChCongfig(CH_SYSTEM, CH1, Text(136), nullptr), -1);
+    SysParam.pUtility->Add(new CChCongfig(CH_SYSTEM, CH2, Text(137), nullptr), -1);
     InitSYSInfo();  // the utility menu's constructor reads it, once it exists
     SysParam.pHelp = new CHelp(this, CH_SYSTEM, Text(7));
     SysParam.pUser = Placeholder(CH_SYSTEM, Text(8));     // CUser
