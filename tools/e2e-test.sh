@@ -4,6 +4,7 @@
 # codes and the knob, as the front panel), and checked on what the FPGAs
 # hold: the CH1 key switches the output relay on, Sine loads the sine table,
 # typed digits with a unit soft key give the tuning word of their frequency,
+# Square and Ramp program the pulse generator and the ramp's steps,
 # Ok and a knob step on the edited value change it again, and a screenshot
 # shows both previews in their channels' colours.
 set -euo pipefail
@@ -75,6 +76,16 @@ read -r left_yellow left_cyan <<<"$(colours 0)"
 read -r right_yellow right_cyan <<<"$(colours 340)"
 [ "$left_yellow" -ge 200 ] && [ "$left_cyan" = 0 ] || fail "CH1 preview: $left_yellow yellow, $left_cyan cyan pixels"
 [ "$right_cyan" -ge 200 ] && [ "$right_yellow" = 0 ] || fail "CH2 preview: $right_cyan cyan, $right_yellow yellow pixels"
+
+# Square: the pulse generator at half the period, no table of its own;
+# Ramp: its table and equal rise and fall steps at 50 % symmetry.
+press 81  # Square
+expect_reg 0 37 1 1 "Square's wave type"
+expect_reg 0 64 6 $((1 << 47)) "Square's high time at 50 %"
+press 82  # Ramp
+expect_reg 0 37 1 3 "Ramp's wave type"
+expect_reg 0 54 2 3 "Ramp's rise step"
+expect_reg 0 56 2 3 "Ramp's fall step"
 
 kill -TERM "$pid"
 rc=0

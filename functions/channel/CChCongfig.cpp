@@ -94,9 +94,13 @@ RUN_INFO CChCongfig::Onkey(KBD_KEY key, int) {
     return r;
 }
 
+// The utility menu's init may init its selected entry, this page: once is enough.
 void CChCongfig::init() {
+    if (m_inInit) return;
+    m_inInit = true;
     if (SysParam.pUtility) SysParam.pUtility->init();
     CSysParam::UpdateMainUI();
+    m_inInit = false;
 }
 
 void CChCongfig::ShowTitle(QWidget* widget) {

@@ -34,4 +34,5 @@ private:
     void SetLevelRanges(double r);
 
     CH_Num m_target;
+    bool m_inInit = false;
 };
