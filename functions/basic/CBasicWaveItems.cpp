@@ -5,7 +5,10 @@
 #include "Param/CParamDMTime.h"
 #include "Param/CParamDouble.h"
 #include "Param/CParamOffset.h"
+#include "core/CSetParam.h"
 #include "core/CSysParam.h"
+#include "core/CWaveGreate.h"
+#include "core/WaveMemLayout.h"
 #include "core/ChRecord.h"
 #include "functions/CCheckParam.h"
 #include "functions/basic/BasicWaveRows.h"
@@ -101,6 +104,16 @@ std::vector<SoftKeyCell> CBasicWaveItems::Layout(const std::vector<CParam*>& ext
     for (CParam* item : items)
         if (item) cells.push_back({item, int(cells.size())});
     return cells;
+}
+
+void CBasicWaveItems::WriteFrame() {
+    constexpr int kBothBanks = 3;
+    CSetParam::SetBaseWaveData(m_ch, CWaveGreate::GetWaveMem(m_ch) + WM_BASE, WAVE_POINTS, kBothBanks);
+    CSetParam::SetWorkMode(m_ch, CSysParam::ChState(m_ch), *CSysParam::WorkMode(m_ch));
+    CSetParam::SetBaseWaveType(m_ch);
+    CSetParam::SetFre(freqPeriod);
+    CSetParam::SetAmpOffset(m_ch, SysParam.GetCurWorkModeMaxFreq(m_ch), amp->DoubleValue(), offset->DoubleValue());
+    CSetParam::SetPhase(phase);
 }
 
 CParam* CBasicWaveItems::StateItem(GroupItem which) const {

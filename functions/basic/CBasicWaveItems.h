@@ -50,6 +50,11 @@ public:
     // the following keys and rows.
     std::vector<SoftKeyCell> Layout(const std::vector<CParam*>& extras = {}) const;
 
+    // The sine's Execute frame, which the ramp shares: the channel's base
+    // table, the work mode, the wave type, the frequency, the amplitude and
+    // offset, the phase.
+    void WriteFrame();
+
     // The item of a value the state model reads; null when the set lacks it.
     CParam* StateItem(GroupItem which) const;
 

@@ -12,7 +12,6 @@
 #include <QWidget>
 
 namespace {
-constexpr int kBothBanks = 3;
 constexpr double kShortestSlope = 2.5e-8;  // s
 constexpr double kNoLimitBelow = 0.01;     // %
 }  // namespace
@@ -44,14 +43,7 @@ RUN_INFO CRamp::CheckRange() {
 }
 
 RUN_INFO CRamp::Execute() {
-    const CH_Num ch = CH();
-    CSetParam::SetBaseWaveData(ch, CWaveGreate::GetWaveMem(ch) + WM_BASE, WAVE_POINTS, kBothBanks);
-    CSetParam::SetWorkMode(ch, CSysParam::ChState(ch), *CSysParam::WorkMode(ch));
-    CSetParam::SetBaseWaveType(ch);
-    CSetParam::SetFre(m_items.freqPeriod);
-    CSetParam::SetAmpOffset(ch, SysParam.GetCurWorkModeMaxFreq(ch), m_items.amp->DoubleValue(),
-                            m_items.offset->DoubleValue());
-    CSetParam::SetPhase(m_items.phase);
+    m_items.WriteFrame();
     CSetParam::SetTriRiseStep(symmetry);
     CSetParam::SetTriFallStep(symmetry);
     return RUN_OK;

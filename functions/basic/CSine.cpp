@@ -8,10 +8,6 @@
 #include "core/CWaveGreate.h"
 #include "core/WaveMemLayout.h"
 
-namespace {
-constexpr int kBothBanks = 3;
-}
-
 CSine::CSine(CH_Num ch, const _MenuTEXT* text, int* selection)
     : CGroupParam(ch, text, selection), m_items(ch, WAVE_SINE) {
     UpdateItem();
@@ -28,14 +24,7 @@ RUN_INFO CSine::CheckRange() {
 }
 
 RUN_INFO CSine::Execute() {
-    const CH_Num ch = CH();
-    CSetParam::SetBaseWaveData(ch, CWaveGreate::GetWaveMem(ch) + WM_BASE, WAVE_POINTS, kBothBanks);
-    CSetParam::SetWorkMode(ch, CSysParam::ChState(ch), *CSysParam::WorkMode(ch));
-    CSetParam::SetBaseWaveType(ch);
-    CSetParam::SetFre(m_items.freqPeriod);
-    CSetParam::SetAmpOffset(ch, SysParam.GetCurWorkModeMaxFreq(ch), m_items.amp->DoubleValue(),
-                            m_items.offset->DoubleValue());
-    CSetParam::SetPhase(m_items.phase);
+    m_items.WriteFrame();
     return RUN_OK;
 }
 

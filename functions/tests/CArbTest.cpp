@@ -9,10 +9,9 @@
 #include "Param/CParamDouble.h"
 #include "Param/CParamOffset.h"
 #include "Param/CParamStr.h"
-#include "Param/tests/DialogFixture.h"
 #include "core/CArbFileDir.h"
 #include "core/WaveMemLayout.h"
-#include "functions/tests/BasicGroupFixture.h"
+#include "functions/tests/WindowedGroupFixture.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -32,27 +31,18 @@ QByteArray Bsv(const std::vector<std::string>& head, int points) {
     return out;
 }
 
-class Arb : public BasicGroupTest<CArb> {
+class Arb : public WindowedGroupTest<CArb> {
 protected:
     void SetUp() override {
-        BasicGroupTest::SetUp();
-        QDir().mkpath(board_.root.file("/home"));
-        QFile::link(WAVEGEN_SOURCE_DIR "/data/home/images", board_.root.file("/home/images"));
-        CLan().MakeLPKEnglish();
-        ui_ = std::make_unique<PanelWindow>();
-        ui_->show();
-        CMessageBox::SetParent(ui_.get());
+        WindowedGroupTest::SetUp();
         Write("first.bsv", Bsv({}, 1000));
         Pick("first.bsv");
     }
     void TearDown() override {
         group_.reset();
-        CMessageBox::SetParent(nullptr);
-        ui_.reset();
-        CLan::ClearLanMap(LanMemMap, LanMapCount);
         SysParam.GetArbFileInfo(CH1) = QFileInfo();
         SysParam.GetArbFInfoBak(CH1) = QFileInfo();
-        BasicGroupTest::TearDown();
+        WindowedGroupTest::TearDown();
     }
     static QString Board(const char* name) { return QString("/home/ArbWaveLib/Common/") + name; }
     void Write(const char* name, const QByteArray& bytes) { board_.root.write(Board(name), bytes); }
@@ -79,7 +69,6 @@ protected:
         QCoreApplication::processEvents();
         return shown;
     }
-    std::unique_ptr<PanelWindow> ui_;
 };
 
 TEST_F(Arb, PlayModeShowsThePointsAtTheirRate) {

@@ -7,25 +7,18 @@
 #include "Param/CParamDouble.h"
 #include "Param/CParamStr.h"
 #include "Param/MyLineEdit.h"
-#include "Param/tests/DialogFixture.h"
 #include "functions/basic/CSine.h"
 #include "functions/channel/CParamLoad.h"
-#include "functions/tests/BasicGroupFixture.h"
+#include "functions/tests/WindowedGroupFixture.h"
 
 #include <QTimer>
 
 namespace {
 
-class ChConfig : public BasicGroupTest<CSine> {
+class ChConfig : public WindowedGroupTest<CSine> {
 protected:
     void SetUp() override {
-        BasicGroupTest::SetUp();
-        QDir().mkpath(board_.root.file("/home"));
-        QFile::link(WAVEGEN_SOURCE_DIR "/data/home/images", board_.root.file("/home/images"));
-        CLan().MakeLPKEnglish();
-        ui_ = std::make_unique<PanelWindow>();
-        ui_->show();
-        CMessageBox::SetParent(ui_.get());
+        WindowedGroupTest::SetUp();
         rec().AmpLimitHigh = 5;
         rec().AmpLimitLow = -5;
         rec().SyncOut = 1;
@@ -34,10 +27,7 @@ protected:
     }
     void TearDown() override {
         page_.reset();
-        CMessageBox::SetParent(nullptr);
-        ui_.reset();
-        CLan::ClearLanMap(LanMemMap, LanMapCount);
-        BasicGroupTest::TearDown();
+        WindowedGroupTest::TearDown();
     }
     void SetLoad(int ohm) {
         rec().Load = ohm;
@@ -54,7 +44,6 @@ protected:
         });
         return page_->load->Onkey(KEY_F3, 1);
     }
-    std::unique_ptr<PanelWindow> ui_;
     std::unique_ptr<CChCongfig> page_;
     int pageSel_ = 0;
 };

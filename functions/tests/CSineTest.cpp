@@ -17,6 +17,7 @@
 #include "platform/FpgaReg.h"
 #include "platform/SimFpga.h"
 #include "testsupport/SimBoard.h"
+#include "functions/tests/BasicGroupFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,46 +30,25 @@ namespace {
 
 using Access = SimFpga::Access;
 
-class Sine : public ::testing::Test {
+class Sine : public BasicGroupTest<CSine> {
 protected:
     void SetUp() override {
-        saved_ = HWinfo;
-        std::memset(&HWinfo, 0, sizeof HWinfo);
-        HWinfoParam& r = rec();
-        r.Load = 1000;
-        r.Frequency = 1000;
-        r.Period = 0.001;
-        r.AmpVpp = 1.0;
-        r.HighLevel = 0.5;
-        r.LowLevel = -0.5;
-        SysParam.Init();
-        CWaveGreate::Init();
-        std::memset(CSetParam::WaveBak, 0, sizeof CSetParam::WaveBak);
-        CSetParam::ATT[0] = CSetParam::ATT[1] = 0xFF;
-        board_.Open();
-        sine_ = std::make_unique<CSine>(CH1, CLan::MStr(MSTR_INDEX(12)), &sel_);
+        BasicGroupTest::SetUp();
+        rec().Duty = 0;
+        rec().Symmetry = 0;
+        rec().RiseTime = rec().FallTime = 0;
+        sine_ = &Make(12, WAVE_SINE);
         // The state model reads the base values through the pulse group,
         // whose items are bound to the same fields; the sine stands in.
-        for (int slot : {SLOT_BASE, SLOT_TOP, SLOT_SINE, SLOT_PULSE}) SysParam[0][slot] = sine_.get();
+        SysParam[0][SLOT_SINE] = sine_;
     }
     void TearDown() override {
-        for (int slot : {SLOT_BASE, SLOT_TOP, SLOT_SINE, SLOT_PULSE}) SysParam[0][slot] = nullptr;
-        CSetParam::ATT[0] = CSetParam::ATT[1] = 0xFF;
-        HWinfo = saved_;
+        SysParam[0][SLOT_SINE] = nullptr;
+        BasicGroupTest::TearDown();
     }
-    static HWinfoParam& rec() { return ChRecord(CH1); }
     CBasicWaveItems& items() { return sine_->Items(); }
-    // Makes the item on the group's soft keys the one being edited.
-    void Select(CParam* item) {
-        for (int i = 0; i < sine_->Size(); ++i)
-            if ((*sine_)[i] == item) sel_ = i;
-    }
 
-    Clock::ScopedVirtual clock_;
-    SimBoard board_;
-    HWinfoRecord saved_;
-    int sel_ = 0;
-    std::unique_ptr<CSine> sine_;
+    CSine* sine_ = nullptr;
 };
 
 TEST_F(Sine, SoftKeysByWorkMode) {
