@@ -15,6 +15,7 @@ enum RUN_INFO : int {
     RUN_EXT10M_INVALID = 6, // "The Ext 10MHz Invalid."
     RUN_WAVE_LIMITED = 7,   // "Waveform is limited."
     RUN_FILE_ERR = 8,       // "The file data or parameter errors."
+    RUN_LOAD_REFUSED = 9,   // a loader refused its file; the caller says so
 };
 
 // How long the box of an error 1-8, and the panel's other prompts, stay.

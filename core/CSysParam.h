@@ -40,6 +40,9 @@ enum GroupSlot {
     GROUP_SLOTS = 27,
 };
 
+// The storage menu's file kinds (its Browser choice).
+enum StorageKindCode { STORAGE_BSV = 0, STORAGE_DDF = 1, STORAGE_SET = 2, STORAGE_IMG = 3 };
+
 constexpr int USER_KEYS = 6;
 constexpr int SN_SIZE = 32;  // 31 characters and the terminator
 
@@ -221,6 +224,9 @@ public:
     CGroupParam* pUtility = nullptr;
     CHelp* pHelp = nullptr;
     CGroupParam* pUser = nullptr;
+    // The kind the storage menu lists (StorageKindCode); a panel may choose
+    // it before opening the menu.
+    int StorageKind = STORAGE_BSV;
 
 private:
     CHParam& Block(CH_Num ch);

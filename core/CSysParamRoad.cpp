@@ -7,8 +7,8 @@
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
-#include "functions/CCounter.h"
-#include "functions/CDigital.h"
+#include "functions/counter/CCounter.h"
+#include "functions/digital/CDigital.h"
 
 #include <QDebug>
 #include <cstring>

@@ -9,8 +9,8 @@
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "core/HWinfoStore.h"
-#include "functions/CCounter.h"
-#include "functions/CDigital.h"
+#include "functions/counter/CCounter.h"
+#include "functions/digital/CDigital.h"
 #include "platform/Root.h"
 
 #include <QFileInfo>
@@ -204,7 +204,7 @@ void CSysParam::SetAnalogCH(CH_Num ch, enumOptMode mode) {
 
 void CSysParam::SetPanelTop(bool isCounter, enumOptMode mode) {
     const CH_Num panelCh = isCounter ? CH_COUNTER : CH_DIGITAL;
-    CGroupParam* group = isCounter ? (pCounter ? pCounter->Group() : nullptr) : pDigital;
+    CGroupParam* group = isCounter ? static_cast<CGroupParam*>(pCounter) : pDigital;
     const bool on = Wanted(mode, TopMenu && TopMenu->CH() == panelCh);
     CGroupParam* next;
     if (on) {

@@ -4,8 +4,6 @@
 #include "Param/CHelp.h"
 #include "Param/CLan.h"
 #include "core/CSysParam.h"
-#include "functions/CCounter.h"
-#include "functions/CDigital.h"
 #include "functions/basic/CArb.h"
 #include "functions/basic/CDC.h"
 #include "functions/basic/CHarmonic.h"
@@ -14,6 +12,8 @@
 #include "functions/basic/CRamp.h"
 #include "functions/basic/CSine.h"
 #include "functions/channel/CChCongfig.h"
+#include "functions/counter/CCounter.h"
+#include "functions/digital/CDigital.h"
 #include "functions/sweep/CBurstGated.h"
 #include "functions/sweep/CBurstInfinite.h"
 #include "functions/sweep/CBurstNCyc.h"
@@ -89,7 +89,7 @@ void CSG::InstantiationParam(CH_Num ch) {
 }
 
 void CSG::InstantiationPanels() {
-    SysParam.pCounter = new CCounter(Placeholder(CH_COUNTER, Text(3)));
+    SysParam.pCounter = new CCounter(CH_COUNTER, Text(3), nullptr);
     SysParam.pDigital = new CDigital(CH_DIGITAL, Text(4), nullptr);
     SysParam.pStorage = Placeholder(CH_SYSTEM, Text(5));  // CStorage
     SysParam.pUtility = Placeholder(CH_SYSTEM, Text(6));  // CUtility

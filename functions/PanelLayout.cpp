@@ -1,0 +1,69 @@
+#include "functions/PanelLayout.h"
+
+#include "Param/CImgLocation.h"
+#include "Param/DialogPicture.h"
+#include "Param/RGB.h"
+#include "core/CSysParam.h"
+#include "Param/CHostWindow.h"
+
+#include <QPainter>
+#include <QPalette>
+#include <QWidget>
+
+namespace PanelLayout {
+
+namespace {
+constexpr int kFullTitlePoints = 18;
+constexpr int kSmallTitlePoints = 12;
+constexpr int kTitleWeight = 87;
+constexpr int kColumns[] = {90, 340, 520};
+constexpr int kColumnPoints = 12;
+constexpr int kColumnWeight = 50;
+}  // namespace
+
+QFont Font(int points, int weight) {
+    QWidget* ui = CSysParam::MainUI();
+    QFont f = ui ? ui->font() : QFont();
+    f.setPointSize(points);
+    f.setWeight(weight);
+    return f;
+}
+
+Rects Apply(QWidget& panel, const CImgLocation& tab, bool full, const char* name, int bottom, int contentInset) {
+    QPixmap picture = DialogPicture::Load(full ? tab.image : tab.image2, QSize(665, full ? 165 : 33));
+    Rects r;
+    if (full) {
+        r.title = QRect(0, 0, picture.width(), kTitleHeight);
+        r.content = QRect(contentInset, kContentTop, picture.width() - 2 * contentInset, picture.height() - kContentTop);
+    } else {
+        r.title = r.content = picture.rect();
+    }
+    {
+        QPainter p(&picture);
+        p.setFont(Font(full ? kFullTitlePoints : kSmallTitlePoints, kTitleWeight));
+        p.setPen(RGB::rgb(Qt::cyan));
+        p.drawText(r.title, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("  ") + QString::fromUtf8(name ? name : ""));
+    }
+    // Replacing the flags hides a widget; they are set once.
+    if (panel.windowFlags() != Qt::WindowFlags(Qt::FramelessWindowHint)) panel.setWindowFlags(Qt::FramelessWindowHint);
+    panel.setAutoFillBackground(true);
+    QPalette palette = panel.palette();
+    palette.setBrush(QPalette::Window, QBrush(picture));
+    panel.setPalette(palette);
+    panel.resize(picture.size());
+    panel.move(kLeft, bottom - picture.height());
+    return r;
+}
+
+void DrawColumns(QWidget& panel, const QString& first, const QString& second, const QString& third) {
+    QPainter p(&panel);
+    p.setFont(Font(kColumnPoints, kColumnWeight));
+    p.setPen(RGB::rgb(Qt::white));
+    const QString texts[] = {first, second, third};
+    for (int i = 0; i < 3; ++i) {
+        const QRect box(kColumns[i], 0, panel.width() - kColumns[i], panel.height());
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, texts[i]);
+    }
+}
+
+}  // namespace PanelLayout

@@ -1,0 +1,38 @@
+#pragma once
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+struct CImgLocation;
+
+// What the counter and the digital panels share: each is a frameless child
+// of the main window over the lower left of the screen, drawn on its page's
+// full picture while it is the top menu and on the small one otherwise.
+namespace PanelLayout {
+
+struct Rects {
+    QRect title;
+    QRect content;
+};
+
+constexpr int kLeft = 7;
+constexpr int kBottom = 477;           // the lower edge of a panel
+constexpr int kStackedBottom = 444;    // the small digital panel above the small counter
+constexpr int kTitleHeight = 39;
+constexpr int kContentTop = 44;
+
+// The window font at the size and weight.
+QFont Font(int points, int weight);
+
+// Draws the picture (the tab's full or small form) with "  " + name painted
+// into its title strip, makes the panel a frameless child drawn on it, sized
+// to it and standing on the bottom edge. The full layout's content lies
+// below the title, inset by contentInset on both sides; the small layout's
+// rectangles are the whole picture.
+Rects Apply(QWidget& panel, const CImgLocation& tab, bool full, const char* name, int bottom, int contentInset);
+
+// The small layout's three texts, left edges 90, 340 and 520.
+void DrawColumns(QWidget& panel, const QString& first, const QString& second, const QString& third);
+
+}  // namespace PanelLayout
