@@ -10,6 +10,7 @@
 #include "core/CWaveGreate.h"
 #include "platform/Clock.h"
 #include "platform/FpgaReg.h"
+#include "platform/FpgaTransaction.h"
 
 #include <cmath>
 #include <cstdint>
@@ -415,6 +416,7 @@ void CSetParam::SetDDRWaveDataFinish(CH_Num ch) {
 
 void CSetParam::WriteDigitalData(unsigned enableReg, unsigned dataReg, unsigned addrReg, unsigned short* words,
                                  int n) {
+    FpgaTransaction sequence;
     Write1(CH1, enableReg, 1);
     FpgaWriteBlock(CH1, dataReg, addrReg, words, n, 0);
     Write1(CH1, enableReg, 0);

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# End to end on the simulated board, for the digital output and the counter:
+# data files prepared in the root before start-up reach the FPGA's UART
+# words; the Counter key starts the once-a-second reads of the scripted
+# counts; with the digital panel on top the counter reads nothing; a
+# screenshot shows the panel; the Type soft key picks I2C from its list and
+# Send Mode and Send then give a manual I2C send.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+wavegen=${1:?usage: e2e-panels.sh WAVEGEN_BINARY}
+
+# A digital-output data file: CRC-16/XMODEM of the text, int32 format, text.
+data_file() {
+  /usr/bin/python3 - "$1" "$2" "$3" <<'PY'
+import struct, sys
+path, fmt, text = sys.argv[1], int(sys.argv[2]), sys.argv[3].encode('latin-1')
+crc = 0
+for b in text:
+    crc ^= b << 8
+    for _ in range(8):
+        crc = ((crc << 1) ^ 0x1021) & 0xFFFF if crc & 0x8000 else (crc << 1) & 0xFFFF
+open(path, 'wb').write(struct.pack('<Hi', crc, fmt) + text)
+PY
+}
+prepare_root() {
+  data_file "$1/home/root/DArbDATUart.dat" 0 "1 2 19"
+  data_file "$1/home/root/DArbDATI2C.dat" 2 "AB"
+}
+# shellcheck source=tools/sim-instance.sh
+source "$here/tools/sim-instance.sh"
+
+fail() { echo "e2e-panels: $*"; tail -40 "$root/out.log"; exit 1; }
+ctl() { /usr/bin/python3 "$here/tools/fpga-ctl" --wait 20 "$@"; }
+alive() { kill -0 "$pid" 2>/dev/null || fail "wavegen ended"; }
+reg() { ctl read "$1" "$2" "${3:-1}" | sed -n 's/^ok //p'; }
+expect_reg() {
+  local fpga=$1 r=$2 n=$3 want=$4 what=$5 got=""
+  for _ in $(seq 1 100); do
+    got=$(reg "$fpga" "$r" "$n")
+    [ "$((got))" = "$((want))" ] && return 0
+    alive
+    sleep 0.05
+  done
+  fail "$what: FPGA $fpga register $r reads $got, not $want"
+}
+press() { ctl key "$1" >/dev/null; sleep 0.25; }
+# Log lines of FPGA 0 accesses: OP REG BYTES.
+accesses() { ctl log | awk -v op="$1" -v r="$2" '$3 == op && $4 == 0 && $5 == r {print $11}'; }
+
+armed=""
+for _ in $(seq 1 200); do
+  alive
+  if [ "$(ctl key 71 2>/dev/null)" = "ok sigio" ]; then armed=1; break; fi
+  sleep 0.1
+done
+[ -n "$armed" ] || fail "the key interrupt was never armed"
+
+# Start-up: the factory UART at 38400 baud and the stored text's bytes, masked
+# to the factory 4 data bits.
+expect_reg 0 164 4 646771 "UART baud rate at start"
+words=$(ctl block 0 114 0 0 3 | head -1)
+[ "$words" = "0001 0002 0003" ] || fail "UART words at start: $words"
+
+ctl script 0 517 999 >/dev/null
+ctl script 0 521 254999998 >/dev/null
+ctl script 0 525 127500000 >/dev/null
+ctl log clear >/dev/null
+press 20  # Counter
+read_seen=""
+for _ in $(seq 1 60); do
+  [ -n "$(accesses R 517)" ] && { read_seen=1; break; }
+  alive
+  sleep 0.1
+done
+[ -n "$read_seen" ] || fail "the counter never read its counts"
+expect_reg 0 156 1 0 "counter coupling and HF limit"
+
+press 100  # Digital: on top, the counter stays on behind it
+ctl log clear >/dev/null
+sleep 2.2
+[ -z "$(accesses R 517)" ] || fail "the counter read while the digital panel was on top"
+
+ctl long 52 600 >/dev/null  # a screenshot
+shot=$root/media/mmcblk0p3/UserStorted/CutScreen001.png
+size=""
+for _ in $(seq 1 100); do
+  now=$(stat -c %s "$shot" 2>/dev/null || true)
+  [ -n "$now" ] && [ "$now" = "$size" ] && break
+  size=$now
+  alive
+  sleep 0.1
+done
+[ -s "$shot" ] || fail "no screenshot $shot"
+cyan=$(/usr/bin/python3 "$here/tools/png-colours.py" "$shot" 00ffff --rect 7 312 300 39 | tail -1 | awk '{print $2}')
+[ "$cyan" -ge 30 ] || fail "the digital panel's cyan title is not on the screenshot ($cyan pixels)"
+
+press 5   # Type: its list
+press 18  # 1: I2C
+expect_reg 0 173 2 131 "I2C clock after choosing I2C"
+press 3   # Send Mode: Manual
+expect_reg 0 201 1 1 "I2C manual send mode"
+ctl log clear >/dev/null
+press 6   # Send
+sends=$(accesses W 171 | paste -sd' ')
+[ "$sends" = "01 00" ] || fail "I2C send pulse: $sends"
+uart=$(od -An -tx1 "$root/home/root/DArbDATUart.dat" | tr -s ' \n' ' ')
+[ -n "$uart" ] || fail "UART data file lost"
+
+kill -TERM "$pid"
+rc=0
+wait "$pid" || rc=$?
+pid=""
+[ "$rc" = 0 ] || fail "exit status $rc after SIGTERM"
+echo "e2e-panels: ok"
