@@ -6,7 +6,9 @@
 #include <QRect>
 #include <QString>
 
+#include <memory>
 #include <mutex>
+#include <vector>
 
 class CParamDouble;
 class CParamStr;
@@ -76,4 +78,10 @@ private:
     mutable std::mutex m_snapshotLock;
     Values m_snapshot;
     unsigned char m_actSate = 0;
+    std::vector<std::unique_ptr<CParam>> m_items;  // the four items, owned here
+    template <class Item>
+    Item* Keep(Item* item) {
+        m_items.emplace_back(item);
+        return item;
+    }
 };

@@ -85,13 +85,14 @@ CDigital::CDigital(CH_Num ch, const _MenuTEXT* text, int* sel)
     : CGroupParam(ch, text, sel), QDialog(CSysParam::MainUI()), m_label(new QLabel) {
     setWindowFlags(Qt::FramelessWindowHint);
     setFocusPolicy(Qt::NoFocus);
-    DArbWave = new _DArbWaveData(m_words, kDataBytes, dataLength);
+    m_record = std::make_unique<_DArbWaveData>(m_words, kDataBytes, dataLength);
+    DArbWave = m_record.get();
     dataFormat = 0;
     dataLength = 0;
-    m_type = new CDArbStr(ch, M(103), HWinfo.DigitalType, 4, T(77), T(78), T(79), T(80));
-    m_data = new CParamLabel(ch, M(107), 0);
-    m_send = new CParamLabel(ch, M(108), 0);
-    m_blank = new CNullButton;
+    m_type = Keep(new CDArbStr(ch, M(103), HWinfo.DigitalType, 4, T(77), T(78), T(79), T(80)));
+    m_data = Keep(new CParamLabel(ch, M(107), 0));
+    m_send = Keep(new CParamLabel(ch, M(108), 0));
+    m_blank = Keep(new CNullButton);
     InitUart();
     InitI2C();
     InitSPI();
@@ -105,45 +106,46 @@ CDigital::CDigital(CH_Num ch, const _MenuTEXT* text, int* sel)
 }
 
 CDigital::~CDigital() {
+    if (DArbWave == m_record.get()) DArbWave = nullptr;
     if (!m_label->parent()) delete m_label;
 }
 
 void CDigital::InitUart() {
     const CH_Num ch = CH();
-    m_uartClock = ClockItem(ch, HWinfo.UartClock, 10, 1843200);
-    m_baud = new CDirectory(ch, M(50), MT_DIRMENU, &HWinfo.UartBaud);
+    m_uartClock = Keep(ClockItem(ch, HWinfo.UartClock, 10, 1843200));
+    m_baud = Keep(new CDirectory(ch, M(50), MT_DIRMENU, &HWinfo.UartBaud));
     for (int i = 0; i < int(sizeof kBaudRates / sizeof kBaudRates[0]); ++i)
-        m_baud->Add(new CParamLabel(ch, M(kBaudText + i), kBaudRates[i]), -1);
+        m_baud->Add(Keep(new CParamLabel(ch, M(kBaudText + i), kBaudRates[i])), -1);
     m_baud->Add(m_uartClock, -1);
-    m_bitType = new CParamStr(ch, M(104), HWinfo.UartDataBits, 5, T(81), T(82), T(83), T(84), T(85));
-    m_parity = new CParamStr(ch, M(105), HWinfo.UartParity, 3, T(88), T(86), T(87));
-    m_stopBit = new CParamStr(ch, M(106), HWinfo.UartStopBits, 2, T(89), T(90));
-    m_uartMode = AutoManual(ch, HWinfo.UartSendMode, 91);
-    m_uartTime = SendTime(ch, HWinfo.UartInterval);
+    m_bitType = Keep(new CParamStr(ch, M(104), HWinfo.UartDataBits, 5, T(81), T(82), T(83), T(84), T(85)));
+    m_parity = Keep(new CParamStr(ch, M(105), HWinfo.UartParity, 3, T(88), T(86), T(87)));
+    m_stopBit = Keep(new CParamStr(ch, M(106), HWinfo.UartStopBits, 2, T(89), T(90)));
+    m_uartMode = Keep(AutoManual(ch, HWinfo.UartSendMode, 91));
+    m_uartTime = Keep(SendTime(ch, HWinfo.UartInterval));
 }
 
 void CDigital::InitI2C() {
     const CH_Num ch = CH();
-    m_i2cClock = ClockItem(ch, HWinfo.I2cClock, 10000, 1000000);
-    m_addrFormat = new CParamStr(ch, M(109), HWinfo.I2cAddrFormat, 2, T(94), T(95));
-    m_addr = new CParamNum(ch, M(66), HWinfo.I2cAddress, UINT_NUMBER, 0, 1023, 10, 1);
-    m_i2cMode = AutoManual(ch, HWinfo.I2cSendMode, 91);
-    m_i2cTime = SendTime(ch, HWinfo.I2cInterval);
+    m_i2cClock = Keep(ClockItem(ch, HWinfo.I2cClock, 10000, 1000000));
+    m_addrFormat = Keep(new CParamStr(ch, M(109), HWinfo.I2cAddrFormat, 2, T(94), T(95)));
+    m_addr = Keep(new CParamNum(ch, M(66), HWinfo.I2cAddress, UINT_NUMBER, 0, 1023, 10, 1));
+    m_i2cMode = Keep(AutoManual(ch, HWinfo.I2cSendMode, 91));
+    m_i2cTime = Keep(SendTime(ch, HWinfo.I2cInterval));
 }
 
 void CDigital::InitSPI() {
     const CH_Num ch = CH();
-    m_spiClock = ClockItem(ch, HWinfo.SpiClock, 10000, 40000000);
-    m_spiMode = AutoManual(ch, HWinfo.SpiSendMode, 91);
-    m_spiTime = SendTime(ch, HWinfo.SpiInterval);
+    m_spiClock = Keep(ClockItem(ch, HWinfo.SpiClock, 10000, 40000000));
+    m_spiMode = Keep(AutoManual(ch, HWinfo.SpiSendMode, 91));
+    m_spiTime = Keep(SendTime(ch, HWinfo.SpiInterval));
 }
 
 void CDigital::InitDArb() {
     const CH_Num ch = CH();
-    m_darbClock = ClockItem(ch, HWinfo.DArbClock, 1000, 40000000);
-    m_darbMode = AutoManual(ch, HWinfo.DArbSendMode, 93);
-    m_load = new CParamLabel(ch, M(130), 0);
-    m_darbTime = SendTime(ch, HWinfo.DArbInterval);
+    m_darbClock = Keep(ClockItem(ch, HWinfo.DArbClock, 1000, 40000000));
+    m_darbMode = Keep(AutoManual(ch, HWinfo.DArbSendMode, 93));
+    m_load = Keep(new CParamLabel(ch, M(130), 0));
+    m_darbTime = Keep(SendTime(ch, HWinfo.DArbInterval));
 }
 
 // Soft-key lists ---------------------------------------------------------------

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+#include <vector>
+
 class CDArbStr;
 class CParamLabel;
 class CNullButton;
@@ -22,7 +25,8 @@ class QFile;
 // per-type data files of CDArbStr.
 class CDigital : public CGroupParam, public QDialog {
 public:
-    enum DigitMode { UART = 0, I2C = 1, SPI = 2, DArb = 3 };
+    // Fixed to int: any value past DArb acts as DArb.
+    enum DigitMode : int { UART = 0, I2C = 1, SPI = 2, DArb = 3 };
     static constexpr int kDataBytes = 1024;
     static constexpr int kWords = 1024;
 
@@ -148,4 +152,11 @@ private:
     CParam* m_darbTime = nullptr;
     QVector<CParam*> m_lists[4];
     unsigned char m_actSate = 0;
+    std::unique_ptr<_DArbWaveData> m_record;
+    std::vector<std::unique_ptr<CParam>> m_items;  // every item above, owned here
+    template <class Item>
+    Item* Keep(Item* item) {
+        m_items.emplace_back(item);
+        return item;
+    }
 };

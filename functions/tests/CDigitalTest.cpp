@@ -348,6 +348,7 @@ TEST_F(Digital, LoadOfThePatternTypeOpensTheStorageForPatternFiles) {
     SysParam.StorageKind = STORAGE_BSV;
     d.Onkey(KEY_F3, 1);
     EXPECT_EQ(SysParam.StorageKind, STORAGE_BSV) << "Bit Type for the other types";
+    SysParam.SetTopMenu(nullptr);  // before the storage stand-in goes
 }
 
 TEST_F(Digital, PatternTracesFollowTheMaskedBit) {
