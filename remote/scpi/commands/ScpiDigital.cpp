@@ -3,7 +3,7 @@
 
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
-#include "functions/CDigital.h"
+#include "functions/digital/CDigital.h"
 #include "platform/Clock.h"
 #include "platform/GuiThread.h"
 #include "remote/scpi/ScpiLog.h"

@@ -8,7 +8,7 @@
 #include "core/HWinfo.h"
 #include "core/HWinfoStore.h"
 #include "core/SerialNumber.h"
-#include "functions/CCounter.h"
+#include "functions/counter/CCounter.h"
 #include "platform/Clock.h"
 #include "platform/GuiThread.h"
 #include "remote/RemoteParamCodes.h"
@@ -258,7 +258,7 @@ scpi_result_t SCPI_Cymometer(scpi_t* context) {
     if (on && !lit) worker->emitSendKey(kCounterKey);
     if (!on && lit) {
         const bool front = GuiThread::Call(
-            [] { return SysParam.pCounter && CSysParam::IsActiveMenu(SysParam.pCounter->Group()); }, false);
+            [] { return SysParam.pCounter && CSysParam::IsActiveMenu(SysParam.pCounter); }, false);
         if (!front) {
             worker->emitSendKey(kCounterKey);
             Clock::SleepMs(kPanelKeyPauseMs);
