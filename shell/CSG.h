@@ -128,6 +128,9 @@ public slots:
     // A remote parameter write or read by code; *IsOk 1 when carried out.
     void RemoteWriteParam_slot(int* IsOk, int ch, int addr, void* pvl);
     void RemoteReadParam_slot(int* IsOk, CH_Num ch, unsigned int addr, double* pvl);
+    // An arbitrary wave uploaded over SCPI: loaded, refreshed, and the
+    // output switched off and on again when it is on.
+    void remoteArbSlots(QByteArray bytes, int ch, bool IsBaseWave, bool en);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -3,12 +3,15 @@
 #include "shell/CSG.h"
 
 #include "Param/KBD_KEY.h"
+#include "core/CArbFileDir.h"
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
+#include "platform/Clock.h"
 #include "platform/HostResources.h"
 #include "remote/RemoteParamCodes.h"
 #include "remote/pclink/CNetServer.h"
 #include "remote/pclink/CUSBComm.h"
+#include "remote/scpi/worker/scpi_thread.h"
 #include "shell/WindowCommHost.h"
 
 void CSG::CreateTransports() {
@@ -47,9 +50,15 @@ void CSG::CreateUsbLink() {
     pUSBComm = new CUSBComm(m_commHost.get());
 }
 
-// The SCPI worker serves the port in USBTMC mode once it exists.
-void CSG::CreateScpiWorker() { pUSBComm = nullptr; }
-void CSG::DeleteScpiWorker() {}
+void CSG::CreateScpiWorker() {
+    pUSBComm = nullptr;
+    pScpiThread = new scpi_thread(m_commHost.get());
+}
+
+void CSG::DeleteScpiWorker() {
+    delete pScpiThread;
+    pScpiThread = nullptr;
+}
 
 void CSG::ReleaseWin(int link, bool calMode, int ms) {
     std::lock_guard<std::mutex> guard(m_lockMutex);
@@ -70,4 +79,14 @@ void CSG::RemoteWriteParam_slot(int* IsOk, int ch, int addr, void* pvl) {
 
 void CSG::RemoteReadParam_slot(int* IsOk, CH_Num ch, unsigned int addr, double* pvl) {
     RemoteParamCodes::Read(SysParam, IsOk, ch, addr, pvl);
+}
+
+void CSG::remoteArbSlots(QByteArray bytes, int ch, bool IsBaseWave, bool en) {
+    if (ch != CH1 && ch != CH2) return;
+    CArbFileDir::SetArbToPFGA(bytes, CH_Num(ch), IsBaseWave, en);
+    OnKey(KEY_REMOTE_CHANGED, 1);
+    if (!CSysParam::ChState(CH_Num(ch))) return;
+    SysParam.SetAnalogCH(CH_Num(ch), OPT_OFF);
+    Clock::SleepMs(1);
+    SysParam.SetAnalogCH(CH_Num(ch), OPT_ON);
 }

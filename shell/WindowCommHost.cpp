@@ -1,5 +1,6 @@
 #include "shell/WindowCommHost.h"
 
+#include "shell/CBackLight.h"
 #include "shell/CKeyQThread.h"
 #include "shell/CSG.h"
 #include "shell/KeyMap.h"
@@ -35,3 +36,9 @@ QString WindowCommHost::SysInfoLine(int i) {
 // Refused until the digital panel has its pattern loader.
 bool WindowCommHost::LoadDArbData(const QByteArray&) { return false; }
 QString WindowCommHost::USBdev() { return CSG::USBdev; }
+
+void WindowCommHost::KeyStepSlots(int key) { m_window.KeyStepSlots(key); }
+void WindowCommHost::remoteArbSlots(const QByteArray& bytes, int ch, bool IsBaseWave, bool en) {
+    m_window.remoteArbSlots(bytes, ch, IsBaseWave, en);
+}
+void WindowCommHost::SetBrightness(int level) { CBackLight::SetBrightness(level); }

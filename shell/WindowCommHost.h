@@ -1,10 +1,11 @@
 #pragma once
-#include "remote/pclink/CommHost.h"
+#include "remote/scpi/worker/ScpiHost.h"
 
 class CSG;
 
-// The main window and the key thread as the PC link sees them.
-class WindowCommHost : public CommHost {
+// The main window and the key thread as the PC link and the SCPI worker see
+// them.
+class WindowCommHost : public ScpiHost {
 public:
     explicit WindowCommHost(CSG& window) : m_window(window) {}
 
@@ -30,6 +31,10 @@ public:
     QString SysInfoLine(int i) override;
     bool LoadDArbData(const QByteArray& data) override;
     QString USBdev() override;
+
+    void KeyStepSlots(int key) override;
+    void remoteArbSlots(const QByteArray& bytes, int ch, bool IsBaseWave, bool en) override;
+    void SetBrightness(int level) override;
 
 private:
     CSG& m_window;

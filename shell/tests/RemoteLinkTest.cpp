@@ -5,6 +5,8 @@
 #include "platform/FpgaReg.h"
 #include "platform/SimFpga.h"
 #include "remote/pclink/CNetServer.h"
+#include "remote/scpi/commands/ScpiContext.h"
+#include "remote/scpi/worker/ScpiMessages.h"
 #include "shell/KeyMap.h"
 #include "shell/tests/WindowFixture.h"
 #include "testsupport/PcLinkPeer.h"
@@ -27,6 +29,12 @@ QByteArray KeyFrame(int key, const char* text, int size = 64) {
     QByteArray data(reinterpret_cast<const char*>(&key), 4);
     data += QByteArray(text);
     return PcLinkFrame(CMD_KEY, 0, 0, data, size);
+}
+
+bool FrequencyWrittenIn(SimBoard& board) {
+    for (const SimFpga::Access& a : board.sim().Log())
+        if (a.op == SimFpga::WriteOp && a.fpga == 0 && a.reg == FpgaReg::Fre) return true;
+    return false;
 }
 
 class RemoteLinkTest : public WindowTest {
@@ -53,11 +61,6 @@ protected:
         while (pc.bytesAvailable() < 64 && t.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return pc.read(64);
     }
-    bool FrequencyWritten() {
-        for (const SimFpga::Access& a : board.sim().Log())
-            if (a.op == SimFpga::WriteOp && a.fpga == 0 && a.reg == FpgaReg::Fre) return true;
-        return false;
-    }
 };
 
 TEST_F(RemoteLinkTest, LanParameterWriteReachesTheFpgaAndReadsBack) {
@@ -66,7 +69,7 @@ TEST_F(RemoteLinkTest, LanParameterWriteReachesTheFpgaAndReadsBack) {
     ASSERT_EQ(answer.size(), 64);
     EXPECT_EQ(PcLinkState(answer), 0);
     EXPECT_EQ(ChRecord(CH1).Frequency, 2000);
-    EXPECT_TRUE(FrequencyWritten()) << "the refresh key programs the new tuning word";
+    EXPECT_TRUE(FrequencyWrittenIn(board)) << "the refresh key programs the new tuning word";
     // The chunk's panel lock is released after it.
     EXPECT_EQ(ui->LockType.load(), LOCK_NONE);
 
@@ -113,15 +116,58 @@ TEST_F(RemoteLinkTest, ThePortSwitchStopsTheUsbLinkAndMakesItAgain) {
     HWinfo.UsbMode = 1;
     TickThroughPortBox();
     EXPECT_EQ(ui->pUSBComm, nullptr);
+    EXPECT_NE(ui->pScpiThread, nullptr);
     EXPECT_TRUE(Commands().contains("rmmod -f hostlink")) << Commands().join("\n").toStdString();
 
     HWinfo.UsbMode = 0;
     TickThroughPortBox();
     ASSERT_NE(ui->pUSBComm, nullptr);
+    EXPECT_EQ(ui->pScpiThread, nullptr);
     UsbPc pc(board.root.file(GadgetDrivers::kPcLinkNode));
     ASSERT_TRUE(pc.ok());
     pc.Send(PcLinkFrame(CMD_READ, 0, 0x8009, {}, 512));
     EXPECT_EQ(pc.Receive(15000).size(), 512);
+}
+
+// The window in USBTMC mode: SCPI messages reach it through its worker.
+class ScpiWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        StoreSettings([](HWinfoRecord& r) { r.UsbMode = 1; });
+        ScpiClearErrors();
+        Start();
+        ASSERT_NE(ui->pScpiThread, nullptr);
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        scpi_msg_queue_remove();
+    }
+    std::string Send(const std::string& message) {
+        EXPECT_EQ(scpi_msg_cmd_write(message.data(), int(message.size())), 0) << message;
+        QElapsedTimer t;
+        t.start();
+        // The worker's waits run on the program clock, which this thread drives.
+        while (scpi_msg_reponse_load_finished() != 0 && t.elapsed() < 15000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            time.clock().Advance(1000);
+        }
+        QCoreApplication::processEvents();
+        const char* p = scpi_msg_tx_read_start();
+        const std::string reply(p, scpi_msg_tx_held_len());
+        scpi_msg_tx_read_end(int(reply.size()));
+        return reply;
+    }
+};
+
+TEST_F(ScpiWindowTest, ChannelCommandsReachTheGroupAndTheFpga) {
+    board.sim().ClearLog();
+    EXPECT_EQ(Send("CHAN1:BAS:FREQ 2kHZ\n"), "");
+    EXPECT_EQ(ChRecord(CH1).Frequency, 2000);
+    EXPECT_TRUE(FrequencyWrittenIn(board));
+    EXPECT_EQ(Send("CHAN1:BAS:FREQ?\n"), "2.000000e+03 \r\n");
+    EXPECT_EQ(Send("CHAN1:OUTP ON\n"), "");
+    EXPECT_TRUE(CSysParam::ChState(CH1));
 }
 
 }  // namespace

@@ -41,14 +41,14 @@ TEST_F(StartupTest, StoredUsbPortModeChoosesTheGadgetDriverAndTransport) {
         PreSetHWI();
         HWinfo.UsbMode = 7;  // whatever ran before: the record read decides
         Start();
-        // The PC link loads its driver once more after unloading both.
+        // The transport loads its driver once more after unloading both.
         const QStringList modprobes = Commands().filter("modprobe");
-        ASSERT_EQ(modprobes.size(), c.tmc ? 1 : 2);
-        for (const QString& m : modprobes) EXPECT_EQ(m.toStdString(), c.command);
+        ASSERT_EQ(modprobes.size(), 2);
+        for (const QString& m : modprobes) EXPECT_TRUE(m.startsWith(c.command)) << m.toStdString();
         EXPECT_EQ(isTmc.load(), c.tmc);
         EXPECT_EQ(ui->UsbModeInUse, c.stored > 0 ? c.stored : 0);
         EXPECT_EQ(ui->pUSBComm != nullptr, !c.tmc);
-        EXPECT_EQ(ui->pScpiThread, nullptr);
+        EXPECT_EQ(ui->pScpiThread != nullptr, bool(c.tmc));
         EXPECT_NE(ui->pNetServer, nullptr);
         EXPECT_TRUE(board.root.exists(c.node));
         EXPECT_TRUE(CSG::IsMatchModels());

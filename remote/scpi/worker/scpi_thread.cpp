@@ -85,10 +85,15 @@ scpi_thread::~scpi_thread() {
     }
     m_stopChanged.notify_all();
     if (m_usbtmc) m_usbtmc->Stop();
+    if (m_thread) scpi_msg_cmd_stop(reinterpret_cast<void*>(m_generation));
+    // A handler may wait for the GUI thread, which is this one; a thread that
+    // sleeps on the program clock needs it to move, so the wait goes through it.
+    while ((m_thread && !m_thread->isFinished()) || m_helpers.load() > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kStopPollMs);
+        Clock::SleepMs(kStopPollMs);
+    }
     if (m_thread) {
-        scpi_msg_cmd_stop(reinterpret_cast<void*>(m_generation));
-        // A handler may wait for the GUI thread, which is this one.
-        while (!m_thread->wait(kStopPollMs)) QCoreApplication::processEvents(QEventLoop::AllEvents, kStopPollMs);
+        m_thread->wait();
         delete m_thread;
     }
     if (m_reader.joinable()) m_reader.join();
@@ -124,8 +129,15 @@ void scpi_thread::scpi_adpt_init(int msgid) {
     m_msgid = msgid;
     scpi_msg_set_worker(true);
     m_usbtmc = std::make_unique<UsbtmcTransport>(m_node);
-    m_reader = std::thread([this] { m_usbtmc->usbtmcThread(); });
-    m_watcher = std::thread([this] { scpi_hot_plug_thread(); });
+    m_helpers = 2;
+    m_reader = std::thread([this] {
+        m_usbtmc->usbtmcThread();
+        --m_helpers;
+    });
+    m_watcher = std::thread([this] {
+        scpi_hot_plug_thread();
+        --m_helpers;
+    });
     vxi11_start_once();
 }
 

@@ -65,6 +65,7 @@ private:
     const uintptr_t m_generation;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_loopEnded{false};
+    std::atomic<int> m_helpers{0};  // reader and watcher still running
     std::mutex m_stopLock;
     std::condition_variable m_stopChanged;
 };
