@@ -141,15 +141,19 @@ CArbFileDir::CArbFileDir(CParam* parent, CH_Num ch, const _MenuTEXT* text, MenuT
     : CDirectory(ch, text, type, selection), m_result(result) {
     m_parent = parent;
     const QString filter = "*.bsv";
-    auto* builtIn = new CFileBrowseDir(ch, CLan::MStr(MSTR_INDEX(kBuiltInText)), MT_DIR, &ChRecord(ch).ArbFolder);
-    for (int i = 0; i < kBuiltInFolders; ++i)
-        builtIn->Add(new CFileBrowse(parent, ch, CLan::MStr(MSTR_INDEX(kFolderText0 + i)), kBuiltInPaths[i], filter,
-                                     result),
-                     -1);
-    builtIn->SetParentMenu(this);
-    Add(builtIn, -1);
+    Add(NewBuiltInDir(parent, this, ch, result, &ChRecord(ch).ArbFolder), -1);
     Add(new CFileBrowse(parent, ch, CLan::MStr(MSTR_INDEX(kStoredText)), StorePaths::UserStore, filter, result), -1);
     Add(new CFileBrowse(parent, ch, CLan::MStr(MSTR_INDEX(kExternalText)), CHostWindow::USBdev, filter, result), -1);
+}
+
+CFileBrowseDir* CArbFileDir::NewBuiltInDir(CParam* ret, CParam* menu, CH_Num ch, QFileInfo& result, int* selection) {
+    auto* builtIn = new CFileBrowseDir(ch, CLan::MStr(MSTR_INDEX(kBuiltInText)), MT_DIR, selection);
+    for (int i = 0; i < kBuiltInFolders; ++i)
+        builtIn->Add(new CFileBrowse(ret, ch, CLan::MStr(MSTR_INDEX(kFolderText0 + i)), kBuiltInPaths[i], "*.bsv",
+                                     result),
+                     -1);
+    builtIn->SetParentMenu(menu);
+    return builtIn;
 }
 
 CArbFileDir::~CArbFileDir() {}

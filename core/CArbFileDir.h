@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QString>
 
+class CFileBrowseDir;
 class QBuffer;
 class QFile;
 
@@ -57,6 +58,11 @@ public:
     static bool RemoveMatchingStr(QString& line, QString& key);
     static bool GetValueFromFile(QString line, QString key, int& value);
     static bool GetValueFromFile(QString line, QString key, double& value);
+
+    // The "BuiltIn" directory: one picker per library folder, each writing the
+    // chosen file into result and re-entering ret when it closes; Left goes
+    // back to menu.
+    static CFileBrowseDir* NewBuiltInDir(CParam* ret, CParam* menu, CH_Num ch, QFileInfo& result, int* selection);
 
     // The folders of the built-in library, in menu order.
     static constexpr int kBuiltInFolders = 11;

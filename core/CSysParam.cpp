@@ -5,7 +5,9 @@
 #include "core/CChCharacter.h"
 #include "core/ChRecord.h"
 #include "core/StorePaths.h"
+#include "core/UserBinding.h"
 #include "platform/RegularFile.h"
+#include "platform/SafeFile.h"
 #include "platform/Root.h"
 #include "Param/CHostWindow.h"
 
@@ -45,7 +47,6 @@ const GroupSlot kBaseSlot[] = {SLOT_SINE,  SLOT_SQUARE, SLOT_SINE,     SLOT_RAMP
 
 constexpr double kNoiseModFre = 255e6 / 2048;  // the noise source's fixed rate
 constexpr int kArbPathField = 128;             // HWinfo path fields, NUL included
-constexpr int kMaxUserPath = 255;              // user-key record text, in bytes
 constexpr int kSourceExternal = 1;             // source choice index of "External"
 
 const char* const kStores[] = {StorePaths::ArbWaveLib, StorePaths::UserStore};
@@ -54,18 +55,20 @@ bool NamesExistingFile(const QFileInfo& rec) {
     return !rec.filePath().isEmpty() && QFileInfo(Root::Path(rec.filePath())).isFile();
 }
 
-// The board path of a file that lies inside the wave library or the user
-// store, "." and ".." resolved and links followed; empty for any other path,
-// so "/home/ArbWaveLib/../root/x" or a link out of a store is refused.
-// A host path (a folder listing's entry) is taken as its board path.
-QString StoreFile(const QString& path) {
+// The board path of a file that lies inside one of the stores (by default
+// the wave library or the user store), "." and ".." resolved and links
+// followed; empty for any other path, so "/home/ArbWaveLib/../root/x" or a
+// link out of a store is refused. A host path (a folder listing's entry) is
+// taken as its board path.
+template <size_t N = sizeof kStores / sizeof kStores[0]>
+QString StoreFile(const QString& path, const char* const (&stores)[N] = kStores) {
     const QString boardPath = Root::BoardPath(path);
     if (!boardPath.startsWith('/')) return QString();
     const QString clean = QDir::cleanPath(boardPath);
     const QFileInfo host(Root::Path(clean));
     if (!host.isFile()) return QString();
     const QString real = host.canonicalFilePath();
-    for (const char* store : kStores) {
+    for (const char* store : stores) {
         const QString root = QString(store) + '/';
         if (!clean.startsWith(root)) continue;
         const QString realRoot = QFileInfo(Root::Path(QString(store))).canonicalFilePath();
@@ -343,13 +346,12 @@ bool CSysParam::LoadArbFileInfo(CH_Num ch, bool mod) {
 bool CSysParam::LoadUserFileInfo() {
     for (int n = 0; n < USER_KEYS; ++n) {
         QFileInfo& rec = m_userFile[n];
-        QFile f;
-        if (!RegularFile::Open(f, Root::Path(UserFilePath(n)))) {
+        QByteArray text;
+        if (!RegularFile::Read(Root::Path(UserFilePath(n)).toStdString(), UserBinding::kMaxBytes + 1, text)) {
             rec = QFileInfo(StorePaths::DefaultArbFile);
             continue;
         }
-        const QByteArray text = f.read(kMaxUserPath + 1);
-        const QString path = text.size() <= kMaxUserPath ? StoreFile(QString::fromUtf8(text)) : QString();
+        const QString path = StoreFile(UserBinding::Decode(text), UserBinding::kRoots);
         if (!path.isEmpty()) rec = QFileInfo(path);
         if (!NamesExistingFile(rec)) rec = QFileInfo(StorePaths::DefaultArbFile);
     }
@@ -357,22 +359,22 @@ bool CSysParam::LoadUserFileInfo() {
 }
 
 bool CSysParam::SaveUserFileInfo() {
+    constexpr mode_t kFileMode = 0644;
     for (int n = 0; n < USER_KEYS; ++n) {
-        const QByteArray path = StoreFile(m_userFile[n].filePath()).toUtf8();
-        if (path.isEmpty() || path.size() > kMaxUserPath) continue;
+        const QByteArray path = UserBinding::Encode(StoreFile(m_userFile[n].filePath(), UserBinding::kRoots));
+        if (path.isEmpty()) continue;
         const QString dir = Root::Path(QString(StorePaths::UserFileDir));
         if (!QDir(dir).exists() && !QDir().mkdir(dir)) {
             qDebug("creat dir erro:%s", "/home/root/");
             return false;
         }
-        const QString host = Root::Path(UserFilePath(n));
+        const std::string host = Root::Path(UserFilePath(n)).toStdString();
         QByteArray stored;
-        if (RegularFile::Read(host.toStdString(), size_t(kMaxUserPath) + 1, stored) && stored == path) continue;
+        if (RegularFile::Read(host, UserBinding::kMaxBytes + 1, stored) && stored == path) continue;
         // Something other than a file at the path (a FIFO would block) is left alone.
-        if (QFileInfo(host).exists() && !QFileInfo(host).isFile()) continue;
-        QFile f(host);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) continue;
-        f.write(path);
+        const QFileInfo at(QString::fromStdString(host));
+        if (at.exists() && !at.isFile()) continue;
+        SafeFile::Write(host, path.constData(), size_t(path.size()), kFileMode);
     }
     return true;
 }

@@ -18,6 +18,7 @@
 #include "functions/sweep/CBurstInfinite.h"
 #include "functions/sweep/CBurstNCyc.h"
 #include "functions/sweep/CSweep.h"
+#include "functions/user/CUser.h"
 #include "shell/SYSInfo.h"
 
 namespace {
@@ -98,5 +99,5 @@ void CSG::InstantiationPanels() {
     SysParam.pUtility->Add(new CChCongfig(CH_SYSTEM, CH2, Text(137), nullptr), -1);
     InitSYSInfo();  // the utility menu's constructor reads it, once it exists
     SysParam.pHelp = new CHelp(this, CH_SYSTEM, Text(7));
-    SysParam.pUser = Placeholder(CH_SYSTEM, Text(8));     // CUser
+    SysParam.pUser = new CUser(CH_SYSTEM, Text(8), nullptr);
 }

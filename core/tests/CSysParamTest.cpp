@@ -8,6 +8,7 @@
 #include "core/StorePaths.h"
 #include "testsupport/TempRoot.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -485,30 +486,91 @@ TEST_F(FileRecordTest, TooLongPathIsNotCutToAnotherName) {
     EXPECT_STREQ(HWinfo.Ch[0].ArbFile, "keep");
 }
 
-TEST_F(FileRecordTest, UserKeyRecords) {
+// What a binding file holds at start-up, and the slot it gives.
+TEST_F(FileRecordTest, UserKeyRecordsReadBackOnlyPathsInsideTheRoots) {
+    for (const char* f : {"/home/ArbWaveLib/Common/Sinc.bsv", "/media/mmcblk0p3/UserStorted/setup.set",
+                          "/home/root/Parm.dat", "/home/root/x\n.bsv", "/tmp/outside.bsv", "/tmp/home/root/x.bsv"})
+        Put(f);
     Put(absSine);
-    Put("/home/ArbWaveLib/Common/Sinc.bsv");
-    Put("/media/mmcblk0p3/UserStorted/setup.set");
-    Put("/home/root/Parm.dat");
+    const QString longDir = "/home/ArbWaveLib/" + QString(240, 'd');
+    Put(longDir + "/w.bsv");  // 263 bytes
+    ASSERT_TRUE(QFile::link(root_.file("/tmp/outside.bsv"), root_.file("/home/root/link.bsv")));
+    const struct {
+        const char* what;
+        QByteArray text;  // null: no binding file
+        QString slot;
+    } cases[] = {
+        {"missing", QByteArray(), absSine},
+        {"in the library", "/home/ArbWaveLib/Common/Sinc.bsv", "/home/ArbWaveLib/Common/Sinc.bsv"},
+        {"in the user store", "/media/mmcblk0p3/UserStorted/setup.set", "/media/mmcblk0p3/UserStorted/setup.set"},
+        {"in the instrument's own files", "/home/root/Parm.dat", "/home/root/Parm.dat"},
+        {"gone", "/home/ArbWaveLib/Common/gone.bsv", absSine},
+        {"outside", "/tmp/outside.bsv", absSine},
+        {"a root not at the start", "/tmp/home/root/x.bsv", absSine},
+        {"a '..' part that stays inside", "/home/ArbWaveLib/../root/Parm.dat", absSine},
+        {"a link out of a root", "/home/root/link.bsv", absSine},
+        {"a trailing line end", "/home/ArbWaveLib/Common/Sinc.bsv\n", absSine},
+        {"a line end inside", "/home/root/x\n.bsv", absSine},
+        {"not UTF-8", "/home/ArbWaveLib/Common/\xff.bsv", absSine},
+        {"over 255 bytes", (longDir + "/w.bsv").toUtf8(), absSine},
+    };
     const QString dir = StorePaths::UserFileDir;
-    root_.write(dir + "0", "/home/ArbWaveLib/Common/Sinc.bsv");
-    root_.write(dir + "1", "/media/mmcblk0p3/UserStorted/setup.set");
-    // 2 is missing
-    root_.write(dir + "3", "/home/ArbWaveLib/Common/gone.bsv");
-    root_.write(dir + "4", "/home/ArbWaveLib/../root/Parm.dat");
-    root_.write(dir + "5", "/home/root/Parm.dat");
-    EXPECT_TRUE(sys_.LoadUserFileInfo());
-    const char* want[] = {"/home/ArbWaveLib/Common/Sinc.bsv", "/media/mmcblk0p3/UserStorted/setup.set",
-                          StorePaths::DefaultArbFile, StorePaths::DefaultArbFile, StorePaths::DefaultArbFile,
-                          StorePaths::DefaultArbFile};
-    for (int n = 0; n < 6; ++n) EXPECT_EQ(Path(sys_.GetUserFileInfo(n)), want[n]) << n;
+    for (const auto& c : cases) {
+        QFile::remove(root_.file(dir + "0"));
+        if (!c.text.isNull()) root_.write(dir + "0", c.text);
+        sys_.GetUserFileInfo(0) = QFileInfo();
+        EXPECT_TRUE(sys_.LoadUserFileInfo());
+        EXPECT_EQ(Path(sys_.GetUserFileInfo(0)), c.slot) << c.what;
+    }
+}
 
-    sys_.GetUserFileInfo(3) = QFileInfo("/home/root/Parm.dat");  // outside: skipped
-    EXPECT_TRUE(sys_.SaveUserFileInfo());
-    EXPECT_EQ(root_.read(dir + "0"), "/home/ArbWaveLib/Common/Sinc.bsv");
-    EXPECT_EQ(root_.read(dir + "2"), StorePaths::DefaultArbFile);
-    EXPECT_EQ(root_.read(dir + "3"), "/home/ArbWaveLib/Common/gone.bsv");
-    EXPECT_EQ(root_.read(dir + "5"), StorePaths::DefaultArbFile);
+// A slot with a file inside the roots is written once; every other slot
+// leaves its binding file as it was.
+TEST_F(FileRecordTest, UserKeyRecordsAreWrittenOnlyWhenTheirTextChanges) {
+    for (const char* f : {"/home/ArbWaveLib/Common/Sinc.bsv", "/home/root/x\n.bsv", "/tmp/outside.bsv"}) Put(f);
+    Put(absSine);
+    const QString longDir = "/home/ArbWaveLib/" + QString(240, 'd');
+    Put(longDir + "/w.bsv");
+    const QString dir = StorePaths::UserFileDir;
+    const struct {
+        const char* what;
+        QString slot;
+        QByteArray before;  // null: no binding file
+        QByteArray after;   // null: still none
+    } cases[] = {
+        {"missing binding of an existing file", absSine, QByteArray(), absSine.toUtf8()},
+        {"changed", "/home/ArbWaveLib/Common/Sinc.bsv", absSine.toUtf8(), "/home/ArbWaveLib/Common/Sinc.bsv"},
+        {"unchanged", absSine, absSine.toUtf8(), absSine.toUtf8()},
+        {"the file vanished", "/home/ArbWaveLib/Common/gone.bsv", "old", "old"},
+        {"outside", "/tmp/outside.bsv", "old", "old"},
+        {"a line end in the name", "/home/root/x\n.bsv", "old", "old"},
+        {"over 255 bytes", longDir + "/w.bsv", "old", "old"},
+        {"the host path of a listing", root_.file("/home/ArbWaveLib/Common/Sinc.bsv"), QByteArray(),
+         "/home/ArbWaveLib/Common/Sinc.bsv"},
+    };
+    for (const auto& c : cases) {
+        for (int n = 0; n < 6; ++n) sys_.GetUserFileInfo(n) = QFileInfo();
+        QDir(root_.file(dir)).removeRecursively();
+        if (!c.before.isNull()) root_.write(dir + "0", c.before);
+        const QFileInfo old(root_.file(dir + "0"));
+        const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(1'000'000);
+        if (old.exists()) {
+            QFile f(old.filePath());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+        }
+        sys_.GetUserFileInfo(0) = QFileInfo(c.slot);
+        EXPECT_TRUE(sys_.SaveUserFileInfo()) << c.what;
+        if (c.after.isNull()) {
+            EXPECT_FALSE(root_.exists(dir + "0")) << c.what;
+            continue;
+        }
+        EXPECT_EQ(root_.read(dir + "0"), c.after) << c.what;
+        if (c.before == c.after) {
+            EXPECT_EQ(QFileInfo(root_.file(dir + "0")).lastModified(), stamp) << c.what << ": not rewritten";
+        }
+        EXPECT_EQ(QDir(root_.file(dir)).entryList(QDir::Files).size(), 1) << c.what << ": no temporary left";
+    }
 }
 
 TEST_F(FileRecordTest, UserKeyFolderThatCannotBeMade) {
