@@ -40,6 +40,12 @@ void CParamStr::AddEntries(int count, std::initializer_list<StrMM> entries) {
     SetListType();
 }
 
+void CParamStr::AddEntry(StrMM entry) {
+    m_own.emplace_back(new CMyStr(entry, false));
+    m_items.push_back(m_own.back().get());
+    SetListType();
+}
+
 void CParamStr::SetListType() { SetMenuType(m_items.size() < 3 ? MT_TOGGLE : MT_POPLIST); }
 
 int CParamStr::at() {

@@ -38,6 +38,9 @@ public:
     QString GetParamStr() override;
     int Size() override;
 
+    // Appends one entry; the list type (toggle or pop-up) follows the count.
+    void AddEntry(StrMM entry);
+
     virtual void InstallPopList();
     virtual int at();
     virtual void at(int index);

@@ -45,7 +45,6 @@ int ModTypeOfWork(int mode) {
 const GroupSlot kBaseSlot[] = {SLOT_SINE,  SLOT_SQUARE, SLOT_SINE,     SLOT_RAMP, SLOT_PULSE,
                                SLOT_NOISE, SLOT_ARB,    SLOT_HARMONIC, SLOT_DC};
 
-constexpr double kNoiseModFre = 255e6 / 2048;  // the noise source's fixed rate
 constexpr int kArbPathField = 128;             // HWinfo path fields, NUL included
 constexpr int kSourceExternal = 1;             // source choice index of "External"
 
@@ -258,7 +257,7 @@ void CSysParam::SetBaseWaveAmp(CH_Num ch, double vpp) {
 double CSysParam::GetModWaveFre(CH_Num ch) {
     const int am = SLOT_MOD_FIRST + MOD_AM;
     CParam* wave = SlotItem(ch, am, GI_MOD_WAVE);
-    if (IsAnalogMod(ch) && wave && wave->IntValue() == MODWAVE_NOISE) return kNoiseModFre;
+    if (IsAnalogMod(ch) && wave && wave->IntValue() == MODWAVE_NOISE) return MOD_NOISE_FRE;
     return SlotValue(ch, am, GI_MOD_FREQ);
 }
 

@@ -50,6 +50,10 @@ enum MOD_Type : int {
 };
 constexpr int MOD_TYPE_COUNT = 12;
 
+// The rate of the noise modulating source, fixed whatever the modulating
+// frequency: 255 MHz / 2048.
+constexpr double MOD_NOISE_FRE = 124511.71875;
+
 enum MOD_WAVE_TYPE : int {
     MODWAVE_SINE = 0,
     MODWAVE_SQUARE = 1,

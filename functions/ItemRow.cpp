@@ -2,6 +2,7 @@
 
 #include "Param/CLan.h"
 #include "Param/CParamDouble.h"
+#include "Param/CParamStr.h"
 #include "core/CChCharacter.h"
 #include "core/ChRecord.h"
 #include "functions/CCheckParam.h"
@@ -46,4 +47,11 @@ CParamDouble* MakeItem(CH_Num ch, const ItemRow& row, BASE_WAVE_TYPE wave, doubl
     case RowItem::Double: break;
     }
     return new CParamDouble(ch, text, setting, row.unit, row.digits, min, max, row.resolution, false);
+}
+
+CParamStr* MakeChoice(CH_Num ch, const ChoiceRow& row) {
+    auto* item = new CParamStr(ch, CLan::MStr(MSTR_INDEX(row.text)), ChRecord(ch).*row.field);
+    for (int i = 0; i < row.count; ++i)
+        item->AddEntry(StrMM(CLan::TStr(LAN_INDEX(row.entries[i].text)), row.entries[i].value));
+    return item;
 }

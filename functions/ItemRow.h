@@ -5,6 +5,7 @@
 #include "core/UintType.h"
 
 class CParamDouble;
+class CParamStr;
 
 // One floating-point value item of a function group, as a row of data.
 //
@@ -58,3 +59,22 @@ void RowRange(const ItemRow& row, BASE_WAVE_TYPE wave, double& min, double& max)
 // record, or to setting. The caller owns it.
 CParamDouble* MakeItem(CH_Num ch, const ItemRow& row, BASE_WAVE_TYPE wave);
 CParamDouble* MakeItem(CH_Num ch, const ItemRow& row, BASE_WAVE_TYPE wave, double& setting);
+
+// One choice item (CParamStr) of a function group, as a row of data: the
+// label, the bound int field (it holds the entry's index) and the entries,
+// each a text and the value the choice stands for.
+struct ChoiceEntry {
+    int text;   // CLan::TStr slot
+    int value;  // what the item's IntValue gives for the entry
+};
+
+struct ChoiceRow {
+    int text;                 // CLan::MStr slot
+    int32_t HWinfoParam::*field;
+    const ChoiceEntry* entries;
+    int count;
+};
+
+// The row's choice for channel ch, bound to the row's field of the
+// channel's record. The caller owns it.
+CParamStr* MakeChoice(CH_Num ch, const ChoiceRow& row);

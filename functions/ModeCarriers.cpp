@@ -9,6 +9,10 @@ constexpr BASE_WAVE_TYPE kPeriodic[] = {WAVE_SINE, WAVE_SQUARE, WAVE_RAMP, WAVE_
 constexpr BASE_WAVE_TYPE kBurstNoNoise[] = {WAVE_SINE, WAVE_SQUARE, WAVE_RAMP, WAVE_ARB, WAVE_PULSE};
 // Noise stays among the N-cycle carriers too, as the shipped list has it.
 constexpr BASE_WAVE_TYPE kBurstNoise[] = {WAVE_SINE, WAVE_SQUARE, WAVE_RAMP, WAVE_ARB, WAVE_PULSE, WAVE_NOISE};
+constexpr BASE_WAVE_TYPE kSineOnly[] = {WAVE_SINE};
+constexpr BASE_WAVE_TYPE kPulseOnly[] = {WAVE_PULSE};
+constexpr BASE_WAVE_TYPE kAllButDC[] = {WAVE_SINE,  WAVE_SQUARE, WAVE_RAMP,    WAVE_PULSE,
+                                        WAVE_NOISE, WAVE_ARB,    WAVE_HARMONIC};
 
 template <size_t N>
 constexpr ModeCarrierRow MakeRow(int slot, const BASE_WAVE_TYPE (&waves)[N], int text) {
@@ -20,6 +24,18 @@ constexpr ModeCarrierRow kRows[] = {
     MakeRow(SLOT_BURST_NCYC, kBurstNoise, 151),
     MakeRow(SLOT_BURST_GATED, kBurstNoise, 152),
     MakeRow(SLOT_BURST_INFINITE, kBurstNoNoise, 153),
+    MakeRow(SLOT_MOD_FIRST + MOD_AM, kPeriodic, 138),
+    MakeRow(SLOT_MOD_FIRST + MOD_FM, kPeriodic, 139),
+    MakeRow(SLOT_MOD_FIRST + MOD_PM, kPeriodic, 140),
+    MakeRow(SLOT_MOD_FIRST + MOD_ASK, kPeriodic, 141),
+    MakeRow(SLOT_MOD_FIRST + MOD_FSK, kPeriodic, 142),
+    MakeRow(SLOT_MOD_FIRST + MOD_PSK, kPeriodic, 143),
+    MakeRow(SLOT_MOD_FIRST + MOD_BPSK, kPeriodic, 144),
+    MakeRow(SLOT_MOD_FIRST + MOD_QPSK, kPeriodic, 145),
+    MakeRow(SLOT_MOD_FIRST + MOD_OSK, kSineOnly, 146),
+    MakeRow(SLOT_MOD_FIRST + MOD_QAM, kSineOnly, 147),
+    MakeRow(SLOT_MOD_FIRST + MOD_PWM, kPulseOnly, 148),
+    MakeRow(SLOT_MOD_FIRST + MOD_SUM, kAllButDC, 149),
 };
 
 }  // namespace

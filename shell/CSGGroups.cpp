@@ -14,6 +14,7 @@
 #include "functions/channel/CChCongfig.h"
 #include "functions/counter/CCounter.h"
 #include "functions/digital/CDigital.h"
+#include "functions/mod/CModAM.h"
 #include "functions/sweep/CBurstGated.h"
 #include "functions/sweep/CBurstInfinite.h"
 #include "functions/sweep/CBurstNCyc.h"
@@ -39,6 +40,12 @@ CGroupParam* MakePulse(CH_Num ch, const _MenuTEXT* text) {
     return new CPulse(ch, text, nullptr, square);
 }
 
+// The modulation groups take no selection.
+template <class Group>
+CGroupParam* MakeMod(CH_Num ch, const _MenuTEXT* text) {
+    return new Group(ch, text);
+}
+
 struct GroupRow {
     MakeGroup make;
     GroupSlot slot;
@@ -62,7 +69,7 @@ constexpr GroupRow kGroups[] = {
     {Make<CBurstNCyc>, SLOT_BURST_NCYC, kBurstText},
     {Make<CBurstGated>, SLOT_BURST_GATED, kBurstText},
     {Make<CBurstInfinite>, SLOT_BURST_INFINITE, kBurstText},
-    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 0), kModText},   // CModAM
+    {MakeMod<CModAM>, GroupSlot(SLOT_MOD_FIRST + 0), kModText},
     {Placeholder, GroupSlot(SLOT_MOD_FIRST + 1), kModText},   // CModFM
     {Placeholder, GroupSlot(SLOT_MOD_FIRST + 2), kModText},   // CModPM
     {Placeholder, GroupSlot(SLOT_MOD_FIRST + 3), kModText},   // CModASK

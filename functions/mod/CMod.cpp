@@ -1,0 +1,68 @@
+#include "functions/mod/CMod.h"
+
+#include "Param/GlobalMethod.h"
+#include "core/CSetParam.h"
+#include "core/CSysParam.h"
+#include "core/CWaveGreate.h"
+#include "functions/GroupLayout.h"
+#include "functions/ModeCarriers.h"
+#include "functions/mod/CModTypeStr.h"
+
+#include <algorithm>
+
+CModTypeStr* CMod::Mods[2] = {nullptr, nullptr};
+
+namespace {
+int Index(CH_Num ch) { return ch == CH2 ? 1 : 0; }
+}  // namespace
+
+CMod::CMod(CH_Num ch, const _MenuTEXT* text) : CGroupParam(ch, text, nullptr) {
+    CModTypeStr*& type = Mods[Index(ch)];
+    if (!type) type = new CModTypeStr(ch);
+    m_type = type;
+    Add(m_type, 0);
+}
+
+CMod::~CMod() = default;
+
+CModTypeStr* CMod::GetMods() const { return m_type; }
+
+void CMod::LayOutItems(const std::vector<CParam*>& items) {
+    std::vector<SoftKeyCell> cells{{m_type, 0}};
+    for (CParam* item : items) cells.push_back({item, int(cells.size())});
+    LayOut(*this, cells);
+}
+
+RUN_INFO CMod::CarrierStep() { return ModeCarriers::Limit(*this, true); }
+
+void CMod::WorkModeStep() {
+    const CH_Num ch = CH();
+    CSetParam::SetWorkMode(ch, CSysParam::ChState(ch), *CSysParam::WorkMode(ch));
+}
+
+void CMod::TrigConnectorStep() { CSetParam::SetTrigIO(CSysParam::VerdictTrogIO(CH()), TRIG_OUT_OFF); }
+
+void CMod::KeyedSourceSteps(CParam* source) {
+    const int code = source->IntValue();
+    TrigConnectorStep();
+    CSetParam::SetTrigAndEdge(CH(), code == MODWAVE_EXTERNAL ? 1 : 0, 2);
+    CSetParam::SetModWaveType(CH(), MOD_WAVE_TYPE(code));
+}
+
+short* CMod::ModTable(bool arb) const { return CWaveGreate::GetWaveMem(CH()) + (arb ? WM_MOD_ARB : WM_SOURCE); }
+
+void CMod::TableStep(bool arb) { CSetParam::SetModWaveData(CH(), ModTable(arb), SOURCE_POINTS); }
+
+void CMod::NormalizedTableStep(bool arb) {
+    static short scratch[SOURCE_POINTS];
+    std::copy(ModTable(arb), ModTable(arb) + SOURCE_POINTS, scratch);
+    GlobalMethod::Normalize<short>(scratch, SOURCE_POINTS, -WAVE_FULL_SCALE, WAVE_FULL_SCALE);
+    CSetParam::SetModWaveData(CH(), scratch, SOURCE_POINTS);
+}
+
+void CMod::ModFreStep(CParam* freq, bool noise) {
+    if (noise)
+        CSetParam::SetModFre(CH(), MOD_NOISE_FRE);
+    else
+        CSetParam::SetModFre(freq);
+}

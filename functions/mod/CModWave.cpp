@@ -1,0 +1,115 @@
+#include "functions/mod/CModWave.h"
+
+#include "Param/CFileBrowse.h"
+#include "Param/CFileBrowseDir.h"
+#include "Param/CParamStr.h"
+#include "Param/RGB.h"
+#include "core/CArbFileDir.h"
+#include "core/CSysParam.h"
+#include "functions/mod/ModRows.h"
+
+#include <QPainter>
+#include <QWidget>
+
+namespace {
+constexpr int kArbSelText = 43;  // MStr "ArbSel"
+constexpr int kPointsText = 24;  // TStr "Points"
+constexpr int kCaptionHeight = 20;
+constexpr int kExternalCode = 6;  // Source value "External" of AM, FM, PM and SUM
+}  // namespace
+
+CModWave::CModWave(CH_Num ch, const _MenuTEXT* text, const ChoiceRow& source)
+    : CMod(ch, text),
+      m_file(SysParam.GetModArbFileInfo(ch)),
+      m_fileBak(SysParam.GetModArbFileInfoBak(ch)),
+      m_source(MakeChoice(ch, source)),
+      m_wave(MakeChoice(ch, ModRows::Wave)),
+      m_arbSel(new CArbFileDir(this, ch, CLan::MStr(MSTR_INDEX(kArbSelText)), MT_TDF_DIR, m_file, nullptr)) {
+    m_fileBak = QFileInfo();
+}
+
+// Groups and their items live until the program ends; tests make short-lived
+// ones. The browser holds its folders (the built-in one its own) unowned.
+CModWave::~CModWave() {
+    for (int i = 0; i < m_arbSel->Size(); ++i) {
+        CParam* folder = (*m_arbSel)[i];
+        if (auto* builtIn = dynamic_cast<CFileBrowseDir*>(folder))
+            for (int j = 0; j < builtIn->Size(); ++j) delete (*builtIn)[j];
+        delete folder;
+    }
+    delete m_arbSel;
+    delete m_wave;
+    delete m_source;
+}
+
+void CModWave::init() {
+    CDirectory::init();
+    const int height = CSysParam::IsOpenCntDgt() ? 280 : 312;
+    CFileBrowse::SetWinArea(CH() * 335 + 10, 128, 327, height);
+    CFileBrowse::SetFileShowPos(25, 60, 280);
+}
+
+RUN_INFO CModWave::Onkey(KBD_KEY key, int count) {
+    const RUN_INFO result = CGroupParam::Onkey(key, count);
+    LoadArbData();
+    return result;
+}
+
+void CModWave::LoadArbData() {
+    const CH_Num ch = CH();
+    if (*CSysParam::ModWave(ch) != MODWAVE_ARB || IsCode6()) return;
+    if (m_file.filePath() == m_fileBak.filePath()) return;
+    ArbParam param{};
+    const int n = CArbFileDir::LoadArbFile(ch, param, m_file, nullptr, ModTable(true));
+    if (n > 0) {
+        m_points = n;
+        m_fileBak = m_file;
+        SysParam.SaveArbFileInfo(ch, true);
+    } else if (n < 0) {
+        if (!m_fileBak.filePath().isEmpty()) m_file = m_fileBak;
+    } else {
+        m_file = QFileInfo();
+        m_fileBak = QFileInfo();
+    }
+}
+
+QString CModWave::Caption(int points) {
+    return QString::asprintf("%d%s", points, *CLan::TStr(LAN_INDEX(kPointsText)));
+}
+
+QRect CModWave::CaptionBox(CH_Num ch) {
+    return QRect(PreviewX0(ch), PreviewBaseLine(), PREVIEW_POINTS, kCaptionHeight);
+}
+
+int CModWave::DrawModWave(QWidget* widget) {
+    if (!widget || !IsArb()) return 0;
+    const CH_Num ch = CH();
+    QPainter p(widget);
+    p.setPen(RGB::rgb(ch == CH1 ? QColor(Qt::yellow) : QColor(Qt::cyan)));
+    p.drawText(CaptionBox(ch), Qt::AlignCenter, Caption(m_points));
+    return 0;
+}
+
+CParam* CModWave::StateItem(GroupItem which) { return which == GI_MOD_WAVE ? m_wave : nullptr; }
+
+bool CModWave::IsExternal() const { return m_source->IntValue() != 0; }
+
+bool CModWave::IsCode6() const { return m_source->IntValue() == kExternalCode; }
+
+int CModWave::WaveValue() const { return m_wave->IntValue(); }
+
+MOD_WAVE_TYPE CModWave::SentWaveType(bool external) const {
+    return external ? MODWAVE_EXTERNAL : MOD_WAVE_TYPE(WaveValue());
+}
+
+void CModWave::LayOutWave(CParam* first, CParam* second, CParam* freq, CParam* amount) {
+    if (IsExternal()) {
+        LayOutItems({m_source, amount});
+        return;
+    }
+    std::vector<CParam*> items{m_source, m_wave};
+    if (IsArb()) items.push_back(m_arbSel);
+    for (CParam* item : {first, second})
+        if (item != freq || !IsNoise()) items.push_back(item);
+    LayOutItems(items);
+}
