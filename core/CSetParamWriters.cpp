@@ -168,7 +168,8 @@ void CSetParam::SetModFre(CParam* item) { SetModFre(ChOf(item), GetFre(item)); }
 
 void CSetParam::SetModFre(CH_Num ch, double f) { Write6(ch, FpgaReg::ModFre, TruncU64(f * k2p48 / kDdsClock)); }
 
-void CSetParam::SetOscTime(CParam* item) { Write6(ChOf(item), FpgaReg::OscTime, TruncU64(GetFreToStep(Value(item)))); }
+// A time entry gives the word of its reciprocal.
+void CSetParam::SetOscTime(CParam* item) { Write6(ChOf(item), FpgaReg::OscTime, TruncU64(GetFreStep(item))); }
 
 // ---- modulation ----
 

@@ -15,6 +15,17 @@
 #include "functions/counter/CCounter.h"
 #include "functions/digital/CDigital.h"
 #include "functions/mod/CModAM.h"
+#include "functions/mod/CModASK.h"
+#include "functions/mod/CModBPSK.h"
+#include "functions/mod/CModFM.h"
+#include "functions/mod/CModFSK.h"
+#include "functions/mod/CModOSK.h"
+#include "functions/mod/CModPM.h"
+#include "functions/mod/CModPSK.h"
+#include "functions/mod/CModPWM.h"
+#include "functions/mod/CModQAM.h"
+#include "functions/mod/CModQPSK.h"
+#include "functions/mod/CModSUM.h"
 #include "functions/sweep/CBurstGated.h"
 #include "functions/sweep/CBurstInfinite.h"
 #include "functions/sweep/CBurstNCyc.h"
@@ -70,17 +81,17 @@ constexpr GroupRow kGroups[] = {
     {Make<CBurstGated>, SLOT_BURST_GATED, kBurstText},
     {Make<CBurstInfinite>, SLOT_BURST_INFINITE, kBurstText},
     {MakeMod<CModAM>, GroupSlot(SLOT_MOD_FIRST + 0), kModText},
-    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 1), kModText},   // CModFM
-    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 2), kModText},   // CModPM
-    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 3), kModText},   // CModASK
-    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 4), kModText},   // CModFSK
-    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 5), kModText},   // CModPSK
-    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 6), kModText},   // CModBPSK
-    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 7), kModText},   // CModQPSK
-    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 8), kModText},   // CModOSK
-    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 9), kModText},   // CModQAM
-    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 10), kModText},  // CModPWM
-    {Placeholder, GroupSlot(SLOT_MOD_FIRST + 11), kModText},  // CModSUM
+    {MakeMod<CModFM>, GroupSlot(SLOT_MOD_FIRST + 1), kModText},
+    {MakeMod<CModPM>, GroupSlot(SLOT_MOD_FIRST + 2), kModText},
+    {MakeMod<CModASK>, GroupSlot(SLOT_MOD_FIRST + 3), kModText},
+    {MakeMod<CModFSK>, GroupSlot(SLOT_MOD_FIRST + 4), kModText},
+    {MakeMod<CModPSK>, GroupSlot(SLOT_MOD_FIRST + 5), kModText},
+    {MakeMod<CModBPSK>, GroupSlot(SLOT_MOD_FIRST + 6), kModText},
+    {MakeMod<CModQPSK>, GroupSlot(SLOT_MOD_FIRST + 7), kModText},
+    {MakeMod<CModOSK>, GroupSlot(SLOT_MOD_FIRST + 8), kModText},
+    {MakeMod<CModQAM>, GroupSlot(SLOT_MOD_FIRST + 9), kModText},
+    {MakeMod<CModPWM>, GroupSlot(SLOT_MOD_FIRST + 10), kModText},
+    {MakeMod<CModSUM>, GroupSlot(SLOT_MOD_FIRST + 11), kModText},
 };
 static_assert(sizeof(kGroups) / sizeof(kGroups[0]) == GROUP_SLOTS - SLOT_SINE, "one group per slot from 3 on");
 

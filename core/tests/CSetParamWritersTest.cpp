@@ -142,7 +142,7 @@ TEST_F(WriterTest, EveryWriterProgramsItsRegister) {
              CParamNum n(CH2, nullptr, iv, UINT_NUMBER, 0, 1000000, 10, 0);
              CSetParam::SetBurstCycles(&n);
          }, {W(1, 28, 2, 1234)}},
-        {"OSK time", [&] { CSetParam::SetOscTime(item(1000, UINT_PERIOD).get()); }, {W(0, 210, 6, 1103823439)}},
+        {"OSK time 1 ms", [&] { CSetParam::SetOscTime(item(0.001, UINT_PERIOD).get()); }, {W(0, 210, 6, 1103823439)}},
         {"trigger source 1 falling", [&] { CSetParam::SetTrigAndEdge(CH2, 1, 1); }, {W(1, 45, 1, 2)}},
         {"trigger source 0", [&] { CSetParam::SetTrigAndEdge(CH2, 0, 1); }, {W(1, 45, 1, 0)}},
         {"trigger source 2", [&] { CSetParam::SetTrigAndEdge(CH1, 2, 0); }, {W(0, 45, 1, 3)}},

@@ -1,0 +1,61 @@
+#include "functions/mod/CModFM.h"
+
+#include "Param/CParamDouble.h"
+#include "Param/CParamStr.h"
+#include "core/CChCharacter.h"
+#include "core/CSetParam.h"
+#include "core/CSysParam.h"
+#include "functions/ModeCarriers.h"
+#include "functions/mod/ModRows.h"
+
+#include <algorithm>
+
+CModFM::CModFM(CH_Num ch, const _MenuTEXT* text)
+    : CModWave(ch, text, ModRows::Source06),
+      m_freq(MakeItem(ch, ModRows::ModFreq, WAVE_SINE)),
+      m_dev(MakeItem(ch, ModRows::FmDev, WAVE_SINE)) {
+    UpdateItem();
+}
+
+CModFM::~CModFM() {
+    delete m_dev;
+    delete m_freq;
+}
+
+void CModFM::UpdateItem() { LayOutWave(m_freq, m_dev, m_freq, m_dev); }
+
+RUN_INFO CModFM::CheckRange() {
+    const CH_Num ch = CH();
+    const double fc = SysParam.GetBaseWaveFre(ch);
+    double lowest = 0, highest = 0;
+    CChCharacter::GetBWFreScope(*CSysParam::BaseWave(ch), lowest, highest);
+    // A carrier above its wave's bound leaves no room: 0, never a negative bound.
+    const double room = std::max(0.0, std::min(fc, highest - fc));
+    m_dev->GetData()->Set(0.0, room, -1, -1);
+    m_dev->CheckRange();
+    return RUN_OK;
+}
+
+RUN_INFO CModFM::Execute() {
+    const CH_Num ch = CH();
+    LoadArbData();
+    const RUN_INFO result = CarrierStep();
+    UpdateItem();
+    TableStep(IsArb());
+    WorkModeStep();
+    ModFreStep(m_freq, IsNoise());
+    TrigConnectorStep();
+    CSetParam::SetTrigAndEdge(ch, IsCode6() ? 1 : 0, 2);
+    CSetParam::SetModWaveType(ch, SentWaveType(IsCode6()));
+    CSetParam::SetModFreDev(m_dev);
+    if (CGroupParam* base = SysParam[ch][SLOT_BASE]) base->CheckRange();
+    CSetParam::SetAmpOffset(ch, SysParam.GetCurWorkModeMaxFreq(ch), SysParam.GetBaseWaveAmp(ch),
+                            SysParam.GetBaseWaveOffset(ch));
+    return result;
+}
+
+void CModFM::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
+    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_FM, list, count, text);
+}
+
+CParam* CModFM::StateItem(GroupItem which) { return which == GI_FM_DEV ? m_dev : CModWave::StateItem(which); }

@@ -1,0 +1,31 @@
+#pragma once
+#include "functions/mod/CMod.h"
+
+class CParamDouble;
+class CParamStr;
+
+// Frequency-shift keying (group slot 19): Source, Hop Freq and Rate.
+class CModFSK : public CMod {
+public:
+    CModFSK(CH_Num ch, const _MenuTEXT* text);
+    ~CModFSK() override;
+
+    // Bounds the hop by the carrier wave's range and clamps it there before
+    // it is written; the amplitude is set for the higher of hop and carrier.
+    RUN_INFO Execute() override;
+    void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) override;
+    void UpdateItem() override;
+    int DrawModWave(QWidget* widget) override;
+    CParam* StateItem(GroupItem which) override;
+
+    CParamStr* Source() const { return m_source; }
+    CParamDouble* Hop() const { return m_hop; }
+    CParamDouble* Rate() const { return m_rate; }
+
+private:
+    bool IsExternal() const;
+
+    CParamStr* m_source;
+    CParamDouble* m_hop;
+    CParamDouble* m_rate;
+};

@@ -1,0 +1,39 @@
+#include "functions/mod/CModPM.h"
+
+#include "Param/CParamDouble.h"
+#include "Param/CParamStr.h"
+#include "core/CSetParam.h"
+#include "functions/ModeCarriers.h"
+#include "functions/mod/ModRows.h"
+
+CModPM::CModPM(CH_Num ch, const _MenuTEXT* text)
+    : CModWave(ch, text, ModRows::Source06),
+      m_freq(MakeItem(ch, ModRows::PmFreq, WAVE_SINE)),
+      m_dev(MakeItem(ch, ModRows::PmDev, WAVE_SINE)) {
+    UpdateItem();
+}
+
+CModPM::~CModPM() {
+    delete m_dev;
+    delete m_freq;
+}
+
+void CModPM::UpdateItem() { LayOutWave(m_dev, m_freq, m_freq, m_dev); }
+
+RUN_INFO CModPM::Execute() {
+    const CH_Num ch = CH();
+    UpdateItem();
+    LoadArbData();
+    const RUN_INFO result = CarrierStep();
+    TableStep(IsArb());
+    WorkModeStep();
+    ModFreStep(m_freq, IsNoise());
+    CSetParam::SetTrigAndEdge(ch, Source()->IntValue(), 2);
+    CSetParam::SetModWaveType(ch, SentWaveType(IsCode6()));
+    CSetParam::SetModPhaseDev(m_dev);
+    return result;
+}
+
+void CModPM::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
+    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_PM, list, count, text);
+}

@@ -1,0 +1,64 @@
+#include "functions/mod/CModPWM.h"
+
+#include "Param/CParamDouble.h"
+#include "Param/CParamStr.h"
+#include "core/CChCharacter.h"
+#include "core/CSetParam.h"
+#include "core/CSysParam.h"
+#include "functions/ModeCarriers.h"
+#include "functions/mod/ModRows.h"
+
+#include <algorithm>
+
+namespace {
+constexpr double kDutyMargin = 0.02;  // %
+}
+
+CModPWM::CModPWM(CH_Num ch, const _MenuTEXT* text)
+    : CModWave(ch, text, ModRows::Source01),
+      m_rate(MakeItem(ch, ModRows::PwmRate, WAVE_SINE)),
+      m_duty(MakeItem(ch, ModRows::PwmDuty, WAVE_SINE)) {
+    UpdateItem();
+}
+
+CModPWM::~CModPWM() {
+    delete m_duty;
+    delete m_rate;
+}
+
+void CModPWM::UpdateItem() { LayOutWave(m_duty, m_rate, m_rate, m_duty); }
+
+double CModPWM::DutyDevBound(double duty, double fc, double maxSquare) {
+    const double m = std::min(duty, 100 - duty) - 100 * fc / (2 * maxSquare) - kDutyMargin;
+    return m > 0 ? m : 0;
+}
+
+RUN_INFO CModPWM::Execute() {
+    const CH_Num ch = CH();
+    UpdateItem();
+    LoadArbData();
+    const RUN_INFO result = CarrierStep();
+    WorkModeStep();
+    const int source = Source()->IntValue();
+    CSetParam::SetTrigAndEdge(ch, source, 2);
+    CSetParam::SetModWaveType(ch, MOD_WAVE_TYPE(source));
+    if (IsExternal()) {
+        CSetParam::SetModWaveType(ch, MODWAVE_EXTERNAL);
+    } else {
+        CSetParam::SetModWaveType(ch, SentWaveType(false));
+        ModFreStep(m_rate, IsNoise());
+    }
+    if (IsArb())
+        TableStep(true);
+    else
+        NormalizedTableStep(false);
+    const double bound = DutyDevBound(SysParam.GetBaseWaveDuty(ch), SysParam.GetBaseWaveFre(ch), Bandwidth.MaxSquareFre);
+    m_duty->GetData()->Set(0.0, bound, -1, -1);
+    m_duty->CheckRange();  // what is written stays inside the new bound
+    CSetParam::SetModPWMDutyDev(m_duty);
+    return result;
+}
+
+void CModPWM::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
+    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_PWM, list, count, text);
+}

@@ -1,0 +1,51 @@
+#include "functions/mod/CModQAM.h"
+
+#include "Param/CParamDouble.h"
+#include "Param/CParamStr.h"
+#include "core/CSetParam.h"
+#include "core/CSysParam.h"
+#include "core/ChRecord.h"
+#include "functions/ModeCarriers.h"
+#include "functions/mod/ModOverlays.h"
+#include "functions/mod/ModRows.h"
+
+CModQAM::CModQAM(CH_Num ch, const _MenuTEXT* text)
+    : CMod(ch, text),
+      m_rate(MakeItem(ch, ModRows::QamRate, WAVE_SINE)),
+      m_data(MakeChoice(ch, ModRows::PnCode)),
+      m_map(MakeChoice(ch, ModRows::IqMap)) {
+    UpdateItem();
+}
+
+CModQAM::~CModQAM() {
+    delete m_map;
+    delete m_data;
+    delete m_rate;
+}
+
+void CModQAM::UpdateItem() { LayOutItems({m_map, m_data, m_rate}); }
+
+RUN_INFO CModQAM::Execute() {
+    const CH_Num ch = CH();
+    UpdateItem();
+    ChRecord(ch).Source = 0;  // internal
+    const RUN_INFO result = CarrierStep();
+    WorkModeStep();
+    CSetParam::SetTrigAndEdge(ch, 0, 2);
+    CSetParam::SetModWaveType(ch, MODWAVE_SINE);
+    CSetParam::SetModFre(m_rate);
+    CSetParam::SetPN_SEL(m_data);
+    CSetParam::SetQAM_Mode(m_map);
+    return result;
+}
+
+void CModQAM::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
+    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_QAM, list, count, text);
+}
+
+int CModQAM::DrawBaseWave(QWidget*) { return 0; }
+
+int CModQAM::DrawModWave(QWidget* widget) {
+    ModOverlays::DrawQam(widget, ModOverlays::Qam(m_map->IntValue(), CH(), CSysParam::IsOpenCntDgt()));
+    return 0;
+}

@@ -1,0 +1,43 @@
+#include "functions/mod/CModSUM.h"
+
+#include "Param/CParamDouble.h"
+#include "Param/CParamStr.h"
+#include "core/CSetParam.h"
+#include "functions/ModeCarriers.h"
+#include "functions/mod/ModRows.h"
+
+#include <memory>
+
+CModSUM::CModSUM(CH_Num ch, const _MenuTEXT* text)
+    : CModWave(ch, text, ModRows::Source06),
+      m_freq(MakeItem(ch, ModRows::SumFreq, WAVE_SINE)),
+      m_depth(MakeItem(ch, ModRows::SumDepth, WAVE_SINE)) {
+    UpdateItem();
+}
+
+CModSUM::~CModSUM() {
+    delete m_depth;
+    delete m_freq;
+}
+
+void CModSUM::UpdateItem() { LayOutWave(m_freq, m_depth, m_freq, m_depth); }
+
+RUN_INFO CModSUM::Execute() {
+    const CH_Num ch = CH();
+    const RUN_INFO result = CarrierStep();
+    UpdateItem();
+    LoadArbData();
+    NormalizedTableStep(IsArb());
+    WorkModeStep();
+    ModFreStep(m_freq, IsNoise());
+    CSetParam::SetTrigAndEdge(ch, Source()->IntValue(), 2);
+    CSetParam::SetModWaveType(ch, SentWaveType(IsExternal()));
+    double carrierShare = 100 - m_depth->DoubleValue();
+    const std::unique_ptr<CParamDouble> sent(MakeItem(ch, ModRows::SumDepth, WAVE_SINE, carrierShare));
+    CSetParam::SetModDepth(sent.get());
+    return result;
+}
+
+void CModSUM::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
+    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_SUM, list, count, text);
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include "functions/mod/CModWave.h"
+
+class CParamDouble;
+
+// The sum of carrier and modulating wave (group slot 26): Source, Wave,
+// Freq and Depth, the share of the modulating wave.
+class CModSUM : public CModWave {
+public:
+    CModSUM(CH_Num ch, const _MenuTEXT* text);
+    ~CModSUM() override;
+
+    // The FPGA gets the complement of the depth.
+    RUN_INFO Execute() override;
+    void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) override;
+    void UpdateItem() override;
+
+    CParamDouble* Freq() const { return m_freq; }
+    CParamDouble* Depth() const { return m_depth; }
+
+private:
+    CParamDouble* m_freq;
+    CParamDouble* m_depth;
+};

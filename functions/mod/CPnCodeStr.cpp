@@ -1,0 +1,47 @@
+#include "functions/mod/CPnCodeStr.h"
+
+#include "Param/CHostWindow.h"
+#include "Param/CMenuLock.h"
+#include "core/CSysParam.h"
+#include "core/ChRecord.h"
+#include "functions/mod/ModRows.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+constexpr int CPnCodeStr::kOffered[];
+
+namespace {
+constexpr int kOfferedCount = int(std::size(CPnCodeStr::kOffered));
+
+// Index of a whole-list position among the offered ones, -1 when not offered.
+int OfferedIndex(int position) {
+    const int* end = std::end(CPnCodeStr::kOffered);
+    const int* hit = std::find(std::begin(CPnCodeStr::kOffered), end, position);
+    return hit == end ? -1 : int(hit - std::begin(CPnCodeStr::kOffered));
+}
+}  // namespace
+
+CPnCodeStr::CPnCodeStr(CH_Num ch)
+    : CParamStr(ch, CLan::MStr(MSTR_INDEX(ModRows::PnCode.text)), ChRecord(ch).*ModRows::PnCode.field) {
+    for (int i = 0; i < ModRows::PnCode.count; ++i) {
+        const ChoiceEntry& e = ModRows::PnCode.entries[i];
+        AddEntry(StrMM(CLan::TStr(LAN_INDEX(e.text)), e.value));
+        if (OfferedIndex(i) < 0) m_items.back()->hide();  // the pop-up list leaves it out
+    }
+}
+
+CPnCodeStr::~CPnCodeStr() = default;
+
+void CPnCodeStr::InstallPopList() {
+    if (CMenuLock::Forbidden("CPnCodeStr::InstallPopList")) return;
+    SetFocusObj(this);
+    const int shownNow = OfferedIndex(at());
+    if (!PopListOpener) return;
+    const int picked = PopListOpener(CSysParam::MainUI(), std::max(shownNow, 0), std::abs(m_cell) % SOFT_KEY_COUNT,
+                                     m_items);
+    // A code this list lacks stays while the list closes on where it opened.
+    if (shownNow < 0 && picked == 0) return;
+    if (picked >= 0 && picked < kOfferedCount) at(kOffered[picked]);
+}

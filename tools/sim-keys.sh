@@ -1,0 +1,36 @@
+# Sourced by the end-to-end tests after sim-instance.sh: the control-socket
+# client, front-panel keys and register waits. Needs $here, $root and $pid;
+# $e2e names the test in its failure lines.
+fail() { echo "${e2e:-e2e}: $*"; tail -40 "$root/out.log"; exit 1; }
+ctl() { /usr/bin/python3 "$here/tools/fpga-ctl" --wait 20 "$@"; }
+alive() { kill -0 "$pid" 2>/dev/null || fail "wavegen ended"; }
+reg() { ctl read "$1" "$2" "${3:-1}" | sed -n 's/^ok //p'; }
+# Waits up to 5 s for a register to read the value.
+expect_reg() {
+  local fpga=$1 r=$2 n=$3 want=$4 what=$5 got=""
+  for _ in $(seq 1 100); do
+    got=$(reg "$fpga" "$r" "$n")
+    [ "$((got))" = "$((want))" ] && return 0
+    alive
+    sleep 0.05
+  done
+  fail "$what: FPGA $fpga register $r reads $got, not $want"
+}
+press() { ctl key "$1" >/dev/null; sleep 0.25; }
+# Start-up is over once the key thread has armed the key interrupt.
+wait_armed() {
+  for _ in $(seq 1 200); do
+    alive
+    [ "$(ctl key 71 2>/dev/null)" = "ok sigio" ] && return 0  # Update: a refresh
+    sleep 0.1
+  done
+  fail "the key interrupt was never armed"
+}
+# Stops wavegen with SIGTERM; it must end with status 0.
+stop_cleanly() {
+  kill -TERM "$pid"
+  local rc=0
+  wait "$pid" || rc=$?
+  pid=""
+  [ "$rc" = 0 ] || fail "exit status $rc after SIGTERM"
+}
