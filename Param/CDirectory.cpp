@@ -268,6 +268,14 @@ void CDirectory::InstallPopList(CDirectory* list) {
     list->Sel(pop.Run());
 }
 
+void CDirectory::DeleteChildren() {
+    for (CParam* child : m_children) {
+        if (auto* sub = dynamic_cast<CDirectory*>(child)) sub->DeleteChildren();
+        delete child;
+    }
+    m_children.clear();
+}
+
 void CDirectory::activateCurItem() { Bind(Cur()); }
 
 void CDirectory::ShowName(QWidget* widget, int n, QColor color, CParam::MenuArea, QString) {

@@ -52,6 +52,10 @@ public:
     int Size() override;
     CParam* GetMember(int i) override;
 
+    // Frees the children and their children: for a tree its owner built
+    // (children are held, not owned, otherwise).
+    void DeleteChildren();
+
     RUN_INFO ShiftPosition(int step);
     void PopPrompt(RUN_INFO code);
     void InstallPopList(CDirectory* list);

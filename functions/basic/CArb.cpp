@@ -37,15 +37,6 @@ constexpr int kRadioX = 25, kFileX = 60, kIndexX = 280;
 constexpr int kCaptionH = 20;
 constexpr int kCaptionDigits = 8;
 
-// A directory does not own its children; the browser's tree is the group's.
-void DeleteChildren(CDirectory* dir) {
-    for (CParam* child : dir->Children()) {
-        if (auto* sub = dynamic_cast<CDirectory*>(child)) DeleteChildren(sub);
-        delete child;
-    }
-    dir->Children().clear();
-}
-
 QString HostFile(const QFileInfo& f) {
     const QString host = Root::Path(Root::BoardPath(f.absoluteFilePath()));
     const QString real = QFileInfo(host).canonicalFilePath();
@@ -71,7 +62,7 @@ CArb::CArb(CH_Num ch, const _MenuTEXT* text, int* selection)
 // Groups live until the program ends; this matters to short-lived ones (tests).
 CArb::~CArb() {
     delete playMode;
-    DeleteChildren(arbSel);
+    arbSel->DeleteChildren();  // the browser's tree is the group's
     delete arbSel;
 }
 

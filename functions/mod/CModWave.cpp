@@ -1,7 +1,6 @@
 #include "functions/mod/CModWave.h"
 
 #include "Param/CFileBrowse.h"
-#include "Param/CFileBrowseDir.h"
 #include "Param/CParamStr.h"
 #include "Param/RGB.h"
 #include "core/CArbFileDir.h"
@@ -28,15 +27,9 @@ CModWave::CModWave(CH_Num ch, const _MenuTEXT* text, const ChoiceRow& source)
     m_fileBak = QFileInfo();
 }
 
-// Groups and their items live until the program ends; tests make short-lived
-// ones. The browser holds its folders (the built-in one its own) unowned.
+// Groups and their items live until the program ends; tests make short-lived ones.
 CModWave::~CModWave() {
-    for (int i = 0; i < m_arbSel->Size(); ++i) {
-        CParam* folder = (*m_arbSel)[i];
-        if (auto* builtIn = dynamic_cast<CFileBrowseDir*>(folder))
-            for (int j = 0; j < builtIn->Size(); ++j) delete (*builtIn)[j];
-        delete folder;
-    }
+    m_arbSel->DeleteChildren();  // the browser's tree is the group's
     delete m_arbSel;
     delete m_wave;
     delete m_source;
