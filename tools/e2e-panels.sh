@@ -75,7 +75,16 @@ done
 [ -n "$read_seen" ] || fail "the counter never read its counts"
 expect_reg 0 156 1 0 "counter coupling and HF limit"
 
+ctl log clear >/dev/null
 press 100  # Digital: on top, the counter stays on behind it
+# Switching it on writes the data words; the counter is hidden from then on.
+switched=""
+for _ in $(seq 1 100); do
+  [ -n "$(accesses W 114)" ] && { switched=1; break; }
+  alive
+  sleep 0.05
+done
+[ -n "$switched" ] || fail "the Digital key never switched the digital output on"
 ctl log clear >/dev/null
 sleep 2.2
 [ -z "$(accesses R 517)" ] || fail "the counter read while the digital panel was on top"
