@@ -1,10 +1,13 @@
 #include "shell/WindowCommHost.h"
 
+#include "functions/digital/CDigital.h"
 #include "shell/CBackLight.h"
 #include "shell/CKeyQThread.h"
 #include "shell/CSG.h"
 #include "shell/KeyMap.h"
 #include "shell/SYSInfo.h"
+
+#include <QBuffer>
 
 bool WindowCommHost::TryLockWin(int type, int ms) { return m_window.TryLockWin(type, ms); }
 void WindowCommHost::ReleaseWin(int link, bool calMode, int ms) { m_window.ReleaseWin(link, calMode, ms); }
@@ -33,8 +36,12 @@ QString WindowCommHost::SysInfoLine(int i) {
     if (i < 0 || i >= SYSINFO_LINES) return QString();
     return QString::fromLatin1(SYSInfo[i]);
 }
-// Refused until the digital panel has its pattern loader.
-bool WindowCommHost::LoadDArbData(const QByteArray&) { return false; }
+bool WindowCommHost::LoadDArbData(const QByteArray& data, const QString& name) {
+    QByteArray copy = data;
+    QBuffer buffer(&copy);
+    if (!buffer.open(QIODevice::ReadOnly)) return false;
+    return CDigital::LoadDArbData(buffer, name) == RUN_OK;
+}
 QString WindowCommHost::USBdev() { return CSG::USBdev; }
 
 void WindowCommHost::KeyStepSlots(int key) { m_window.KeyStepSlots(key); }

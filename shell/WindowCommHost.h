@@ -29,7 +29,7 @@ public:
     void RemoteReadParam(int* IsOk, CH_Num ch, unsigned int addr, double* pvl) override;
 
     QString SysInfoLine(int i) override;
-    bool LoadDArbData(const QByteArray& data) override;
+    bool LoadDArbData(const QByteArray& data, const QString& name) override;
     QString USBdev() override;
 
     void KeyStepSlots(int key) override;

@@ -310,7 +310,7 @@ int CComm::LoadBlock() {
         bool ok = false;
         int top = 0;
         GuiThread::Run([&] {
-            ok = m_host->LoadDArbData(m_block);
+            ok = m_host->LoadDArbData(m_block, name);
             if (ok) HWinfo.DigitalType = kDigitalArbitrary;
             top = CSysParam::TopCh();
         });

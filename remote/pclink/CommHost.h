@@ -45,8 +45,9 @@ public:
 
     // Line i (0-4) of the system information file.
     virtual QString SysInfoLine(int i) = 0;
-    // The digital-output pattern loader; false when the pattern is refused.
-    virtual bool LoadDArbData(const QByteArray& data) = 0;
+    // The digital-output pattern loader, with the pattern's file name; false
+    // when the pattern is refused.
+    virtual bool LoadDArbData(const QByteArray& data, const QString& name) = 0;
     // Mount path of the claimed USB disk, empty without one.
     virtual QString USBdev() = 0;
 };

@@ -58,7 +58,7 @@ public:
         *IsOk = readOk;
     }
     QString SysInfoLine(int i) override { return sysInfo.value(i); }
-    bool LoadDArbData(const QByteArray& data) override {
+    bool LoadDArbData(const QByteArray& data, const QString&) override {
         Note("LoadDArbData " + std::to_string(data.size()));
         patterns.push_back(data);
         return dArbOk;

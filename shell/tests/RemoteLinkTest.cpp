@@ -8,7 +8,9 @@
 #include "remote/scpi/commands/ScpiContext.h"
 #include "remote/scpi/worker/ScpiMessages.h"
 #include "shell/KeyMap.h"
+#include "shell/WindowCommHost.h"
 #include "shell/tests/WindowFixture.h"
+#include "testsupport/DdfImage.h"
 #include "testsupport/PcLinkPeer.h"
 
 #include <QTcpSocket>
@@ -78,6 +80,14 @@ TEST_F(RemoteLinkTest, LanParameterWriteReachesTheFpgaAndReadsBack) {
     EXPECT_EQ(PcLinkState(read), 0);
     EXPECT_DOUBLE_EQ(DoubleAt(read, 10), 1);
     EXPECT_TRUE(CSysParam::ChState(CH1));
+}
+
+TEST_F(RemoteLinkTest, AnUploadedPatternGoesToTheDigitalPanelsLoader) {
+    WindowCommHost host(*ui);
+    EXPECT_TRUE(host.LoadDArbData(Ddf(40), "p.ddf"));
+    QByteArray bad = Ddf(40);
+    bad[70] = char(bad[70] ^ 1);
+    EXPECT_FALSE(host.LoadDArbData(bad, "q.ddf")) << "a pattern whose CRC is wrong";
 }
 
 TEST_F(RemoteLinkTest, ARefusedCodeChangesNothing) {
