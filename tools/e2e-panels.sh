@@ -29,21 +29,9 @@ prepare_root() {
 # shellcheck source=tools/sim-instance.sh
 source "$here/tools/sim-instance.sh"
 
-fail() { echo "e2e-panels: $*"; tail -40 "$root/out.log"; exit 1; }
-ctl() { /usr/bin/python3 "$here/tools/fpga-ctl" --wait 20 "$@"; }
-alive() { kill -0 "$pid" 2>/dev/null || fail "wavegen ended"; }
-reg() { ctl read "$1" "$2" "${3:-1}" | sed -n 's/^ok //p'; }
-expect_reg() {
-  local fpga=$1 r=$2 n=$3 want=$4 what=$5 got=""
-  for _ in $(seq 1 100); do
-    got=$(reg "$fpga" "$r" "$n")
-    [ "$((got))" = "$((want))" ] && return 0
-    alive
-    sleep 0.05
-  done
-  fail "$what: FPGA $fpga register $r reads $got, not $want"
-}
-press() { ctl key "$1" >/dev/null; sleep 0.25; }
+e2e=e2e-panels
+# shellcheck source=tools/sim-keys.sh
+source "$here/tools/sim-keys.sh"
 # Log lines of FPGA 0 accesses: OP REG BYTES.
 accesses() { ctl log | awk -v op="$1" -v r="$2" '$3 == op && $4 == 0 && $5 == r {print $11}'; }
 

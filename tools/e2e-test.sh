@@ -13,24 +13,11 @@ wavegen=${1:?usage: e2e-test.sh WAVEGEN_BINARY}
 # shellcheck source=tools/sim-instance.sh
 source "$here/tools/sim-instance.sh"
 
-fail() { echo "e2e: $*"; tail -40 "$root/out.log"; exit 1; }
-ctl() { /usr/bin/python3 "$here/tools/fpga-ctl" --wait 20 "$@"; }
-alive() { kill -0 "$pid" 2>/dev/null || fail "wavegen ended"; }
+e2e=e2e
+# shellcheck source=tools/sim-keys.sh
+source "$here/tools/sim-keys.sh"
 # The 48-bit tuning word of a frequency, as register 2 holds it (little-endian hex).
 word() { /usr/bin/python3 -c "import math,sys; print('0x%012x' % math.ceil(float(sys.argv[1]) * 2**48 / 255e6))" "$1"; }
-reg() { ctl read "$1" "$2" "${3:-1}" | sed -n 's/^ok //p'; }
-# Waits up to 5 s for a register to read the value.
-expect_reg() {
-  local fpga=$1 r=$2 n=$3 want=$4 what=$5 got=""
-  for _ in $(seq 1 100); do
-    got=$(reg "$fpga" "$r" "$n")
-    [ "$((got))" = "$((want))" ] && return 0
-    alive
-    sleep 0.05
-  done
-  fail "$what: FPGA $fpga register $r reads $got, not $want"
-}
-press() { ctl key "$1" >/dev/null; sleep 0.25; }
 
 # Start-up is over once the key thread has armed the key interrupt.
 armed=""
