@@ -40,8 +40,8 @@ press $F2  # Source: Internal
 expect 36 1 0 "FM internal"
 press $F3; press "$(digit 1)"  # Wave: Square
 expect 36 1 1 "FM square"
-first=$(ctl block 0 131 0 0 1 | head -1)
-last=$(ctl block 0 131 0 2047 1 | head -1)
+first=$(block1 0 131 0 0 1)
+last=$(block1 0 131 0 2047 1)
 [ "$((0x$first))" = 8191 ] && [ "$((0x$last))" = $((0x10000 - 8191)) ] ||
   fail "square source: $first ... $last, not 8191 ... -8191"
 

@@ -35,18 +35,12 @@ source "$here/tools/sim-keys.sh"
 # Log lines of FPGA 0 accesses: OP REG BYTES.
 accesses() { ctl log | awk -v op="$1" -v r="$2" '$3 == op && $4 == 0 && $5 == r {print $11}'; }
 
-armed=""
-for _ in $(seq 1 200); do
-  alive
-  if [ "$(ctl key 71 2>/dev/null)" = "ok sigio" ]; then armed=1; break; fi
-  sleep 0.1
-done
-[ -n "$armed" ] || fail "the key interrupt was never armed"
+wait_armed
 
 # Start-up: the factory UART at 38400 baud and the stored text's bytes, masked
 # to the factory 4 data bits.
 expect_reg 0 164 4 646771 "UART baud rate at start"
-words=$(ctl block 0 114 0 0 3 | head -1)
+words=$(block1 0 114 0 0 3)
 [ "$words" = "0001 0002 0003" ] || fail "UART words at start: $words"
 
 ctl script 0 517 999 >/dev/null
@@ -103,9 +97,5 @@ sends=$(accesses W 171 | paste -sd' ')
 uart=$(od -An -tx1 "$root/home/root/DArbDATUart.dat" | tr -s ' \n' ' ')
 [ -n "$uart" ] || fail "UART data file lost"
 
-kill -TERM "$pid"
-rc=0
-wait "$pid" || rc=$?
-pid=""
-[ "$rc" = 0 ] || fail "exit status $rc after SIGTERM"
+stop_cleanly
 echo "e2e-panels: ok"

@@ -19,18 +19,11 @@ source "$here/tools/sim-keys.sh"
 # The 48-bit tuning word of a frequency, as register 2 holds it (little-endian hex).
 word() { /usr/bin/python3 -c "import math,sys; print('0x%012x' % math.ceil(float(sys.argv[1]) * 2**48 / 255e6))" "$1"; }
 
-# Start-up is over once the key thread has armed the key interrupt.
-armed=""
-for _ in $(seq 1 200); do
-  alive
-  if [ "$(ctl key 71 2>/dev/null)" = "ok sigio" ]; then armed=1; break; fi  # Update: a refresh
-  sleep 0.1
-done
-[ -n "$armed" ] || fail "the key interrupt was never armed"
+wait_armed
 
 press 80  # Sine
 expect_reg 0 2 6 "$(word 1000)" "Sine at the default 1 kHz"
-quarter=$(ctl block 0 134 0 4096 1 | head -1)
+quarter=$(block1 0 134 0 4096 1)
 [ "$((0x$quarter))" = 13652 ] || fail "sine table: element 4096 is $quarter, not the full scale 13652"
 
 [ "$(( $(reg 0 50) ))" = 0 ] || fail "CH1 output on before its key: $(reg 0 50)"
@@ -74,9 +67,5 @@ expect_reg 0 37 1 3 "Ramp's wave type"
 expect_reg 0 54 2 3 "Ramp's rise step"
 expect_reg 0 56 2 3 "Ramp's fall step"
 
-kill -TERM "$pid"
-rc=0
-wait "$pid" || rc=$?
-pid=""
-[ "$rc" = 0 ] || fail "exit status $rc after SIGTERM"
+stop_cleanly
 echo "e2e: ok"

@@ -5,6 +5,9 @@ fail() { echo "${e2e:-e2e}: $*"; tail -40 "$root/out.log"; exit 1; }
 ctl() { /usr/bin/python3 "$here/tools/fpga-ctl" --wait 20 "$@"; }
 alive() { kill -0 "$pid" 2>/dev/null || fail "wavegen ended"; }
 reg() { ctl read "$1" "$2" "${3:-1}" | sed -n 's/^ok //p'; }
+# First line of a block read. sed drains the whole reply: a reader that quits
+# early (head) breaks the client's pipe, and pipefail fails the test.
+block1() { ctl block "$@" | sed -n 1p; }
 # Waits up to 5 s for a register to read the value.
 expect_reg() {
   local fpga=$1 r=$2 n=$3 want=$4 what=$5 got=""
