@@ -66,4 +66,9 @@ void DrawColumns(QWidget& panel, const QString& first, const QString& second, co
     }
 }
 
+bool ShownSmall(CH_Num panel) {
+    const CH_Num topCh = CSysParam::TopCh();
+    return CSysParam::ChState(panel) && !(topCh >= CH_COUNTER && topCh != panel);
+}
+
 }  // namespace PanelLayout

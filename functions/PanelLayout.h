@@ -3,6 +3,8 @@
 #include <QRect>
 #include <QString>
 
+#include "core/CH_Num.h"
+
 class QWidget;
 struct CImgLocation;
 
@@ -31,6 +33,10 @@ QFont Font(int points, int weight);
 // below the title, inset by contentInset on both sides; the small layout's
 // rectangles are the whole picture.
 Rects Apply(QWidget& panel, const CImgLocation& tab, bool full, const char* name, int bottom, int contentInset);
+
+// Whether the small form of a bottom panel shows while another menu is on
+// top: its output is on and no other bottom panel has the top.
+bool ShownSmall(CH_Num panel);
 
 // The small layout's three texts, left edges 90, 340 and 520.
 void DrawColumns(QWidget& panel, const QString& first, const QString& second, const QString& third);

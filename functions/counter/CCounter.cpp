@@ -148,12 +148,10 @@ void CCounter::InitShow() {
     m_title = r.title;
     m_content = r.content;
     if (top) return;
-    const CH_Num topCh = CSysParam::TopCh();
-    if (!CSysParam::ChState(CH_COUNTER) || (topCh >= CH_COUNTER && topCh != CH_COUNTER)) {
+    if (PanelLayout::ShownSmall(CH_COUNTER))
+        Show();
+    else
         Hide();
-        return;
-    }
-    Show();
 }
 
 void CCounter::paintEvent(QPaintEvent*) { DisplayParam(); }

@@ -71,12 +71,10 @@ void CDigital::InitShow() {
         return;
     }
     m_label->hide();
-    const CH_Num topCh = CSysParam::TopCh();
-    if (!CSysParam::ChState(CH_DIGITAL) || (topCh >= CH_COUNTER && topCh != CH_DIGITAL)) {
+    if (PanelLayout::ShownSmall(CH_DIGITAL))
+        Show();
+    else
         Hide();
-        return;
-    }
-    Show();
 }
 
 void CDigital::paintEvent(QPaintEvent*) { DisplayParam(); }
