@@ -178,7 +178,10 @@ VirtualSource::~VirtualSource() { line_->Close(); }
 void VirtualSource::SleepUs(int64_t us) {
     if (us <= 0) return;
     if (std::this_thread::get_id() != driver_) {
-        line_->Sleep(us);
+        // The sleeper holds the line: the clock may be uninstalled and gone
+        // (a test or benchmark ending) before it wakes.
+        const std::shared_ptr<Timeline> line = line_;
+        line->Sleep(us);
         return;
     }
     const bool outer = tInSleep;

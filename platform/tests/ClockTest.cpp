@@ -65,6 +65,25 @@ TEST(Clock, SleepersWakeAtTheirDeadlinesInOrderAndAPollLoopDragsNothing) {
     poller.join();
 }
 
+TEST(Clock, AThreadAsleepWhenTheVirtualClockEndsWakesSafely) {
+    std::atomic<int> naps{0};
+    std::atomic<bool> stop{false};
+    std::thread worker;
+    {
+        Clock::ScopedVirtual virt;
+        worker = std::thread([&] {
+            while (!stop) {
+                Clock::SleepMs(1000);
+                ++naps;
+            }
+        });
+        ASSERT_TRUE(virt.clock().AwaitSleepers(1));
+        stop = true;
+    }
+    worker.join();  // woken by the end of the clock, not by a second of real time
+    EXPECT_EQ(naps.load(), 1);
+}
+
 TEST(Clock, RunUntilIdleFollowsSleepersAndSingleShotsButNotPeriodicTimers) {
     Clock::ScopedVirtual virt;
     ClockTimer tick;
