@@ -438,6 +438,21 @@ void Write(CSysParam& sys, int* IsOk, int ch, int addr, const void* pvl, const R
     if (IsOk) *IsOk = 1;
 }
 
+bool WriteEntries(CSysParam& sys, int ch, std::initializer_list<EntryWrite> writes, const Refresh& refresh) {
+    if (ch != CH1 && ch != CH2) return false;
+    CSysParam::SetTopCh(CH_Num(ch));
+    for (const EntryWrite& w : writes) {
+        Row row{};
+        row.slot = w.slot;
+        row.locate = L_FIELD;
+        row.field = w.field;
+        CParam* e = std::isfinite(w.value) ? Entry(sys, CH_Num(ch), row) : nullptr;
+        if (!e || !SetEntry(e, w.value)) return false;
+    }
+    if (refresh) refresh();
+    return true;
+}
+
 void Read(CSysParam& sys, int* IsOk, CH_Num ch, unsigned int addr, double* pvl) {
     if (IsOk) *IsOk = 0;
     if (ch != CH1 && ch != CH2) return;

@@ -2,6 +2,7 @@
 #include "core/CH_Num.h"
 
 #include <functional>
+#include <initializer_list>
 
 class CSysParam;
 
@@ -27,6 +28,20 @@ void Write(CSysParam& sys, int* IsOk, int ch, int addr, const void* pvl, const R
 // Reads one parameter into *pvl. Every code but the output's switches the
 // channel's output to the state it has, before and after the read.
 void Read(CSysParam& sys, int* IsOk, CH_Num ch, unsigned int addr, double* pvl);
+
+// One entry of a channel's function group, found by the channel-record
+// byte it edits (a value's field, a choice's or a selector's selection), set
+// as a code's entry is set. For the remote commands that name an entry
+// rather than a code.
+struct EntryWrite {
+    int slot;     // GroupSlot
+    int field;    // channel-record byte
+    double value;
+};
+// Carries out the sets in order as Write does a code: the top channel, each
+// entry's own set, then the refresh. False (no refresh) when an entry is
+// missing or refuses its value; the sets before it stay.
+bool WriteEntries(CSysParam& sys, int ch, std::initializer_list<EntryWrite> writes, const Refresh& refresh);
 
 // Codes the PC link treats as parameter codes (bit 15); 0x904 is the factory
 // reset, which only the write takes.

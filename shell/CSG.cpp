@@ -26,7 +26,6 @@
 #include <QFileInfo>
 #include <unistd.h>
 
-std::atomic<unsigned char> isTmc{0};
 CSG* CSG::ThisSG = nullptr;
 ElapsedClock CSG::eTimerSys;
 std::atomic<int64_t> CSG::LanIPLock{0};

@@ -3,6 +3,7 @@
 #include "core/CH_Num.h"
 #include "platform/ClockTimer.h"
 #include "platform/ElapsedClock.h"
+#include "remote/scpi/worker/scpi_thread.h"
 
 #include <QFont>
 #include <QSize>
@@ -21,10 +22,6 @@ class WindowCommHost;
 class CMyLineEdit;
 class QImage;
 class QKeyEvent;
-
-// 1 while the USB device port serves USBTMC, 0 while it serves the PC link.
-// Written by the GUI thread, read by the USBTMC reader.
-extern std::atomic<unsigned char> isTmc;
 
 // Milliseconds of the program clock (CSG::eTimerSys) since it was last
 // started. Every deadline of the shell and of the remote control is an

@@ -6,16 +6,24 @@
 #include "platform/SimFpga.h"
 #include "remote/pclink/CNetServer.h"
 #include "remote/scpi/commands/ScpiContext.h"
+#include "functions/digital/CDigital.h"
 #include "remote/scpi/worker/ScpiMessages.h"
+#include "remote/scpi/worker/scpi_thread.h"
 #include "shell/KeyMap.h"
 #include "shell/WindowCommHost.h"
 #include "shell/tests/WindowFixture.h"
 #include "testsupport/DdfImage.h"
 #include "testsupport/PcLinkPeer.h"
+#include "testsupport/UsbtmcPeer.h"
 
+#include "vxi11/vxi11.h"
+
+#include <QDir>
+#include <QFile>
 #include <QTcpSocket>
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -33,11 +41,13 @@ QByteArray KeyFrame(int key, const char* text, int size = 64) {
     return PcLinkFrame(CMD_KEY, 0, 0, data, size);
 }
 
-bool FrequencyWrittenIn(SimBoard& board) {
+bool WrittenIn(SimBoard& board, std::initializer_list<unsigned> regs) {
     for (const SimFpga::Access& a : board.sim().Log())
-        if (a.op == SimFpga::WriteOp && a.fpga == 0 && a.reg == FpgaReg::Fre) return true;
+        for (unsigned r : regs)
+            if (a.op == SimFpga::WriteOp && a.fpga == 0 && a.reg == r) return true;
     return false;
 }
+bool FrequencyWrittenIn(SimBoard& board) { return WrittenIn(board, {FpgaReg::Fre}); }
 
 class RemoteLinkTest : public WindowTest {
 protected:
@@ -178,6 +188,126 @@ TEST_F(ScpiWindowTest, ChannelCommandsReachTheGroupAndTheFpga) {
     EXPECT_EQ(Send("CHAN1:BAS:FREQ?\n"), "2.000000e+03 \r\n");
     EXPECT_EQ(Send("CHAN1:OUTP ON\n"), "");
     EXPECT_TRUE(CSysParam::ChState(CH1));
+}
+
+// Rows that name a group's entry: the entry's range applies, and the refresh
+// brings the FPGA along as after a parameter code.
+TEST_F(ScpiWindowTest, EntryRowsReachTheGroupsAndTheFpga) {
+    EXPECT_EQ(Send("CHAN1:BAS:WAV PULS\n"), "");
+    board.sim().ClearLog();
+    EXPECT_EQ(Send("CHAN1:PULS:RIS 20nS\n"), "");
+    EXPECT_TRUE(WrittenIn(board, {FpgaReg::PulseRise, FpgaReg::PulseRiseRate, FpgaReg::PulseRiseExp,
+                                  FpgaReg::PulseRiseStep}));
+    EXPECT_EQ(Send("CHAN1:PULS:RIS 1000S\n"), "");
+    EXPECT_LT(ChRecord(CH1).RiseTime, 1000) << "the Rise entry clamps";
+
+    EXPECT_EQ(Send("CHAN2:HARM:TOT:ORD 5;ORD?\n"), "5\r\n");
+    EXPECT_EQ(Send("CHAN2:HARM:USE:TYP 43008;TYP?\n"), "10240\r\n");  // 0xA800: the mask's 15 bits
+    EXPECT_EQ(ChRecord(CH2).HarmType, 3);
+    EXPECT_EQ(ChRecord(CH2).HarmUserMask, 0x2800);
+    EXPECT_EQ(Send("CHAN2:MOD:RAT 2kHZ;RAT?\n"), "2.000000e+03 \r\n");
+    EXPECT_EQ(Send("CHAN2:PSK:PNC PN21;PNC?\n"), "PN21\r\n");
+    EXPECT_EQ(ChRecord(CH2).PnCode, 5) << "PN21's place in the one eight-code list";
+    EXPECT_EQ(HWinfo.TopCh, CH2);
+
+    EXPECT_EQ(Send("CHAN1:TRIG:SOUR MAN;SOUR?\n"), "MANual\r\n");
+    board.sim().ClearLog();
+    EXPECT_EQ(Send("CHAN1:SWE:TRIG\n"), "");
+    EXPECT_TRUE(WrittenIn(board, {FpgaReg::ManualTrig}));
+    EXPECT_TRUE(ScpiErrors().empty()) << ScpiErrors().size();
+}
+
+TEST_F(ScpiWindowTest, ArbitraryWaveByNameLoadsIntoTheChannel) {
+    const QString lib = board.root.file("/home/ArbWaveLib/AntiTrigonome");
+    ASSERT_TRUE(QDir().mkpath(lib));
+    ASSERT_TRUE(QFile::copy(WAVEGEN_SOURCE_DIR "/data/home/ArbWaveLib/AntiTrigonome/ArcSin.bsv", lib + "/ArcSin.bsv"));
+    EXPECT_EQ(Send("CHAN1:BAS:ARB INT,\"ArcSin.bsv\"\n"), "");
+    EXPECT_EQ(SysParam.GetArbFileInfo(CH1).filePath(), "/home/ArbWaveLib/AntiTrigonome/ArcSin.bsv");
+    EXPECT_GT(SysParam.GetArbLen(CH1), 0);
+    EXPECT_EQ(Send("CHAN1:BAS:ARB?\n"), "INTernal,\"ArcSin.bsv\"\r\n");
+    EXPECT_TRUE(ScpiErrors().empty());
+}
+
+TEST_F(ScpiWindowTest, DigitalRowsWorkThroughThePanel) {
+    CDigital* panel = SysParam.pDigital;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(Send("DIG:TYP SPI;TYP?\n"), "SPI\r\n");
+    EXPECT_EQ(HWinfo.DigitalType, int(CDigital::SPI));
+    EXPECT_EQ(Send("DIG:FORM HEX;FORM?\n"), "HEX\r\n");
+    EXPECT_EQ(panel->dataFormat, 1);
+    EXPECT_EQ(Send("DIG:TRIG\n"), "");
+    EXPECT_EQ(ScpiErrors(), std::vector<int16_t>{-200}) << "the output is off";
+
+    EXPECT_EQ(Send("DIG:DAT\n"), "");
+    std::string data(2000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char(i % 251);
+    board.sim().ClearLog();
+    EXPECT_EQ(Send(data), "") << "the message after DIG:DAT is the data";
+    EXPECT_EQ(panel->dataLength, CDigital::kDataBytes);
+    EXPECT_TRUE(WrittenIn(board, {FpgaReg::DigitalData}));
+    const std::string reply = Send("DIG:DAT?\n");
+    EXPECT_EQ(reply, "#41024" + data.substr(0, 1024) + "\r\n");
+}
+
+// The port goes to the PC link and back twice, the second time while a
+// screen grab is under way: one worker loop, one USBTMC reader and the one
+// VXI-11 service remain, and nothing waits for good.
+TEST_F(ScpiWindowTest, PortSwitchesThereAndBackLeaveOneOfEach) {
+    const std::string idn = Send("*IDN?\n");
+    ASSERT_FALSE(idn.empty());
+    board.root.write(CommandRunner::kLogPath, {});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1) {
+            ASSERT_EQ(scpi_msg_cmd_write("DISP:DATA?\n", 11), 0);
+        }
+        HWinfo.UsbMode = 0;
+        TickThroughPortBox();
+        EXPECT_EQ(ui->pScpiThread, nullptr);
+        EXPECT_FALSE(scpi_msg_worker_running());
+        EXPECT_EQ(isTmc.load(), 0);
+        HWinfo.UsbMode = 1;
+        TickThroughPortBox();
+        ASSERT_NE(ui->pScpiThread, nullptr);
+        EXPECT_TRUE(scpi_msg_worker_running());
+    }
+    EXPECT_EQ(Commands().filter("modprobe g_usbtmc").size(), 2);
+    EXPECT_EQ(Send("*IDN?;*IDN?\n"), idn.substr(0, idn.size() - 2) + ";" + idn);
+
+    // The reader of the last start answers on the node, once.
+    UsbtmcPc pc(board.root.file(QString::fromStdString(ui->pScpiThread->node())));
+    ASSERT_TRUE(pc.ok());
+    pc.Out("*IDN?\n");
+    pc.In(1024);
+    const auto advance = [this] { time.clock().Advance(100 * 1000); };
+    EXPECT_EQ(pc.Receive(15000, advance).data.toStdString(), idn);
+    EXPECT_EQ(pc.Receive(300, advance).size, 0);
+
+    // The VXI-11 service of the first start serves the new worker.
+    std::string vxi;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        std::string command = "*IDN?\n";
+        Device_WriteParms w{};
+        w.lid = 5000;
+        w.flags = 8;
+        w.data.data_len = u_int(command.size());
+        w.data.data_val = command.data();
+        device_write_1_svc(&w, nullptr);
+        Device_ReadParms r{};
+        r.lid = 5000;
+        r.requestSize = 1000;
+        r.io_timeout = 10000;
+        const Device_ReadResp* reply = device_read_1_svc(&r, nullptr);
+        vxi.assign(reply->data.data_val, reply->data.data_len);
+        done = true;
+    });
+    while (!done.load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        time.clock().Advance(1000);
+    }
+    client.join();
+    EXPECT_EQ(vxi, idn);
 }
 
 }  // namespace

@@ -5,7 +5,14 @@
 
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
+#include "functions/mod/CPnCodeStr.h"
+#include "Param/CGroupParam.h"
+#include "Param/KBD_KEY.h"
+#include "core/CSetParam.h"
 #include "platform/Clock.h"
+#include "platform/Root.h"
+#include "remote/RemoteParamCodes.h"
+#include "remote/scpi/worker/ScpiHost.h"
 #include "platform/GuiThread.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/scpi_comm.h"
@@ -14,7 +21,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <unordered_map>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
 
 namespace {
 
@@ -22,6 +36,14 @@ namespace {
 constexpr int kVolt = 1, kVpp = 2, kVrms = 3, kDbm = 4, kHertz = 7, kSecond = 10;
 constexpr int kAnyUnit = -1;
 constexpr int kNoCode = 0;
+constexpr int kNoSlot = -1;
+constexpr int kFsk = SLOT_MOD_FIRST + MOD_FSK;
+constexpr int kBpsk = SLOT_MOD_FIRST + MOD_BPSK;
+constexpr int kQam = SLOT_MOD_FIRST + MOD_QAM;
+constexpr int kAm = SLOT_MOD_FIRST + MOD_AM;
+constexpr int kManualSource = 2;
+constexpr int kArbPauseMs = 100;
+constexpr int kUserMaskBits = 0x7FFF;
 constexpr int kOutputPauseMs = 150;
 constexpr int kHighZLoad = 50;  // dBm needs a load
 constexpr int kPulse = 4, kNoise = 5;
@@ -46,6 +68,14 @@ const scpi_choice_def_t ChoiceSource[] = {{"INTernal", 0}, {"EXTernal", 1}, {nul
 const scpi_choice_def_t ChoiceSweepType[] = {{"LINe", 0}, {"LOG", 1}, {nullptr, 0}};
 const scpi_choice_def_t ChoiceBurstType[] = {{"NCYC", 0}, {"GATe", 1}, {"INFinit", 2}, {nullptr, 0}};
 const scpi_choice_def_t ChoiceGatePolarity[] = {{"NEGative", 0}, {"POSitive", 1}, {nullptr, 0}};
+const scpi_choice_def_t ChoiceXPSKPNCode[] = {{"PN7", 0}, {"PN9", 1}, {"PN15", 2}, {"PN21", 3}, {nullptr, 0}};
+const scpi_choice_def_t ChoiceQAMPNCode[] = {{"PN7", 0},  {"PN9", 1},  {"PN11", 2}, {"PN15", 3}, {"PN17", 4},
+                                             {"PN21", 5}, {"PN23", 6}, {"PN25", 7}, {nullptr, 0}};
+const scpi_choice_def_t ChoiceTrigSource[] = {{"INTernal", 0}, {"EXTRise", 1}, {"MANual", 2}, {nullptr, 0}};
+const scpi_choice_def_t ChoiceTriggerOutput[] = {{"CLOSe", 0}, {"RISe", 1}, {"FALL", 2}, {nullptr, 0}};
+const scpi_choice_def_t ChoiceArbFrom[] = {{"INTernal", 0}, {"USER", 1}, {"EXTernal", 2}, {nullptr, 0}};
+// The folders of the ChoiceArbFrom keywords, in tag order.
+const char* const kArbFolders[] = {"/home/ArbWaveLib/", "/media/mmcblk0p3/UserStorted/", "/media/sda1/"};
 
 // What a set reads and where it goes; what a query answers.
 enum class Kind {
@@ -67,6 +97,8 @@ struct Row {
     int limit;             // Choice: the largest tag taken
     bool direct;           // Number: the field is written before the code
     bool positive;         // Number: only values above 0
+    int slot = kNoSlot;    // a set (after the field when direct) goes to this group's entry of the field
+    int unitRefusals = 1;  // Number: entries a wrong unit queues
 };
 
 #define F(name) offsetof(HWinfoParam, name)
@@ -81,12 +113,16 @@ const Row kRows[] = {
     {"CHANnel#:BASe:PHASe", "CHANnel#:BASe:PHASe?", Kind::Double, 0x800a, F(Phase), 0, nullptr, 0, false, false},
     {"CHANnel#:BASe:PWIDth", "CHANnel#:BASe:PWIDth?", Kind::Double, 0x8307, F(PulseWidth), 0, nullptr, 0, false, false},
     {"CHANnel#:BASe:DUTY", "CHANnel#:BASe:DUTY?", Kind::Double, 0x8011, F(Duty), 0, nullptr, 0, false, false},
-    {"CHANnel#:PULSe:RISe", "CHANnel#:PULSe:RISe?", Kind::Number, kNoCode, F(RiseTime), kSecond, nullptr, 0, true, false},
-    {"CHANnel#:PULSe:FALL", "CHANnel#:PULSe:FALL?", Kind::Number, kNoCode, F(FallTime), kSecond, nullptr, 0, true, false},
+    {"CHANnel#:PULSe:RISe", "CHANnel#:PULSe:RISe?", Kind::Number, kNoCode, F(RiseTime), kSecond, nullptr, 0, true, false, SLOT_PULSE},
+    {"CHANnel#:PULSe:FALL", "CHANnel#:PULSe:FALL?", Kind::Number, kNoCode, F(FallTime), kSecond, nullptr, 0, true, false, SLOT_PULSE, 2},
     {"CHANnel#:HARMonic:TYPe", "CHANnel#:HARMonic:TYPe?", Kind::Choice, kNoCode, F(HarmType), 0, HarmonicType_source, 4, false, false},
     {"CHANnel#:ARB:MODe", "CHANnel#:ARB:MODe?", Kind::Choice, 0x8014, F(ArbPlayMode), 0, ChoiceArbSample, 1, false, false},
     {"CHANnel#:MODulate:WAVe", "CHANnel#:MODulate:WAVe?", Kind::Choice, 0x8101, F(ModWave), 0, ChoiceModWave, 6, false, false},
     {"CHANnel#:MODulate:FREQuency", "CHANnel#:MODulate:FREQuency?", Kind::Number, 0x8102, F(ModFre), kHertz, nullptr, 0, true, false},
+    {"CHANnel#:MODulate:RATio", "CHANnel#:MODulate:RATio?", Kind::Number, kNoCode, F(ModFre), kHertz, nullptr, 0, false, false, kFsk},
+    {"CHANnel#:QAM:PNCode", "CHANnel#:QAM:PNCode?", Kind::Choice, kNoCode, F(PnCode), 0, ChoiceQAMPNCode, 8, true, false, kQam},
+    {"CHANnel#:TRIGger:SOURce", "CHANnel#:TRIGger:SOURce?", Kind::Choice, kNoCode, F(Source), 0, ChoiceTrigSource, 3, false, false, SLOT_SWEEP},
+    {"CHANnel#:TRIGger:OUTPut", "CHANnel#:TRIGger:OUTPut?", Kind::Choice, kNoCode, F(TrigOut), 0, ChoiceTriggerOutput, 3, true, false, SLOT_SWEEP},
     {"CHANnel#:MODulate:DEPTh", "CHANnel#:MODulate:DEPTh?", Kind::Double, 0x8104, F(AmDepth), 0, nullptr, 0, false, false},
     {"CHANnel#:MODulate:IQMap", "CHANnel#:MODulate:IQMap?", Kind::Choice, 0x810e, F(QamMap), 0, IQMap, 7, false, false},
     {"CHANnel#:FM:FREQuency:DEV", "CHANnel#:FM:FREQuency:DEV?", Kind::Number, 0x8106, F(FmDev), kHertz, nullptr, 0, false, false},
@@ -142,6 +178,22 @@ void WriteCode(scpi_t* context, int ch, int code, double value) {
     comm->emitRemoteWriteParam(&ok, ch, code, &value);
 }
 
+// A set through entries of the channel's groups, on the GUI thread, as a
+// parameter code is set: the channel comes on top, the entries take their
+// values and the window refreshes, so the FPGA follows. `direct` writes the
+// record first.
+void WriteEntries(scpi_t* context, int ch, std::initializer_list<RemoteParamCodes::EntryWrite> writes,
+                  const std::function<void()>& direct = {}) {
+    scpi_comm* comm = ScpiComm(context);
+    ScpiHost* host = comm ? comm->host() : nullptr;
+    GuiThread::Run([&] {
+        if (direct) direct();
+        RemoteParamCodes::WriteEntries(SysParam, ch, writes, [host] {
+            if (host) host->KeySlots(KEY_REMOTE_CHANGED);
+        });
+    });
+}
+
 const char* KeywordOf(const scpi_choice_def_t* table, int32_t tag) {
     for (; table->name; ++table)
         if (table->tag == tag) return table->name;
@@ -154,14 +206,14 @@ scpi_result_t ResultKeyword(scpi_t* context, const scpi_choice_def_t* table, int
 }
 
 // A number whose unit is none or the wanted one.
-bool ReadNumber(scpi_t* context, int unit, double* value, int* gotUnit = nullptr) {
+bool ReadNumber(scpi_t* context, int unit, double* value, int* gotUnit = nullptr, int refusals = 1) {
     scpi_number_t n;
     if (!SCPI_ParamNumber(context, nullptr, &n, true)) {
         SCPI_ErrorPush(context, SCPI_ERROR_MISSING_PARAMETER);
         return false;
     }
     if (unit != kAnyUnit && n.unit != 0 && n.unit != unit) {
-        SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
+        for (int i = 0; i < refusals; ++i) SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
         return false;
     }
     *value = n.value;
@@ -184,15 +236,21 @@ scpi_result_t SetRow(scpi_t* context) {
         int32_t tag = 0;
         if (!SCPI_ParamChoice(context, r->choices, &tag, true)) return Missing(context);
         if (tag > r->limit) return Refuse(context);
-        if (r->code == kNoCode) SetAt<int32_t>(ch, r->field, tag);
+        if (r->slot != kNoSlot)
+            WriteEntries(context, ch, {{r->slot, int(r->field), double(tag)}},
+                         [&] { if (r->direct) SetAt<int32_t>(ch, r->field, tag); });
+        else if (r->code == kNoCode) SetAt<int32_t>(ch, r->field, tag);
         else WriteCode(context, ch, r->code, tag);
         return SCPI_RES_OK;
     }
     case Kind::Number: {
         double v = 0;
-        if (!ReadNumber(context, r->unit, &v)) return SCPI_RES_ERR;
+        if (!ReadNumber(context, r->unit, &v, nullptr, r->unitRefusals)) return SCPI_RES_ERR;
         if (r->positive && !(v > 0)) return Refuse(context);
-        if (r->direct) SetAt<double>(ch, r->field, v);
+        if (r->slot != kNoSlot)
+            WriteEntries(context, ch, {{r->slot, int(r->field), v}},
+                         [&] { if (r->direct) SetAt<double>(ch, r->field, v); });
+        else if (r->direct) SetAt<double>(ch, r->field, v);
         if (r->code != kNoCode) WriteCode(context, ch, r->code, v);
         return SCPI_RES_OK;
     }
@@ -421,7 +479,7 @@ scpi_result_t SCPI_GetChHarmOrder(scpi_t* context) {
     return SCPI_RES_OK;
 }
 
-// "TOTal:ORDer" keeps the field; "ORDer" also sends its code.
+// "TOTal:ORDer" goes to the harmonic group's Order entry; "ORDer" sends its code.
 template <size_t Field, int Code>
 scpi_result_t SCPI_SetChHarmCount(scpi_t* context) {
     int ch = 0;
@@ -432,8 +490,12 @@ scpi_result_t SCPI_SetChHarmCount(scpi_t* context) {
         SCPI_LOG("scpi-ERRO", "set order out of range\r\n");
         return Refuse(context);
     }
-    SetAt<int32_t>(ch, Field, n);
-    if (Code != kNoCode) WriteCode(context, ch, Code, n);
+    if (Code != kNoCode) {
+        SetAt<int32_t>(ch, Field, n);
+        WriteCode(context, ch, Code, n);
+    } else {
+        WriteEntries(context, ch, {{SLOT_HARMONIC, int(Field), double(n)}}, [&] { SetAt<int32_t>(ch, Field, n); });
+    }
     return SCPI_RES_OK;
 }
 
@@ -491,16 +553,12 @@ scpi_result_t SCPI_SetChModSource(scpi_t* context) {
     return SCPI_RES_OK;
 }
 
-// The external source's code: 1 for OSK and PWM, 6 for the others.
+// The field holds the Source choice's position; every modulation's choice
+// has External at position 1, whatever code it stands for.
 scpi_result_t SCPI_GetChModSource(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    const bool external = GuiThread::Call([ch] {
-        const HWinfoParam& p = HWinfo.Ch[ch];
-        const int ext = p.ModType == 8 || p.ModType == kPwm ? 1 : 6;
-        return p.Source == ext;
-    }, false);
-    return ResultKeyword(context, ChoiceSource, external ? 1 : 0);
+    return ResultKeyword(context, ChoiceSource, GetAt<int32_t>(ch, F(Source)) == 1 ? 1 : 0);
 }
 
 // PSK phases 1-3 by the second suffix.
@@ -531,6 +589,135 @@ scpi_result_t SCPI_GetChPskPhase(scpi_t* context) {
     if (n < 0 || getCh(context, &ch) < 0) return SCPI_RES_ERR;
     if (n < 1 || n > 3) return Missing(context);
     SCPI_ResultScientific(context, GetAt<double>(ch, kPskFields[n - 1]));
+    return SCPI_RES_OK;
+}
+
+// The User mask goes in as its 15 bits: the entry holds no more.
+scpi_result_t SCPI_SetChHarmUserType(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    int32_t n = 0;
+    if (!SCPI_ParamInt(context, &n, true)) return Missing(context);
+    WriteEntries(context, ch,
+                 {{SLOT_HARMONIC, F(HarmType), 3}, {SLOT_HARMONIC, F(HarmUserMask), double(n & kUserMaskBits)}},
+                 [&] { SetAt<int32_t>(ch, F(HarmType), 3); });
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetChHarmUserType(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    SCPI_ResultInt(context, GetAt<int32_t>(ch, F(HarmUserMask)) & kUserMaskBits);
+    return SCPI_RES_OK;
+}
+
+// BPSK and QPSK offer four codes of the one eight-code list the field indexes.
+scpi_result_t SCPI_SetChPskPnCode(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    int32_t tag = 0;
+    if (!SCPI_ParamChoice(context, ChoiceXPSKPNCode, &tag, true)) return Missing(context);
+    if (tag < 0 || tag > 3) return Refuse(context);
+    const int position = CPnCodeStr::kOffered[tag];
+    WriteEntries(context, ch, {{kBpsk, F(PnCode), double(position)}},
+                 [&] { SetAt<int32_t>(ch, F(PnCode), position); });
+    return SCPI_RES_OK;
+}
+
+// A code that only QAM offers is answered with its own name.
+scpi_result_t SCPI_GetChPskPnCode(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    const int position = std::clamp(GetAt<int32_t>(ch, F(PnCode)), 0, 7);
+    const int* offered = std::find(std::begin(CPnCodeStr::kOffered), std::end(CPnCodeStr::kOffered), position);
+    if (offered == std::end(CPnCodeStr::kOffered)) return ResultKeyword(context, ChoiceQAMPNCode, position);
+    return ResultKeyword(context, ChoiceXPSKPNCode, int32_t(offered - std::begin(CPnCodeStr::kOffered)));
+}
+
+// Both TRIGger patterns: a manual trigger while the sweep source is Manual.
+scpi_result_t SCPI_SetHandlTriger(scpi_t* context) {
+    int ch = 0;
+    const int got = getCh(context, &ch);
+    SCPI_LOG("scpi-ERRO", "######### ret : %d #########\n\r\r\n", got);
+    if (got < 0) return SCPI_RES_ERR;
+    const bool manual = GuiThread::Call([ch] {
+        if (HWinfo.Ch[ch].Source != kManualSource) return false;
+        CSetParam::SetManualTrig(CH_Num(ch));
+        return true;
+    }, false);
+    if (!manual) return Refuse(context, SCPI_ERROR_EXECUTION_ERROR);
+    SCPI_LOG("scpi-ERRO", "######### CSetParam::SetManualTrig #########\n\r\r\n");
+    return SCPI_RES_OK;
+}
+
+// The board path of the first file of that name below the folder, in name
+// order without regard to case; links are not followed.
+QString searchFromDir(const QString& dir, const QString& name) {
+    const QFileInfoList entries = QDir(Root::Path(dir)).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& e : entries) {
+        if (e.isSymLink()) continue;
+        if (e.isDir()) {
+            const QString found = searchFromDir(dir + e.fileName() + '/', name);
+            if (!found.isEmpty()) return found;
+        } else if (e.fileName() == name) {
+            return dir + e.fileName();
+        }
+    }
+    return {};
+}
+
+// A name that stays in its folder: not empty, no '/', no "..".
+bool IsPlainName(const QString& name) { return !name.isEmpty() && !name.contains('/') && !name.contains(".."); }
+
+int SCPI_SetChArb(scpi_t* context, const char* dir, bool carrier) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return -1;
+    char text[100] = {};
+    size_t len = 0;
+    if (!SCPI_ParamCopyText(context, text, sizeof text, &len, true)) {
+        Missing(context);
+        return -1;
+    }
+    const QString name = QString::fromLocal8Bit(text, int(len));
+    const QString path = IsPlainName(name) ? searchFromDir(dir, name) : QString();
+    if (path.isEmpty()) {
+        SCPI_LOG("scpi-ERRO", "CAN Not FinD\r\n");
+        Refuse(context);
+        return -1;
+    }
+    GuiThread::Run([&] {
+        const CH_Num c = CH_Num(ch);
+        (carrier ? SysParam.GetArbFileInfo(c) : SysParam.GetModArbFileInfo(c)) = QFileInfo(path);
+        if (CGroupParam* group = SysParam[ch][carrier ? SLOT_ARB : kAm]) group->LoadArbData();
+    });
+    return 1;
+}
+
+template <bool Carrier>
+scpi_result_t SCPI_SetChArbFile(scpi_t* context) {
+    int32_t tag = 0;
+    if (!SCPI_ParamChoice(context, ChoiceArbFrom, &tag, true)) return Missing(context);
+    if (tag < 0 || tag > 2) return Refuse(context);
+    const int r = SCPI_SetChArb(context, kArbFolders[tag], Carrier);
+    Clock::SleepMs(kArbPauseMs);
+    return r > 0 ? SCPI_RES_OK : SCPI_RES_ERR;
+}
+
+template <bool Carrier>
+scpi_result_t SCPI_GetChArbFile(scpi_t* context) {
+    int ch = 0;
+    if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
+    const QString path = GuiThread::Call([ch] {
+        const QFileInfo& f = Carrier ? SysParam.GetArbFileInfo(CH_Num(ch)) : SysParam.GetModArbFileInfo(CH_Num(ch));
+        return f.filePath().isEmpty() ? QString() : Root::BoardPath(f.absoluteFilePath());
+    }, QString());
+    int32_t from = 2;
+    for (int32_t i = 0; i < 2; ++i)
+        if (path.startsWith(kArbFolders[i])) from = i;
+    const QByteArray text = (QString(KeywordOf(ChoiceArbFrom, from)) + ",\"" +
+                             path.mid(path.lastIndexOf('/') + 1) + '"').toLocal8Bit();
+    SCPI_ResultCharacters(context, text.constData(), size_t(text.size()));
     return SCPI_RES_OK;
 }
 
@@ -567,6 +754,16 @@ const std::vector<scpi_command_t>& ScpiChannelRows() {
             {"CHANnel#:MODulate:SOURce", SCPI_SetChModSource, 0},
             {"CHANnel#:PSK:PHASe#?", SCPI_GetChPskPhase, 0},
             {"CHANnel#:PSK:PHASe#", SCPI_SetChPskPhase, 0},
+            {"CHANnel#:HARMonic:USEr:TYPe?", SCPI_GetChHarmUserType, 0},
+            {"CHANnel#:HARMonic:USEr:TYPe", SCPI_SetChHarmUserType, 0},
+            {"CHANnel#:PSK:PNCode?", SCPI_GetChPskPnCode, 0},
+            {"CHANnel#:PSK:PNCode", SCPI_SetChPskPnCode, 0},
+            {"CHANnel#:BASe:ARB?", SCPI_GetChArbFile<true>, 0},
+            {"CHANnel#:BASe:ARB", SCPI_SetChArbFile<true>, 0},
+            {"CHANnel#:MODulate:ARB?", SCPI_GetChArbFile<false>, 0},
+            {"CHANnel#:MODulate:ARB", SCPI_SetChArbFile<false>, 0},
+            {"CHANnel#:SWEep:TRIGger", SCPI_SetHandlTriger, 0},
+            {"CHANnel#:BURSt:TRIGger", SCPI_SetHandlTriger, 0},
         };
         for (const LevelRow& l : kLevels) {
             r.push_back({l.query, SCPI_GetChBaseLevel, 0});

@@ -3,6 +3,7 @@
 
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
+#include "functions/digital/CDArbStr.h"
 #include "functions/digital/CDigital.h"
 #include "platform/Clock.h"
 #include "platform/GuiThread.h"
@@ -22,6 +23,8 @@ constexpr int kDigitalKey = 66;
 constexpr int kPanelKeyPauseMs = 5;
 constexpr int kHertz = 7, kSecond = 10;
 
+const scpi_choice_def_t digital_type[] = {{"UART", 0}, {"IIC", 1}, {"SPI", 2}, {"DARB", 3}, {nullptr, 0}};
+const scpi_choice_def_t digital_format[] = {{"DEC", 0}, {"HEX", 1}, {"CHAR", 2}, {nullptr, 0}};
 const scpi_choice_def_t uart_verify[] = {{"NONe", 0}, {"ODD", 1}, {"EVEN", 2}, {nullptr, 0}};
 // Replies of "DIGital:UART:BAUDrate?" by the index in byte 1920.
 const char* const baudrate_type[] = {"1200",  "2400",   "4800",   "9600",   "19200",  "38400",
@@ -202,6 +205,82 @@ scpi_result_t SCPI_GetDigitalParity(scpi_t* context) {
     return SCPI_RES_OK;
 }
 
+CDigital* Panel() { return GuiThread::Call([] { return SysParam.pDigital; }, static_cast<CDigital*>(nullptr)); }
+
+scpi_result_t ResultKeyword(scpi_t* context, const scpi_choice_def_t* table, int32_t tag) {
+    for (; table->name; ++table)
+        if (table->tag == tag) SCPI_ResultCharacters(context, table->name, std::strlen(table->name));
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_SetDigitalType(scpi_t* context) {
+    int32_t tag = 0;
+    if (!SCPI_ParamChoice(context, digital_type, &tag, true) || tag < 0 || tag > 3) return Missing(context);
+    GuiThread::Run([tag] {
+        if (SysParam.pDigital) SysParam.pDigital->TypeItem()->SetValue(int(tag));
+    });
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetDigitalType(scpi_t* context) {
+    return ResultKeyword(context, digital_type, std::clamp(Get(&HWinfoRecord::DigitalType), 0, 3));
+}
+
+scpi_result_t SCPI_SetDigitalFormat(scpi_t* context) {
+    int32_t tag = 0;
+    if (!SCPI_ParamChoice(context, digital_format, &tag, true)) return Missing(context);
+    CDigital* panel = Panel();
+    if (!panel) {
+        SCPI_ErrorPush(context, SCPI_ERROR_PARAMETER_NOT_ALLOWED);
+        return SCPI_RES_ERR;
+    }
+    if (tag > 2) {
+        SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
+        return SCPI_RES_ERR;
+    }
+    GuiThread::Run([panel, tag] { panel->dataFormat = std::max(0, int(tag)); });
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetDigitalFormat(scpi_t* context) {
+    CDigital* panel = Panel();
+    if (!panel) return SCPI_RES_ERR;
+    return ResultKeyword(context, digital_format, GuiThread::Call([panel] {
+        return std::clamp(panel->dataFormat, 0, 2);
+    }, 0));
+}
+
+scpi_result_t SCPI_SetDigitalData(scpi_t*) {
+    WriteName = "digitalData";
+    wfile_flag = 6;
+    return SCPI_RES_OK;
+}
+
+scpi_result_t SCPI_GetDigitalData(scpi_t* context) {
+    CDigital* panel = Panel();
+    if (!panel) return SCPI_RES_ERR;
+    const QByteArray bytes = GuiThread::Call([panel] {
+        const int n = std::clamp(panel->dataLength, 0, int(CDigital::kDataBytes));
+        return QByteArray(reinterpret_cast<const char*>(panel->DataBytes()), n);
+    }, QByteArray());
+    SCPI_ResultArbitraryBlock(context, bytes.constData(), size_t(bytes.size()));
+    return SCPI_RES_OK;
+}
+
+// One send, in manual mode only, with the output on.
+scpi_result_t SCPI_DigitalTrigger(scpi_t* context) {
+    const bool sent = DigitalLit() && GuiThread::Call([] {
+        CDigital* panel = SysParam.pDigital;
+        const int32_t type = HWinfo.DigitalType;
+        if (!panel || type < 0 || type > 3 || HWinfo.*kSendFields[type].mode != 1) return false;
+        panel->SendSingel(CDigital::DigitMode(type), true);
+        return true;
+    }, false);
+    if (sent) return SCPI_RES_OK;
+    SCPI_ErrorPush(context, SCPI_ERROR_EXECUTION_ERROR);
+    return SCPI_RES_ERR;
+}
+
 // Arms the next message as the wave of the header's channel.
 scpi_result_t ArmWave(scpi_t* context, int kind) {
     int ch = 0;
@@ -242,6 +321,13 @@ const std::vector<scpi_command_t>& ScpiDigitalRows() {
     static const std::vector<scpi_command_t> rows = {
         {"DIGital?", SCPI_GetDigital, 0},
         {"DIGital", SCPI_SetDigital, 0},
+        {"DIGital:TYPe?", SCPI_GetDigitalType, 0},
+        {"DIGital:TYPe", SCPI_SetDigitalType, 0},
+        {"DIGital:FORMat?", SCPI_GetDigitalFormat, 0},
+        {"DIGital:FORMat", SCPI_SetDigitalFormat, 0},
+        {"DIGital:DATa?", SCPI_GetDigitalData, 0},
+        {"DIGital:DATa", SCPI_SetDigitalData, 0},
+        {"DIGital:TRIGger", SCPI_DigitalTrigger, 0},
         {"DIGital:AS?", SCPI_GetDigitalAS, 0},
         {"DIGital:AS", SCPI_SetDigitalAS, 0},
         {"DIGital:AS:INTerval?", SCPI_GetDigitalInterval, 0},
@@ -267,5 +353,16 @@ const std::vector<scpi_command_t>& ScpiDigitalRows() {
     return rows;
 }
 
-// Nothing arms a digital-data upload while the panel keeps no data bytes.
-int SCPI_RecvDigitalData(scpi_t*, const char*, int) { return 1; }
+// At most the panel's 1024 data bytes; the panel sends them to the FPGA.
+int SCPI_RecvDigitalData(scpi_t*, const char* data, int len) {
+    const int n = data ? std::clamp(len, 0, int(CDigital::kDataBytes)) : 0;
+    GuiThread::Run([data, n] {
+        CDigital* panel = SysParam.pDigital;
+        if (!panel) return;
+        std::memset(panel->DataBytes(), 0, CDigital::kDataBytes);
+        if (n > 0) std::memcpy(panel->DataBytes(), data, size_t(n));
+        panel->dataLength = n;
+        panel->SetParamDatas();
+    });
+    return 1;
+}

@@ -268,6 +268,14 @@ scpi_result_t SCPI_Cymometer(scpi_t* context) {
     return SCPI_RES_OK;
 }
 
+// A value of the counter's last measurement, from its published snapshot.
+template <int Which>
+scpi_result_t SCPI_CymometerValueQ(scpi_t* context) {
+    CCounter* counter = GuiThread::Call([] { return SysParam.pCounter; }, static_cast<CCounter*>(nullptr));
+    SCPI_ResultScientific(context, counter ? counter->Snapshot().value[Which] : 0.0);
+    return SCPI_RES_OK;
+}
+
 scpi_result_t SCPI_SetSN(scpi_t* context) {
     const char* text = nullptr;
     size_t len = 0;
@@ -320,6 +328,11 @@ const std::vector<scpi_command_t>& ScpiSystemRows() {
         {"SYSTem:SLEEP:TIMe", SCPI_SleepTime, 0},
         {"SYSTem:CYMometer?", SCPI_CymometerQ, 0},
         {"SYSTem:CYMometer", SCPI_Cymometer, 0},
+        {"SYSTem:CYMometer:FREQuency?", SCPI_CymometerValueQ<CCounter::FREQUENCY>, 0},
+        {"SYSTem:CYMometer:PERiod?", SCPI_CymometerValueQ<CCounter::PERIOD>, 0},
+        {"SYSTem:CYMometer:DUTY?", SCPI_CymometerValueQ<CCounter::DUTY>, 0},
+        {"SYSTem:CYMometer:PWIDTh?", SCPI_CymometerValueQ<CCounter::PWIDTH>, 0},
+        {"SYSTem:CYMometer:NWIDTh?", SCPI_CymometerValueQ<CCounter::NWIDTH>, 0},
         {"FACTORY:MIS:SN", SCPI_SetSN, 0},
         {"FACTORY:MIS:SN?", SCPI_GetSN, 0},
     };

@@ -76,7 +76,8 @@ void UsbtmcTransport::usbtmcThread() {
     SCPI_LOG("scpi-INFO", "usbtmcThread running\n\r\r\n");
     if (DDSfd < 0) std::fprintf(stderr, "[usb-ERRO]:Can't Open %s !!! ID:%d.\n\r", m_node.c_str(), DDSfd);
     unsigned char packet[Usbtmc::kPacketSize];
-    while (!Stopping()) {
+    // The main window clears isTmc before it switches the port to the PC link.
+    while (!Stopping() && isTmc.load() == 1) {
         if (!QFileInfo::exists(Root::Path(QString::fromStdString(m_node)))) {
             SCPI_LOG("scpi-INFO", "can't find usbtmc0 device.\n\r\r\n");
             Pause(kMissingNodePollMs);

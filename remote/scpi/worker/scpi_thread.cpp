@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 std::atomic<int> wfile_flag{0};
+std::atomic<unsigned char> isTmc{0};
 int Writech = 0;
 QString WriteName;
 QByteArray WriteData;

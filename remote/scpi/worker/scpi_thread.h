@@ -23,6 +23,11 @@ extern int Writech;          // channel index of a wave upload
 extern QString WriteName;    // "sysConfigure" or "digitalData"
 extern QByteArray WriteData; // the last wave upload
 
+// 1 while the USB device port serves USBTMC, 0 while it serves the PC link.
+// Written by the main window, read by the USBTMC reader, which ends when it
+// is no longer 1.
+extern std::atomic<unsigned char> isTmc;
+
 // The SCPI worker: loads the USBTMC gadget driver, starts the USBTMC reader,
 // the LAN-carrier watcher and (once per process) the VXI-11 service, and
 // runs every queued message through the parser on its own thread. Deleting

@@ -2,6 +2,9 @@
 // bytes, replies and error entries.
 #include "core/HWinfo.h"
 #include "core/HWinfoStore.h"
+
+#include <QDir>
+#include <QFile>
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
 
 namespace {
@@ -47,6 +50,14 @@ TEST_F(ScpiChannelTest, SetsReachTheMainWindowAsParameterCodes) {
         {"CHAN1:BAS:OFFS\n", {}, {-109, -109}},
         {"CHAN1:LOAD 0.5\n", {}, {-224}},
         {"CHAN1:LOAD 50 V\n", {}, {-224}},
+        {"CHAN1:PULS:FALL 1V\n", {}, {-224, -224}},
+        {"CHAN1:PULS:RIS 1V\n", {}, {-224}},
+        {"CHAN1:MOD:RAT 1V\n", {}, {-224}},
+        {"CHAN1:HARM:TOT:ORD 0\n", {}, {-224}},
+        {"CHAN1:PSK:PNC PN11\n", {}, {-224, -109}},
+        {"CHAN1:TRIG:SOUR\n", {}, {-109, -109}},
+        {"CHAN1:SWE:TRIG\n", {}, {-200}},  // the sweep source is internal
+        {"CHAN3:BURS:TRIG\n", {}, {-108}},
     };
     for (const Case& c : cases) {
         host.Clear();
@@ -65,7 +76,7 @@ TEST_F(ScpiChannelTest, QueriesAnswerFromTheRecord) {
     HWinfo.Ch[1].AmpUnit = 2;
     HWinfo.Ch[1].AmpVrms = 0.5;
     HWinfo.Ch[0].ModType = 4;
-    HWinfo.Ch[0].Source = 6;
+    HWinfo.Ch[0].Source = 1;  // the Source choice's position: External
     const struct {
         std::string message;
         std::string reply;
@@ -81,14 +92,58 @@ TEST_F(ScpiChannelTest, QueriesAnswerFromTheRecord) {
         {"CHAN1:HARM:TYP USER;TYP?\n", "USER\r\n"},
         {"CHAN1:HARM:TOT:ORD 9;ORD?\n", "9\r\n"},
         {"CHAN1:PULS:RIS 1uS;RIS?\n", "1.000000e-06 \r\n"},
+        {"CHAN1:PSK:PNC PN15;PNC?\n", "PN15\r\n"},
+        {"CHAN1:QAM:PNC PN11;PNC?\n", "PN11\r\n"},
+        {"CHAN1:PSK:PNC?\n", "PN11\r\n"},  // a code only QAM offers keeps its name
+        {"CHAN1:QAM:PNC PN25;PNC?\n", "PN25\r\n"},
+        {"CHAN2:TRIG:OUTP RIS;OUTP?\n", "RISe\r\n"},
+        {"CHAN2:TRIG:OUTP FALL;OUTP?\n", "FALL\r\n"},
+        {"SYST:CYM:FREQ?;PER?;DUTY?;PWIDT?;NWIDT?\n",
+         "0.000000e+00 ;0.000000e+00 ;0.000000e+00 ;0.000000e+00 ;0.000000e+00 \r\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(Send(c.message), c.reply) << c.message;
     EXPECT_TRUE(ScpiErrors().empty());
+    EXPECT_EQ(HWinfo.Ch[1].TrigOut, 2);  // the position of Fall, which stands for code 3
+    EXPECT_EQ(HWinfo.Ch[0].PnCode, 7);
     HWinfo.Ch[0].LevelSel = 1;
     Send("CHAN1:BAS:OFFS?\n");
     EXPECT_EQ(HWinfo.Ch[0].LevelSel, 0);
     Send("CHAN1:BAS:HIGH?\n");
     EXPECT_EQ(HWinfo.Ch[0].LevelSel, 1);
+}
+
+// Wave files are found by name below the keyword's folder, in name order,
+// never through a link and never outside the folder.
+TEST_F(ScpiChannelTest, ArbitraryWavesAreFoundByNameBelowTheirFolder) {
+    board_.root.write("/home/ArbWaveLib/B/wave.bsv", "b");
+    board_.root.write("/home/ArbWaveLib/a/wave.bsv", "a");
+    board_.root.write("/home/other/secret.bsv", "s");
+    QDir().mkpath(board_.root.file("/home/ArbWaveLib/c"));
+    ASSERT_TRUE(QFile::link(board_.root.file("/home/other/secret.bsv"), board_.root.file("/home/ArbWaveLib/c/link.bsv")));
+    const Case cases[] = {
+        {"CHAN1:BAS:ARB INT,\"wave.bsv\"\n", {}, {}},
+        {"CHAN2:MOD:ARB INT,\"wave.bsv\"\n", {}, {}},
+        {"CHAN1:BAS:ARB INT,\"link.bsv\"\n", {}, {-224}},
+        {"CHAN1:BAS:ARB INT,\"../other/secret.bsv\"\n", {}, {-224}},
+        {"CHAN1:BAS:ARB INT,\"c/link.bsv\"\n", {}, {-224}},
+        {"CHAN1:BAS:ARB INT,\"\"\n", {}, {-224}},
+        {"CHAN1:BAS:ARB USER,\"wave.bsv\"\n", {}, {-224}},
+        {"CHAN1:BAS:ARB INT\n", {}, {-109, -109}},
+        {"CHAN3:BAS:ARB INT,\"wave.bsv\"\n", {}, {-108}},
+    };
+    for (const Case& c : cases) {
+        ScpiClearErrors();
+        EXPECT_EQ(Send(c.message), "") << c.message;
+        EXPECT_EQ(ScpiErrors(), c.errors) << c.message;
+    }
+    EXPECT_EQ(SysParam.GetArbFileInfo(CH1).filePath(), "/home/ArbWaveLib/a/wave.bsv");
+    EXPECT_EQ(Send("CHAN1:BAS:ARB?\n"), "INTernal,\"wave.bsv\"\r\n");
+    EXPECT_EQ(Send("CHAN2:MOD:ARB?\n"), "INTernal,\"wave.bsv\"\r\n");
+    SysParam.GetArbFileInfo(CH2) = QFileInfo("/media/sda1/x/ext.bsv");
+    EXPECT_EQ(Send("CHAN2:BAS:ARB?\n"), "EXTernal,\"ext.bsv\"\r\n");
+    SysParam.GetArbFileInfo(CH1) = QFileInfo();
+    SysParam.GetArbFileInfo(CH2) = QFileInfo();
+    SysParam.GetModArbFileInfo(CH2) = QFileInfo();
 }
 
 }  // namespace

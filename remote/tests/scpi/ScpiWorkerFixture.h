@@ -56,6 +56,7 @@ protected:
         ScpiClearErrors();
         scpi_msg_reponse_buf_clear();
         wfile_flag = 0;
+        isTmc = 1;
         worker = std::make_unique<scpi_thread>(&host);
     }
     void TearDown() override {
