@@ -6,7 +6,25 @@
 
 #include <cstring>
 
+#include <set>
+
 namespace {
+
+// Every family with its own rows, each pattern once, and the null row at the end.
+TEST(ScpiTableTest, TwoHundredEightyEightPatternsEachOnce) {
+    EXPECT_EQ(ScpiSystemRows().size(), 31u);
+    EXPECT_EQ(ScpiChannelRows().size(), 116u);
+    EXPECT_EQ(ScpiDigitalRows().size(), 30u);
+    EXPECT_EQ(ScpiKeyRows().size(), 111u);
+    std::set<std::string> patterns;
+    size_t n = 0;
+    for (; scpi_commands[n].pattern; ++n) {
+        EXPECT_NE(scpi_commands[n].callback, nullptr) << scpi_commands[n].pattern;
+        patterns.insert(scpi_commands[n].pattern);
+    }
+    EXPECT_EQ(n, 288u);
+    EXPECT_EQ(patterns.size(), n);
+}
 
 class ScpiSystemTest : public ScpiWorkerFixture {
 protected:
