@@ -19,21 +19,24 @@
 
 namespace {
 
-// One started main window for every figure.
-class Screen {
-public:
-    static CSG& Window() {
-        static Screen screen;
-        return *screen.ui_;
-    }
-
-private:
-    Screen() {
+// The application outlives every window: Qt is shut down by the exit.
+QApplication& App() {
+    static QApplication* app = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
         static char name[] = "wavegen_bench";
         static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// A started main window for one figure. It goes when the figure is done, so
+// the later figures that reset the settings and menus find no window on them.
+class Screen {
+public:
+    Screen() {
+        App();
         setenv("WAVEGEN_ROOT", root_.path().toLocal8Bit().constData(), 1);
         Root::Reload();
         const QString from = WAVEGEN_SOURCE_DIR "/data/home/images/";
@@ -59,15 +62,18 @@ private:
         ui_->grab();
     }
 
+    CSG& Window() { return *ui_; }
+
+private:
     QTemporaryDir root_;
-    std::unique_ptr<QApplication> app_;
     std::unique_ptr<CSG> ui_;
 };
 
 }  // namespace
 
 static void BM_MakeBackground(benchmark::State& state) {
-    CSG& ui = Screen::Window();
+    Screen screen;
+    CSG& ui = screen.Window();
     for (auto _ : state) {
         ui.MakeBackground(CH1, true);
         benchmark::ClobberMemory();
@@ -76,7 +82,8 @@ static void BM_MakeBackground(benchmark::State& state) {
 BENCHMARK(BM_MakeBackground)->Unit(benchmark::kMillisecond);
 
 static void BM_Paint(benchmark::State& state) {
-    CSG& ui = Screen::Window();
+    Screen screen;
+    CSG& ui = screen.Window();
     for (auto _ : state) {
         QPixmap frame = ui.grab();
         benchmark::DoNotOptimize(frame);
