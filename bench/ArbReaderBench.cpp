@@ -2,6 +2,7 @@
 // scaled, resampled into the channel's arbitrary table and streamed into the
 // simulated FPGA's DDR, as a PC-link or SCPI upload does. Bytes per second
 // are the file's bytes. The header alone is the parse of a file's head.
+#include "bench/BenchApp.h"
 #include "core/CArbFileDir.h"
 #include "core/CSetParam.h"
 #include "platform/Clock.h"
@@ -26,8 +27,7 @@ namespace {
 class ArbBench {
 public:
     ArbBench() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (!QApplication::instance()) app_ = new QApplication(argc_, argv_);
+        BenchApp();
         Clock::Install(&clock_);
         setenv("WAVEGEN_ROOT", root_.path().toLocal8Bit().constData(), 1);
         Root::Reload();
@@ -49,10 +49,6 @@ public:
     }
 
 private:
-    int argc_ = 1;
-    char name_[6] = "bench";
-    char* argv_[2] = {name_, nullptr};
-    QApplication* app_ = nullptr;
     Clock::VirtualSource clock_;
     QTemporaryDir root_;
 };

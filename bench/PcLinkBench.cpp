@@ -2,6 +2,7 @@
 // loaded into the simulated FPGA at the end: over loopback TCP and over the
 // USB node stand-in. The PC runs on its own thread, the GUI thread serves the
 // link (and, for USB, the reader's hand-offs).
+#include "bench/BenchApp.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
@@ -38,13 +39,9 @@ constexpr int kBlock = 65536;
 
 struct Board {
     Board() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        BenchApp();
         setenv("WAVEGEN_ROOT", root.path().toLocal8Bit().constData(), 1);
         Root::Reload();
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
         for (const char* node : {FpgaPort::kNode, FpgaPort::kConfigNode}) {
             QDir().mkpath(QFileInfo(Root::Path(QString(node))).path());
             QFile(Root::Path(QString(node))).open(QIODevice::WriteOnly);
@@ -59,7 +56,6 @@ struct Board {
         }
     }
     QTemporaryDir root;
-    std::unique_ptr<QApplication> app;
     FakeCommHost host;
     QByteArray wave;
 };

@@ -1,6 +1,7 @@
 // The main window's two costly paints on the shipped panel pictures, decoded
 // once beforehand: composing the background (after a key that changed the
 // channel panels) and one whole 800 x 480 paint (after every key).
+#include "bench/BenchApp.h"
 #include "platform/Clock.h"
 #include "platform/FpgaPort.h"
 #include "platform/Root.h"
@@ -19,24 +20,12 @@
 
 namespace {
 
-// The application outlives every window: Qt is shut down by the exit.
-QApplication& App() {
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "wavegen_bench";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 // A started main window for one figure. It goes when the figure is done, so
 // the later figures that reset the settings and menus find no window on them.
 class Screen {
 public:
     Screen() {
-        App();
+        BenchApp();
         setenv("WAVEGEN_ROOT", root_.path().toLocal8Bit().constData(), 1);
         Root::Reload();
         const QString from = WAVEGEN_SOURCE_DIR "/data/home/images/";
