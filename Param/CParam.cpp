@@ -19,7 +19,12 @@ CParam::CParam(CH_Num ch, const _MenuTEXT* text) : m_text(text), m_ch(ch), m_par
 
 CParam::CParam() : m_parent(this) {}
 
-CParam::~CParam() = default;
+// A node that goes away (a tree freed with its window) is no longer the
+// focus or the active menu.
+CParam::~CParam() {
+    if (ActiveParam == this) ActiveParam = nullptr;
+    if (CSysParam::IsActiveMenu(this)) CSysParam::SetActiveMenu(nullptr);
+}
 
 bool CParam::IsNuLL() { return m_type == MenuTypes(MT_NULL); }
 bool CParam::IsDir() { return m_type == MenuTypes(MT_DIR); }

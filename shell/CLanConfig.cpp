@@ -114,7 +114,9 @@ CLanConfig::CLanConfig(CH_Num ch, const _MenuTEXT* text, int* selection)
 
 CLanConfig::~CLanConfig() {
     m_thread->quit();
-    m_thread->wait();
+    // Joined on the program clock, whose time moves on while it waits: the
+    // worker may be asleep on it.
+    while (!m_thread->wait(0)) Clock::SleepMs(1);
     delete m_thread;
 }
 

@@ -160,8 +160,10 @@ CSG::~CSG() {
     if (CSysParam::MainUI() == this) CSysParam::SetMainUI(nullptr);
     if (CMessageBox::Parent == this) CMessageBox::SetParent(nullptr);
     if (CProgressBar::Parent == this) CProgressBar::SetParent(nullptr);
-    // The help pop-up is a child widget: Qt frees it with the window.
+    // The help pop-up and the utility menu are child widgets: Qt frees them
+    // with the window.
     SysParam.pHelp = nullptr;
+    SysParam.pUtility = nullptr;
 }
 
 bool CSG::IsMatchModels() { return QFileInfo::exists(Root::Path(QString(Bandwidth.DevPath))); }

@@ -11,7 +11,6 @@
 #include "functions/basic/CPulse.h"
 #include "functions/basic/CRamp.h"
 #include "functions/basic/CSine.h"
-#include "functions/channel/CChCongfig.h"
 #include "functions/counter/CCounter.h"
 #include "functions/digital/CDigital.h"
 #include "functions/mod/CModAM.h"
@@ -31,7 +30,7 @@
 #include "functions/sweep/CBurstNCyc.h"
 #include "functions/sweep/CSweep.h"
 #include "functions/user/CUser.h"
-#include "shell/SYSInfo.h"
+#include "shell/CUtility.h"
 
 namespace {
 
@@ -111,11 +110,7 @@ void CSG::InstantiationPanels() {
     SysParam.pCounter = new CCounter(CH_COUNTER, Text(3), nullptr);
     SysParam.pDigital = new CDigital(CH_DIGITAL, Text(4), nullptr);
     SysParam.pStorage = Placeholder(CH_SYSTEM, Text(5));  // CStorage
-    SysParam.pUtility = Placeholder(CH_SYSTEM, Text(6));  // CUtility
-    // Until the utility menu exists its key reaches the two channel pages.
-    SysParam.pUtility->Add(new CChCongfig(CH_SYSTEM, CH1, Text(136), nullptr), -1);
-    SysParam.pUtility->Add(new CChCongfig(CH_SYSTEM, CH2, Text(137), nullptr), -1);
-    InitSYSInfo();  // the utility menu's constructor reads it, once it exists
+    SysParam.pUtility = new CUtility(this, CH_SYSTEM, Text(6), nullptr);
     SysParam.pHelp = new CHelp(this, CH_SYSTEM, Text(7));
     SysParam.pUser = new CUser(CH_SYSTEM, Text(8), nullptr);
 }

@@ -5,7 +5,6 @@
 #include "Param/CLan.h"
 #include "Param/CMessageBox.h"
 #include "core/CSysParam.h"
-#include "functions/channel/CChCongfig.h"
 #include "platform/FpgaReg.h"
 #include "shell/tests/WindowFixture.h"
 
@@ -310,20 +309,6 @@ TEST_F(DispatchTest, SynchronisationPresetOfTheLink) {
     EXPECT_EQ(*CSysParam::BaseWave(CH1), WAVE_DC);
     EXPECT_EQ(*CSysParam::BaseWave(CH2), WAVE_DC);
     EXPECT_EQ(CSysParam::TopCh(), CH1);
-}
-
-TEST_F(DispatchTest, UtilityKeyReachesTheChannelPages) {
-    ui->KeyStepSlots(KEY_UTILITY);
-    CGroupParam* utility = SysParam.pUtility;
-    ASSERT_EQ(CSysParam::GetTopMenu(), utility);
-    ASSERT_EQ(utility->Size(), 2);
-    for (int key : {0, 1}) {
-        auto* page = dynamic_cast<CChCongfig*>((*utility)[key]);
-        ASSERT_NE(page, nullptr) << key;
-        EXPECT_EQ(page->CH(), CH_Num(key));
-    }
-    ui->KeyStepSlots(KEY_F2);
-    EXPECT_EQ(CSysParam::ActiveMenu(), (*utility)[1]) << "CH2 Config";
 }
 
 TEST_F(DispatchTest, ScreenGrabIsTheWholeWindow) {

@@ -7,6 +7,7 @@
 #include "remote/pclink/CNetServer.h"
 #include "shell/CIPEdit.h"
 #include "shell/CMACAddr.h"
+#include "shell/CUtility.h"
 #include "shell/tests/PanelFixture.h"
 
 #include <algorithm>
@@ -21,11 +22,16 @@ protected:
     void SetUp() override {
         withPictures_ = false;
         PanelTest::SetUp();
+        // The start-up's own LAN menu may sleep on the clock too: it
+        // finishes first, so that the menu under test is the one sleeper.
+        auto* utility = dynamic_cast<CUtility*>(SysParam.pUtility);
+        ASSERT_NE(utility, nullptr);
+        FinishWorker(utility->LanMenu());
         CSG::LanIPLock = -1;
         board.root.write(CommandRunner::kLogPath, {});
     }
     void TearDown() override {
-        if (menu) FinishWorker();
+        if (menu) FinishWorker(menu);
         Drop();
         PanelTest::TearDown();
     }
@@ -50,11 +56,11 @@ protected:
     }
     // The worker sleeps its second on the program clock, then hands its
     // results to the GUI thread.
-    void FinishWorker() {
-        if (!menu->WaitWorker(0)) {
+    void FinishWorker(CLanConfig* lan) {
+        if (!lan->WaitWorker(0)) {
             ASSERT_TRUE(time.clock().AwaitSleepers(1));
             time.clock().Advance(1000 * 1000);
-            ASSERT_TRUE(menu->WaitWorker(5000));
+            ASSERT_TRUE(lan->WaitWorker(5000));
         }
         Settle();
     }
@@ -87,7 +93,7 @@ TEST_F(LanConfig, TextsNotInStrictFormRunNothingAndEditAsZeros) {
         Build();
         EXPECT_TRUE(Commands().isEmpty()) << Commands().join('|').toStdString();
         EXPECT_EQ(Editor(1)->GetParamStr(), CIPEdit::kZeroAddress);
-        FinishWorker();
+        FinishWorker(menu);
         Drop();
     }
     Store(1, "", "", "", "00:1A:2B:3C:4D:5E;reboot");
@@ -111,7 +117,7 @@ TEST_F(LanConfig, DhcpModeListsTypeAndMacAndShowsTheInterface) {
 TEST_F(LanConfig, OkOnAnAddressAppliesItAndRewritesTheRecordFromTheInterface) {
     Store(1, "010.000.000.001", "", "", "");
     Build();
-    FinishWorker();
+    FinishWorker(menu);
     board.root.write(CommandRunner::kLogPath, {});
     EXPECT_EQ(menu->Onkey(KEY_F2, 1), RUN_NOT_HANDLED);
     EXPECT_EQ(menu->Onkey(KEY_OK, 1), RUN_OK);
@@ -149,7 +155,7 @@ TEST_F(LanConfig, ChangeToDhcpRestartsNetworkingOnlyWithCarrierAndIgnoresKeysMea
         board.root.write(kCarrier, c.carrier);
         Store(1, "010.000.000.001", "", "", "");
         Build();
-        FinishWorker();
+        FinishWorker(menu);
         board.root.write(CommandRunner::kLogPath, {});
         Lines().clear();
 
@@ -162,7 +168,7 @@ TEST_F(LanConfig, ChangeToDhcpRestartsNetworkingOnlyWithCarrierAndIgnoresKeysMea
         EXPECT_EQ(menu->Onkey(KEY_F1, 1), RUN_OK);
         EXPECT_EQ(HWinfo.LanMode, 0) << "ignored while pending";
 
-        FinishWorker();
+        FinishWorker(menu);
         EXPECT_FALSE(menu->Pending());
         EXPECT_EQ(ui->TopMsgTimeOut, Now() + 200);
         EXPECT_EQ(Commands().contains("/etc/init.d/networking restart"), c.restarts);
