@@ -20,10 +20,23 @@
 
 namespace {
 
-// A started main window for one figure. It goes when the figure is done, so
-// the later figures that reset the settings and menus find no window on them.
+// One started main window for the screen figures, for the whole run: its
+// menus live for the program, as on the instrument. It is ended at exit
+// before the statics its threads use (a handler registered after them runs
+// first), and hidden first, so that ending it paints nothing.
 class Screen {
 public:
+    static CSG& Window() {
+        static Screen* screen = [] {
+            Screen* s = new Screen;
+            std::atexit([] { delete screen; });
+            return s;
+        }();
+        return *screen->ui_;
+    }
+
+private:
+    ~Screen() { ui_->hide(); }
     Screen() {
         BenchApp();
         setenv("WAVEGEN_ROOT", root_.path().toLocal8Bit().constData(), 1);
@@ -51,9 +64,6 @@ public:
         ui_->grab();
     }
 
-    CSG& Window() { return *ui_; }
-
-private:
     QTemporaryDir root_;
     std::unique_ptr<CSG> ui_;
 };
@@ -61,8 +71,7 @@ private:
 }  // namespace
 
 static void BM_MakeBackground(benchmark::State& state) {
-    Screen screen;
-    CSG& ui = screen.Window();
+    CSG& ui = Screen::Window();
     for (auto _ : state) {
         ui.MakeBackground(CH1, true);
         benchmark::ClobberMemory();
@@ -71,8 +80,7 @@ static void BM_MakeBackground(benchmark::State& state) {
 BENCHMARK(BM_MakeBackground)->Unit(benchmark::kMillisecond);
 
 static void BM_Paint(benchmark::State& state) {
-    Screen screen;
-    CSG& ui = screen.Window();
+    CSG& ui = Screen::Window();
     for (auto _ : state) {
         QPixmap frame = ui.grab();
         benchmark::DoNotOptimize(frame);
