@@ -3,6 +3,7 @@
 #include "platform/Root.h"
 
 #include <QDebug>
+#include <QFile>
 #include <algorithm>
 
 int CMyFileList::pliesNum = 0;
@@ -26,11 +27,12 @@ void CMyFileList::ListHost(const QString& hostFolder, const QString& nameFilter,
     const QDir dir(hostFolder);
     const QDir::SortFlags byName = QDir::Name | QDir::IgnoreCase;
     for (const QFileInfo& entry : dir.entryInfoList({nameFilter}, filters | QDir::NoDotAndDotDot, byName))
-        if (InsideRoot(entry)) list.append(entry);
+        if (IsUtf8Name(entry) && InsideRoot(entry)) list.append(entry);
     if (pliesNum < depth) {
         const QFileInfoList subs =
             dir.entryInfoList({"*"}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, byName | QDir::DirsLast);
         for (const QFileInfo& sub : subs) {
+            if (!IsUtf8Name(sub)) continue;
             ++pliesNum;
             ListHost(sub.filePath(), nameFilter, list, depth, filters);
             --pliesNum;
@@ -44,6 +46,15 @@ bool CMyFileList::InsideRoot(const QFileInfo& entry) {
     const QString target = entry.canonicalFilePath();
     if (target.isEmpty() || walkRoot.isEmpty()) return false;
     return target.startsWith(walkRoot + '/');
+}
+
+// A name that is not UTF-8 comes back with replacement characters (or, under
+// another codec, as bytes that do not decode as UTF-8).
+bool CMyFileList::IsUtf8Name(const QFileInfo& entry) {
+    const QString name = entry.fileName();
+    if (name.contains(QChar::ReplacementCharacter)) return false;
+    const QByteArray bytes = QFile::encodeName(name);
+    return QString::fromUtf8(bytes).toUtf8() == bytes && !QString::fromUtf8(bytes).contains(QChar::ReplacementCharacter);
 }
 
 QString CMyFileList::Shown(const QString& path) {

@@ -11,7 +11,9 @@
 // Folders are board paths; the entries are the files themselves (host paths
 // in the simulation, see Root::BoardPath). A walk never leaves the folder it
 // started in: symbolic links are listed only when they point inside it, and
-// subfolders reached through a link are not entered.
+// subfolders reached through a link are not entered; with QDir::NoSymLinks
+// in the filters no link is listed at all. Entries whose names are not
+// UTF-8 are neither listed nor entered: their paths would name other files.
 class CMyFileList {
 public:
     CMyFileList(QString folder, QString nameFilter, QList<QFileInfo>& list, int depth,
@@ -34,5 +36,6 @@ private:
     static void ListHost(const QString& hostFolder, const QString& nameFilter, QList<QFileInfo>& list, int depth,
                          QFlags<QDir::Filter> filters);
     static bool InsideRoot(const QFileInfo& entry);
+    static bool IsUtf8Name(const QFileInfo& entry);
     static QString walkRoot;  // canonical host path of the outermost folder
 };

@@ -3,6 +3,7 @@
 #include "mediaflash/UpdateCopy.h"
 #include "platform/Clock.h"
 #include "platform/CommandRunner.h"
+#include "platform/Hal.h"
 #include "platform/Root.h"
 #include "platform/SystemBus.h"
 
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char* kHalService = "org.freedesktop.Hal";
 
 bool Exists(const char* boardPath) {
     struct stat st;
@@ -65,7 +64,7 @@ std::vector<std::string> UpdateFiles(int diskFd) {
 
 Cmediaflash::Cmediaflash() {
     QDBusConnection bus = SystemBus::Connection();
-    m_hal = new QDBusInterface(kHalService, "/org/freedesktop/Hal/Manager", "org.freedesktop.Hal.Manager", bus, this);
+    m_hal = new QDBusInterface(Hal::kService, Hal::kManager, Hal::kManagerIface, bus, this);
     if (!m_hal->isValid()) {
         const QDBusError error = bus.lastError().isValid() ? bus.lastError() : m_hal->lastError();
         qDebug().noquote() << "not find QDBusInterface！" << error.message();
@@ -77,16 +76,16 @@ Cmediaflash::Cmediaflash() {
 }
 
 void Cmediaflash::slotDeviceAdded(QString udi) {
-    QDBusInterface device(kHalService, udi, "org.freedesktop.Hal.Device", SystemBus::Connection());
+    QDBusInterface device(Hal::kService, udi, Hal::kDeviceIface, SystemBus::Connection());
     if (!device.isValid()) qDebug().noquote() << "creat device err！";
-    if (!device.path().contains("volume")) return;
+    if (!device.path().contains(Hal::kVolume)) return;
     Clock::SleepMs(kAddedWaitMs);
     if (Exists(kMarker)) return;
     Scan();
 }
 
 void Cmediaflash::slotDeviceRemoved(QString udi) {
-    if (!udi.contains("volume")) {
+    if (!udi.contains(Hal::kVolume)) {
         qDebug().noquote() << "usb_device=" << "pop---";
         return;
     }

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/Hal.h"
+
 #include <QString>
 #include <QThread>
 
@@ -13,7 +15,7 @@ class Cmediaflash : public QThread {
 public:
     Cmediaflash();
 
-    static constexpr const char* kMarker = "/home/root/OpenUpan";
+    static constexpr const char* kMarker = Hal::kClaimMarker;
     static constexpr const char* kMedia = "/media";
     static constexpr int kAddedWaitMs = 10000;
     static constexpr int kRemovedWaitMs = 5000;

@@ -99,4 +99,50 @@ Result Write(const std::string& hostPath, const void* data, size_t size, mode_t 
     return kDone;
 }
 
+Writer::~Writer() { Discard(); }
+
+void Writer::Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    fd_ = -1;
+    temp_.clear();
+}
+
+Result Writer::Open(const std::string& hostPath, mode_t mode) {
+    Discard();
+    // Only the stale sweep and the creation are guarded: a writer lives across
+    // a whole copy, during which other files are still written.
+    std::lock_guard<std::mutex> guard(gWriting);
+    RemoveStaleTemporaries(hostPath);
+    std::string temp = hostPath + kTempInfix + "XXXXXX";
+    const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
+    if (fd < 0) return kOpenFailed;
+    fd_ = fd;
+    temp_ = temp;
+    path_ = hostPath;
+    if (::fchmod(fd_, mode) != 0) {
+        Discard();
+        return kWriteFailed;
+    }
+    return kDone;
+}
+
+bool Writer::Append(const void* data, size_t size) { return fd_ >= 0 && WriteAll(fd_, data, size); }
+
+Result Writer::Commit(bool syncNow) {
+    if (fd_ < 0) return kOpenFailed;
+    Result result = kDone;
+    if (syncNow && ::fsync(fd_) != 0) result = kSyncFailed;
+    if (::close(fd_) != 0 && result == kDone) result = kWriteFailed;
+    fd_ = -1;
+    if (result == kDone && ::rename(temp_.c_str(), path_.c_str()) != 0) result = kRenameFailed;
+    if (result != kDone) {
+        Discard();
+        return result;
+    }
+    temp_.clear();
+    if (syncNow) SyncFolder(path_);
+    return kDone;
+}
+
 }  // namespace SafeFile

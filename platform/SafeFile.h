@@ -22,4 +22,28 @@ enum Result {
 // gets exactly the given mode, whatever the umask.
 Result Write(const std::string& hostPath, const void* data, size_t size, mode_t mode);
 
+// The same rule for a file written in pieces (a copy): Open makes the
+// temporary, Append adds to it, Commit renames it over the file. A writer
+// ended before Commit, or whose Commit failed, removes its temporary and
+// leaves the old file as it was.
+class Writer {
+public:
+    Writer() = default;
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    Result Open(const std::string& hostPath, mode_t mode);
+    bool Append(const void* data, size_t size);
+    // With syncNow the data and the folder are synced around the rename; a
+    // caller that copies many files syncs once after the last instead.
+    Result Commit(bool syncNow);
+
+private:
+    void Discard();
+    std::string path_;
+    std::string temp_;
+    int fd_ = -1;
+};
+
 }  // namespace SafeFile

@@ -12,6 +12,7 @@
 #include "Param/CGroupParam.h"
 #include "platform/Clock.h"
 #include "platform/CommandRunner.h"
+#include "platform/Hal.h"
 #include "platform/Root.h"
 #include "platform/SystemBus.h"
 #include "shell/CBackLight.h"
@@ -39,9 +40,6 @@ constexpr LAN_INDEX kModelMismatch = LAN_INDEX(158);  // "Warning: software and 
 constexpr int kModelMismatchMs = 36'000'000;
 constexpr const char* kBootFont = "/SIMSUN.TTC";
 constexpr const char* kFontDir = "/usr/lib/fonts/";
-constexpr const char* kHalService = "org.freedesktop.Hal";
-constexpr const char* kHalManager = "/org/freedesktop/Hal/Manager";
-constexpr const char* kHalManagerIface = "org.freedesktop.Hal.Manager";
 
 }  // namespace
 
@@ -70,12 +68,13 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
     LanCarrier = 0;
     LanIPLock = 0;
 
-    auto* hal = new QDBusInterface(kHalService, kHalManager, kHalManagerIface, SystemBus::Connection(), this);
+    auto* hal = new QDBusInterface(Hal::kService, Hal::kManager, Hal::kManagerIface, SystemBus::Connection(), this);
     if (!hal->isValid()) qDebug() << "not find QDBusInterface！" << hal->connection().lastError().message();
     // D-Bus signals arrive through the event loop, so both slots run queued.
-    hal->connection().connect(kHalService, kHalManager, kHalManagerIface, "DeviceAdded", this,
+    // Bound to the service name: only the owner of the HAL name is heard.
+    hal->connection().connect(Hal::kService, Hal::kManager, Hal::kManagerIface, "DeviceAdded", this,
                               SLOT(slotDeviceAdded(QString)));
-    hal->connection().connect(kHalService, kHalManager, kHalManagerIface, "DeviceRemoved", this,
+    hal->connection().connect(Hal::kService, Hal::kManager, Hal::kManagerIface, "DeviceRemoved", this,
                               SLOT(slotDeviceRemoved(QString)));
 
     CWaveGreate::Init();
@@ -160,10 +159,11 @@ CSG::~CSG() {
     if (CSysParam::MainUI() == this) CSysParam::SetMainUI(nullptr);
     if (CMessageBox::Parent == this) CMessageBox::SetParent(nullptr);
     if (CProgressBar::Parent == this) CProgressBar::SetParent(nullptr);
-    // The help pop-up and the utility menu are child widgets: Qt frees them
-    // with the window.
+    // The help pop-up and the utility and storage menus are child widgets:
+    // Qt frees them with the window.
     SysParam.pHelp = nullptr;
     SysParam.pUtility = nullptr;
+    SysParam.pStorage = nullptr;
 }
 
 bool CSG::IsMatchModels() { return QFileInfo::exists(Root::Path(QString(Bandwidth.DevPath))); }

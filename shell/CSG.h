@@ -138,6 +138,9 @@ private:
     // The counter, digital, storage, utility, help and user panels.
     void InstantiationPanels();
     void LockWinHeld(int type, int time);
+    // The first tick's disk: the storage menu's drive list, then its update offer.
+    QString FindUsbDisk();
+    void OfferDiskUpdate();
     // The housekeeping tick: the USB device port.
     void SwitchUsbPort();
     // The remote transports, made and ended as the port's mode says.

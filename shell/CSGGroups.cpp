@@ -30,15 +30,12 @@
 #include "functions/sweep/CBurstNCyc.h"
 #include "functions/sweep/CSweep.h"
 #include "functions/user/CUser.h"
+#include "shell/CStorage.h"
 #include "shell/CUtility.h"
 
 namespace {
 
 using MakeGroup = CGroupParam* (*)(CH_Num ch, const _MenuTEXT* text);
-
-// A group whose own class is not built yet: its channel, title and slot,
-// with the default operations.
-CGroupParam* Placeholder(CH_Num ch, const _MenuTEXT* text) { return new CGroupParam(ch, text, nullptr); }
 
 template <class Group>
 CGroupParam* Make(CH_Num ch, const _MenuTEXT* text) {
@@ -109,7 +106,7 @@ void CSG::InstantiationParam(CH_Num ch) {
 void CSG::InstantiationPanels() {
     SysParam.pCounter = new CCounter(CH_COUNTER, Text(3), nullptr);
     SysParam.pDigital = new CDigital(CH_DIGITAL, Text(4), nullptr);
-    SysParam.pStorage = Placeholder(CH_SYSTEM, Text(5));  // CStorage
+    SysParam.pStorage = new CStorage(this, CH_SYSTEM, Text(5));
     SysParam.pUtility = new CUtility(this, CH_SYSTEM, Text(6), nullptr);
     SysParam.pHelp = new CHelp(this, CH_SYSTEM, Text(7));
     SysParam.pUser = new CUser(CH_SYSTEM, Text(8), nullptr);

@@ -39,9 +39,6 @@ bool IsFileWaveMode(CSysParam::CHParam& c) {
     return false;
 }
 
-// The storage menu's disk search: none yet.
-QString FindUsbDisk() { return QString(); }
-
 }  // namespace
 
 int GetLanSate() {
@@ -75,6 +72,8 @@ void CSG::SysTimer_Slots() {
         LoadARB(CH1);
         LoadARB(CH2);
         SysTimer.Start(kTickMs);
+        // Its box may wait for minutes: the ticks go on meanwhile.
+        OfferDiskUpdate();
     }
     const int64_t now = int64_t(clock_tick());
 

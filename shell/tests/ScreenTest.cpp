@@ -63,7 +63,9 @@ TEST_F(PanelTest, AScreenshotOnADiskGoesToItsFolder) {
 }
 
 TEST_F(PanelTest, AScreenshotThatCannotBeSavedIsNotAnnounced) {
-    // A file where the store's folder should be.
+    // A file where the store's folder should be (the first tick's drive list
+    // made the folder).
+    QDir(board.root.file("/media/mmcblk0p3/UserStorted")).removeRecursively();
     board.root.write("/media/mmcblk0p3/UserStorted", "not a folder");
     const QString message = ui->TopMsg;
     const int64_t deadline = ui->TopMsgTimeOut;
