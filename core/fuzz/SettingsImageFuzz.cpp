@@ -1,7 +1,11 @@
 // Settings images from outside: a refused image changes nothing; an accepted
 // one passes the field checks, is taken as it is, and saves and loads back
 // equal. An input of one byte 1 and an image is sealed first (magic and check
-// word set), so the field checks see images the check word would not let by.
+// word set), so the field checks see images the check word would not let by;
+// one byte 2 and an image also gets the running build's stamp. The same bytes
+// then go the ".set" road, as a file on a disk: loaded only when the image
+// road with the build check takes them too, and refused without a change.
+#include "core/CSetParam.h"
 #include "core/HWinfoCheck.h"
 #include "core/HWinfoStore.h"
 #include "platform/RegularFile.h"
@@ -16,6 +20,7 @@
 namespace {
 
 const char* kSavePath = "/home/root/fuzz.set";
+const char* kDiskPath = "/home/root/disk.set";
 
 void SetUpOnce() {
     static bool done = [] {
@@ -34,18 +39,47 @@ void Check(bool ok) {
     if (!ok) __builtin_trap();
 }
 
+void WriteRaw(const char* boardPath, const std::string& bytes) {
+    FILE* f = std::fopen(Root::Path(boardPath).c_str(), "wb");
+    if (!f) std::abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// The ".set" road of the storage menu and the user keys.
+void SetFileRoad(const std::string& image) {
+    WriteRaw(kDiskPath, image);
+    PreSetHWI();
+    const HWinfoRecord before = HWinfo;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(image.data());
+    if (!LoadSysParam(kDiskPath)) {
+        Check(std::memcmp(&HWinfo, &before, kHWinfoSize) == 0);
+        PreSetHWI();
+        Check(!LoadSysParamData(bytes, int(image.size()), true));
+        return;
+    }
+    Check(image.size() == size_t(kHWinfoSize));
+    Check(std::memcmp(&HWinfo, bytes, kHWinfoSize) == 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetUpOnce();
     std::string image(reinterpret_cast<const char*>(data), size);
-    if (size == size_t(kHWinfoSize) + 1 && data[0] == 1) {
+    if (size == size_t(kHWinfoSize) + 1 && (data[0] == 1 || data[0] == 2)) {
         image.erase(0, 1);
         std::memcpy(&image[4], kHWinfoMagic, sizeof kHWinfoMagic);
+        if (data[0] == 2) {
+            auto* r = reinterpret_cast<HWinfoRecord*>(&image[0]);
+            std::memset(r->BuildStamp, 0, sizeof r->BuildStamp);
+            std::strncpy(r->BuildStamp, CSetParam::ReadSoftDate(), sizeof r->BuildStamp - 1);
+        }
         const uint32_t word = HWinfoCheckWord(reinterpret_cast<const unsigned char*>(image.data()));
         std::memcpy(&image[0], &word, sizeof word);
     }
     if (image.size() > size_t(kHWinfoSize) + 1) image.resize(kHWinfoSize + 1);
+    SetFileRoad(image);
 
     PreSetHWI();
     const HWinfoRecord before = HWinfo;
