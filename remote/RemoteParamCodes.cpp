@@ -15,6 +15,7 @@
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "core/HWinfo.h"
+#include "functions/mod/CPnCodeStr.h"
 
 #include <climits>
 #include <cmath>
@@ -265,7 +266,13 @@ bool SetEntry(CParam* e, double v) {
         return true;
     }
     // Choices and selectors: a position outside the list is refused.
-    const int pos = Truncated(v);
+    int pos = Truncated(v);
+    if (dynamic_cast<CPnCodeStr*>(e)) {
+        // Its positions are those of the codes it offers, in the one list the field indexes.
+        constexpr int offered = int(sizeof CPnCodeStr::kOffered / sizeof CPnCodeStr::kOffered[0]);
+        if (pos < 0 || pos >= offered) return false;
+        pos = CPnCodeStr::kOffered[pos];
+    }
     if (pos < 0 || pos >= e->Size()) return false;
     if (dynamic_cast<CParamStr*>(e))
         e->SetValue(pos);

@@ -100,6 +100,20 @@ TEST_F(RemoteLinkTest, AnUploadedPatternGoesToTheDigitalPanelsLoader) {
     EXPECT_FALSE(host.LoadDArbData(bad, "q.ddf")) << "a pattern whose CRC is wrong";
 }
 
+// The BPSK Data Source offers PN7, PN9, PN15 and PN21 at its positions 0-3;
+// the field holds their places in the one eight-code list.
+TEST_F(RemoteLinkTest, PskDataSourcePositionsAreThoseOfTheFourCodesOffered) {
+    const struct {
+        double position;
+        int state, field, read;
+    } cases[] = {{2, 0, 3, 15}, {3, 0, 5, 21}, {0, 0, 0, 7}, {4, -98, 0, 7}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PcLinkState(Lan(PcLinkFrame(CMD_WRITE, 0, 0x8109, Double(c.position)))), c.state) << c.position;
+        EXPECT_EQ(ChRecord(CH1).PnCode, c.field) << c.position;
+        EXPECT_EQ(DoubleAt(Lan(PcLinkFrame(CMD_READ, 0, 0x8109)), 10), c.read) << c.position;
+    }
+}
+
 TEST_F(RemoteLinkTest, ARefusedCodeChangesNothing) {
     const double before = ChRecord(CH1).Frequency;
     const QByteArray answer = Lan(PcLinkFrame(CMD_WRITE, 0, 0x8008, Double(12)));
