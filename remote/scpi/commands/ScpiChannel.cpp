@@ -194,16 +194,6 @@ void WriteEntries(scpi_t* context, int ch, std::initializer_list<RemoteParamCode
     });
 }
 
-const char* KeywordOf(const scpi_choice_def_t* table, int32_t tag) {
-    for (; table->name; ++table)
-        if (table->tag == tag) return table->name;
-    return "";
-}
-scpi_result_t ResultKeyword(scpi_t* context, const scpi_choice_def_t* table, int32_t tag) {
-    const char* k = KeywordOf(table, tag);
-    SCPI_ResultCharacters(context, k, std::strlen(k));
-    return SCPI_RES_OK;
-}
 
 // A number whose unit is none or the wanted one.
 bool ReadNumber(scpi_t* context, int unit, double* value, int* gotUnit = nullptr, int refusals = 1) {
@@ -280,7 +270,7 @@ scpi_result_t QueryRow(scpi_t* context) {
         // The table's last tag stands for anything above it.
         int32_t last = 0;
         for (const scpi_choice_def_t* c = r->choices; c->name; ++c) last = std::max(last, c->tag);
-        return ResultKeyword(context, r->choices, std::clamp(GetAt<int32_t>(ch, r->field), 0, last));
+        return ScpiResultKeyword(context, r->choices, std::clamp(GetAt<int32_t>(ch, r->field), 0, last));
     }
     case Kind::Int: SCPI_ResultInt(context, GetAt<int32_t>(ch, r->field)); return SCPI_RES_OK;
     case Kind::Number:
@@ -343,7 +333,7 @@ scpi_result_t SCPI_SetChAmpUnit(scpi_t* context) {
 scpi_result_t SCPI_GetChAmpUnit(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    return ResultKeyword(context, AmpUnit_source, std::clamp(GetAt<int32_t>(ch, F(AmpUnit)), 0, 2));
+    return ScpiResultKeyword(context, AmpUnit_source, std::clamp(GetAt<int32_t>(ch, F(AmpUnit)), 0, 2));
 }
 
 scpi_result_t SCPI_SetChBasePERiod(scpi_t* context) {
@@ -523,7 +513,7 @@ scpi_result_t SCPI_GetChMode(scpi_t* context) {
         const CH_Num c = CH_Num(ch);
         return CSysParam::IsMod(c) ? 1 : CSysParam::IsSweep(c) ? 2 : CSysParam::IsBurst(c) ? 3 : 0;
     }, 0);
-    return ResultKeyword(context, ChoiceMode, mode);
+    return ScpiResultKeyword(context, ChoiceMode, mode);
 }
 
 scpi_result_t SCPI_SetChModType(scpi_t* context) {
@@ -541,7 +531,7 @@ scpi_result_t SCPI_SetChModType(scpi_t* context) {
 scpi_result_t SCPI_GetChModType(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    return ResultKeyword(context, ChoiceModType, std::clamp(GetAt<int32_t>(ch, F(ModType)), 0, 11));
+    return ScpiResultKeyword(context, ChoiceModType, std::clamp(GetAt<int32_t>(ch, F(ModType)), 0, 11));
 }
 
 scpi_result_t SCPI_SetChModSource(scpi_t* context) {
@@ -558,7 +548,7 @@ scpi_result_t SCPI_SetChModSource(scpi_t* context) {
 scpi_result_t SCPI_GetChModSource(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    return ResultKeyword(context, ChoiceSource, GetAt<int32_t>(ch, F(Source)) == 1 ? 1 : 0);
+    return ScpiResultKeyword(context, ChoiceSource, GetAt<int32_t>(ch, F(Source)) == 1 ? 1 : 0);
 }
 
 // PSK phases 1-3 by the second suffix.
@@ -630,8 +620,8 @@ scpi_result_t SCPI_GetChPskPnCode(scpi_t* context) {
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     const int position = std::clamp(GetAt<int32_t>(ch, F(PnCode)), 0, 7);
     const int* offered = std::find(std::begin(CPnCodeStr::kOffered), std::end(CPnCodeStr::kOffered), position);
-    if (offered == std::end(CPnCodeStr::kOffered)) return ResultKeyword(context, ChoiceQAMPNCode, position);
-    return ResultKeyword(context, ChoiceXPSKPNCode, int32_t(offered - std::begin(CPnCodeStr::kOffered)));
+    if (offered == std::end(CPnCodeStr::kOffered)) return ScpiResultKeyword(context, ChoiceQAMPNCode, position);
+    return ScpiResultKeyword(context, ChoiceXPSKPNCode, int32_t(offered - std::begin(CPnCodeStr::kOffered)));
 }
 
 // Both TRIGger patterns: a manual trigger while the sweep source is Manual.
@@ -715,7 +705,7 @@ scpi_result_t SCPI_GetChArbFile(scpi_t* context) {
     int32_t from = 2;
     for (int32_t i = 0; i < 2; ++i)
         if (path.startsWith(kArbFolders[i])) from = i;
-    const QByteArray text = (QString(KeywordOf(ChoiceArbFrom, from)) + ",\"" +
+    const QByteArray text = (QString(ScpiKeywordOf(ChoiceArbFrom, from)) + ",\"" +
                              path.mid(path.lastIndexOf('/') + 1) + '"').toLocal8Bit();
     SCPI_ResultCharacters(context, text.constData(), size_t(text.size()));
     return SCPI_RES_OK;

@@ -155,6 +155,18 @@ const char* SCPI_ErrorTranslate(int16_t code) {
     return "Unknown error";
 }
 
+const char* ScpiKeywordOf(const scpi_choice_def_t* table, int32_t tag) {
+    for (; table->name; ++table)
+        if (table->tag == tag) return table->name;
+    return "";
+}
+
+scpi_result_t ScpiResultKeyword(scpi_t* context, const scpi_choice_def_t* table, int32_t tag) {
+    const char* k = ScpiKeywordOf(table, tag);
+    SCPI_ResultCharacters(context, k, std::strlen(k));
+    return SCPI_RES_OK;
+}
+
 int getCh(scpi_t* context, int* ch) {
     int32_t suffix = 1;
     if (!SCPI_CommandNumbers(context, &suffix, 1, 1)) {

@@ -40,6 +40,11 @@ const char* SCPI_ErrorTranslate(int16_t code);
 // 1 or 2; else -108 queued and -1.
 int getCh(scpi_t* context, int* ch);
 
+// The long-form keyword of a choice table's tag (empty for none), and the
+// reply of it.
+const char* ScpiKeywordOf(const scpi_choice_def_t* table, int32_t tag);
+scpi_result_t ScpiResultKeyword(scpi_t* context, const scpi_choice_def_t* table, int32_t tag);
+
 // Family tables, in table order; each ends without a null row.
 const std::vector<scpi_command_t>& ScpiSystemRows();
 const std::vector<scpi_command_t>& ScpiChannelRows();

@@ -207,11 +207,6 @@ scpi_result_t SCPI_GetDigitalParity(scpi_t* context) {
 
 CDigital* Panel() { return GuiThread::Call([] { return SysParam.pDigital; }, static_cast<CDigital*>(nullptr)); }
 
-scpi_result_t ResultKeyword(scpi_t* context, const scpi_choice_def_t* table, int32_t tag) {
-    for (; table->name; ++table)
-        if (table->tag == tag) SCPI_ResultCharacters(context, table->name, std::strlen(table->name));
-    return SCPI_RES_OK;
-}
 
 scpi_result_t SCPI_SetDigitalType(scpi_t* context) {
     int32_t tag = 0;
@@ -223,7 +218,7 @@ scpi_result_t SCPI_SetDigitalType(scpi_t* context) {
 }
 
 scpi_result_t SCPI_GetDigitalType(scpi_t* context) {
-    return ResultKeyword(context, digital_type, std::clamp(Get(&HWinfoRecord::DigitalType), 0, 3));
+    return ScpiResultKeyword(context, digital_type, std::clamp(Get(&HWinfoRecord::DigitalType), 0, 3));
 }
 
 scpi_result_t SCPI_SetDigitalFormat(scpi_t* context) {
@@ -245,7 +240,7 @@ scpi_result_t SCPI_SetDigitalFormat(scpi_t* context) {
 scpi_result_t SCPI_GetDigitalFormat(scpi_t* context) {
     CDigital* panel = Panel();
     if (!panel) return SCPI_RES_ERR;
-    return ResultKeyword(context, digital_format, GuiThread::Call([panel] {
+    return ScpiResultKeyword(context, digital_format, GuiThread::Call([panel] {
         return std::clamp(panel->dataFormat, 0, 2);
     }, 0));
 }

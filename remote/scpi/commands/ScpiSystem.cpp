@@ -42,18 +42,6 @@ const scpi_choice_def_t ChoiceNumFormat[] = {{"COMMa", 0}, {"SPACe", 1}, {nullpt
 const scpi_choice_def_t ChoiceSleepTime[] = {
     {"CLOSe", 0}, {"5MIN", 1}, {"15MIN", 2}, {"30MIN", 3}, {"60MIN", 4}, {nullptr, 0}};
 
-// The long-form keyword of a tag, empty for none.
-const char* KeywordOf(const scpi_choice_def_t* table, int32_t tag) {
-    for (; table->name; ++table)
-        if (table->tag == tag) return table->name;
-    return "";
-}
-
-scpi_result_t ResultKeyword(scpi_t* context, const scpi_choice_def_t* table, int32_t tag) {
-    const char* k = KeywordOf(table, tag);
-    SCPI_ResultCharacters(context, k, std::strlen(k));
-    return SCPI_RES_OK;
-}
 
 scpi_result_t ResultText(scpi_t* context, const QByteArray& text) {
     SCPI_ResultCharacters(context, text.constData(), size_t(text.size()));
@@ -161,11 +149,11 @@ scpi_result_t SCPI_Config(scpi_t*) {
     return SCPI_RES_OK;
 }
 
-scpi_result_t SCPI_PhaseModeQ(scpi_t* context) { return ResultKeyword(context, ChoicePhaseMode, 1); }
+scpi_result_t SCPI_PhaseModeQ(scpi_t* context) { return ScpiResultKeyword(context, ChoicePhaseMode, 1); }
 scpi_result_t SCPI_PhaseMode(scpi_t*) { return SCPI_RES_ERR; }
 
 scpi_result_t SCPI_LanguageQ(scpi_t* context) {
-    return ResultKeyword(context, ChoiceLanguage, std::clamp(GetField(&HWinfoRecord::Language), 0, 3));
+    return ScpiResultKeyword(context, ChoiceLanguage, std::clamp(GetField(&HWinfoRecord::Language), 0, 3));
 }
 
 scpi_result_t SCPI_Language(scpi_t* context) {
@@ -185,7 +173,7 @@ scpi_result_t SCPI_Language(scpi_t* context) {
 
 scpi_result_t SCPI_NumFormatQ(scpi_t* context) {
     const int32_t v = GetField(&HWinfoRecord::Separator);
-    return ResultKeyword(context, ChoiceNumFormat, v == 1 ? 1 : 0);
+    return ScpiResultKeyword(context, ChoiceNumFormat, v == 1 ? 1 : 0);
 }
 
 // A keyword of the table into an int field.
@@ -233,7 +221,7 @@ scpi_result_t SCPI_Brightness(scpi_t* context) {
 }
 
 scpi_result_t SCPI_SleepTimeQ(scpi_t* context) {
-    return ResultKeyword(context, ChoiceSleepTime, GetField(&HWinfoRecord::ScreenSaver));
+    return ScpiResultKeyword(context, ChoiceSleepTime, GetField(&HWinfoRecord::ScreenSaver));
 }
 
 scpi_result_t SCPI_SleepTime(scpi_t* context) {
