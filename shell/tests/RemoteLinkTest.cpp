@@ -261,6 +261,17 @@ TEST_F(ScpiWindowTest, DigitalRowsWorkThroughThePanel) {
     EXPECT_TRUE(WrittenIn(board, {FpgaReg::DigitalData}));
     const std::string reply = Send("DIG:DAT?\n");
     EXPECT_EQ(reply, "#41024" + data.substr(0, 1024) + "\r\n");
+
+    // With the output on and the SPI type in manual mode, one send.
+    EXPECT_EQ(Send("DIG ON\n"), "");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Send("DIG?\n"), "1\r\n");
+    HWinfo.SpiSendMode = 1;
+    ScpiClearErrors();
+    board.sim().ClearLog();
+    EXPECT_EQ(Send("DIG:TRIG\n"), "");
+    EXPECT_TRUE(ScpiErrors().empty());
+    EXPECT_TRUE(WrittenIn(board, {FpgaReg::SpiSend}));
 }
 
 // The port goes to the PC link and back twice, the second time while a
