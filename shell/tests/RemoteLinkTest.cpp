@@ -41,13 +41,15 @@ QByteArray KeyFrame(int key, const char* text, int size = 64) {
     return PcLinkFrame(CMD_KEY, 0, 0, data, size);
 }
 
-bool WrittenIn(SimBoard& board, std::initializer_list<unsigned> regs) {
+// A write of one of the registers on that FPGA (-1: either).
+bool WrittenIn(SimBoard& board, std::initializer_list<unsigned> regs, int fpga = 0) {
     for (const SimFpga::Access& a : board.sim().Log())
         for (unsigned r : regs)
-            if (a.op == SimFpga::WriteOp && a.fpga == 0 && a.reg == r) return true;
+            if (a.op == SimFpga::WriteOp && (fpga < 0 || a.fpga == fpga) && a.reg == r) return true;
     return false;
 }
 bool FrequencyWrittenIn(SimBoard& board) { return WrittenIn(board, {FpgaReg::Fre}); }
+
 
 class RemoteLinkTest : public WindowTest {
 protected:
@@ -220,8 +222,11 @@ TEST_F(ScpiWindowTest, EntryRowsReachTheGroupsAndTheFpga) {
     EXPECT_EQ(ChRecord(CH2).HarmType, 3);
     EXPECT_EQ(ChRecord(CH2).HarmUserMask, 0x2800);
     EXPECT_EQ(Send("CHAN2:MOD:RAT 2kHZ;RAT?\n"), "2.000000e+03 \r\n");
+    EXPECT_EQ(Send("CHAN2:MOD:TYP BPSK\n"), "");
+    board.sim().ClearLog();
     EXPECT_EQ(Send("CHAN2:PSK:PNC PN21;PNC?\n"), "PN21\r\n");
     EXPECT_EQ(ChRecord(CH2).PnCode, 5) << "PN21's place in the one eight-code list";
+    EXPECT_TRUE(WrittenIn(board, {FpgaReg::PnSel}, -1)) << "the entry took it and the refresh sent it";
     EXPECT_EQ(HWinfo.TopCh, CH2);
 
     EXPECT_EQ(Send("CHAN1:TRIG:SOUR MAN;SOUR?\n"), "MANual\r\n");

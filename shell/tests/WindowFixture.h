@@ -43,6 +43,10 @@ protected:
     }
     void Stop() {
         ui.reset();
+        // The window took its panels (Qt children) with it: a panel left
+        // open or its item in focus must not reach the next window.
+        CSysParam::SetActiveMenu(nullptr);
+        CParam::ActiveParam = nullptr;
         KeepStartupObjects();
     }
     // A settings record saved as the program saves it, with one change.

@@ -608,9 +608,9 @@ scpi_result_t SCPI_SetChPskPnCode(scpi_t* context) {
     int32_t tag = 0;
     if (!SCPI_ParamChoice(context, ChoiceXPSKPNCode, &tag, true)) return Missing(context);
     if (tag < 0 || tag > 3) return Refuse(context);
-    const int position = CPnCodeStr::kOffered[tag];
-    WriteEntries(context, ch, {{kBpsk, F(PnCode), double(position)}},
-                 [&] { SetAt<int32_t>(ch, F(PnCode), position); });
+    // The entry takes its own position; the field holds the code's place in the whole list.
+    WriteEntries(context, ch, {{kBpsk, F(PnCode), double(tag)}},
+                 [&] { SetAt<int32_t>(ch, F(PnCode), CPnCodeStr::kOffered[tag]); });
     return SCPI_RES_OK;
 }
 
