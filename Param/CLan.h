@@ -1,6 +1,9 @@
 #pragma once
 #include "Param/RunInfo.h"
 
+#include <qcontainerfwd.h>
+
+class QFileInfo;
 class QString;
 
 // The text store: one pool of zero-terminated UTF-8 texts of the current
@@ -88,6 +91,9 @@ public:
                         int usedSize);
     // Reads and checks a pack into pool and map; true when the pack was taken.
     static bool LoadLPK(const QString& path, const char** map, int count, char* pool, int capacity);
+    // The packs of "/home/Language/" by name with case ignored: the position
+    // in this list is the language setting's value.
+    static QList<QFileInfo> PackFiles();
     // Builds the store: writes the built-in packs first when asked, then loads
     // the pack the language setting selects, else a built-in table.
     void InitLanguage(bool writePacks);

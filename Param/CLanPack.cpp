@@ -1,5 +1,6 @@
 // Language packs and the built-in tables: writing, checking and loading.
 #include "Param/CLan.h"
+#include "Param/CMyFileList.h"
 #include "Param/LangTable.h"
 #include "Param/LpkHead.h"
 #include "core/CRC.h"
@@ -61,10 +62,11 @@ bool SlotsInside(const LPK_HEAD& head, const char* pool, int n) {
     return true;
 }
 
-// Pack file names of the folder, sorted by name with case ignored.
+// Pack file names of the folder, as the language choice lists them.
 QStringList ListPacks() {
-    return QDir(Root::Path(QString(kPackFolder)))
-        .entryList({"*.lpk"}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    QStringList names;
+    for (const QFileInfo& pack : CLan::PackFiles()) names << pack.fileName();
+    return names;
 }
 
 void Build(CLan& lan, const LangTable::BuiltIn& table) {
@@ -90,6 +92,12 @@ bool HandedToGuiThread(std::function<void()> build) {
 int LanguageSetting() { return HWinfo.Language; }
 
 }  // namespace
+
+QList<QFileInfo> CLan::PackFiles() {
+    QList<QFileInfo> packs;
+    CMyFileList(kPackFolder, "*.lpk", packs, 1, QDir::Files);
+    return packs;
+}
 
 void CLan::MakeLPKEnglish() { Build(*this, LangTable::English); }
 void CLan::MakeLPKChinese() { Build(*this, LangTable::ChineseSimplified); }

@@ -1,15 +1,11 @@
 #include "shell/CLanguage.h"
 
-#include "Param/CMyFileList.h"
-
 #include <QFileInfo>
 #include <QList>
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-constexpr const char* kPackFolder = "/home/Language/";
 
 // The built-in texts' language, offered when no pack is found.
 const char* pLanguages = "English";
@@ -27,8 +23,7 @@ int Utf8Prefix(const QByteArray& text, int max) {
 CLanguage::CLanguage(CH_Num ch, const _MenuTEXT* text, int& language) : CParamStr(ch, text, language) {
     std::memset(m_names, 0, sizeof m_names);
     std::fill(std::begin(m_texts), std::end(m_texts), nullptr);
-    QList<QFileInfo> packs;
-    CMyFileList(kPackFolder, "*.lpk", packs, 1, QDir::Files);
+    const QList<QFileInfo> packs = CLan::PackFiles();
     if (packs.isEmpty()) {
         AddEntry(StrMM(&pLanguages, 0));
         return;

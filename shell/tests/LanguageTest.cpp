@@ -114,6 +114,26 @@ TEST_F(LanguageTest, WithoutPacksOnlyTheBuiltInEnglish) {
     EXPECT_TRUE(Packs().isEmpty()) << "no reload, which would write the English pack again";
 }
 
+// A link out of the folder is no pack: the choice and the text store list
+// the same packs, so a choice loads the pack it names.
+TEST_F(LanguageTest, ALinkOutOfTheFolderIsNeitherOfferedNorLoaded) {
+    root.write("/home/outside.lpk", root.read(QString(kFolder) + "한국어.lpk"));
+    ASSERT_TRUE(QFile::link(root.file("/home/outside.lpk"), root.file(QString(kFolder) + "Aaa.lpk")));
+    auto item = Make();
+    EXPECT_EQ(Names(*item), (QStringList{"English", "简体中文", "繁體中文", "한국어"}));
+    pick = 1;
+    item->Onkey(KEY_F1, 1);
+    ASSERT_EQ(HWinfo.Language, 1);
+    const QString chinese = Message();
+    EXPECT_NE(chinese, "Message");
+    pick = 0;
+    item->Onkey(KEY_F1, 1);
+    EXPECT_EQ(Message(), "Message");
+    HWinfo.Language = 1;
+    CLan().InitLanguage(false);
+    EXPECT_EQ(Message(), chinese);
+}
+
 // At most 20 packs; names are cut to the room left in the name buffer,
 // never in the middle of a character, and always terminated.
 TEST_F(LanguageTest, ManyLongNamesStayInsideTheNameBuffer) {
