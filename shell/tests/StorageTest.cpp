@@ -3,6 +3,7 @@
 // the first disk, and what a hostile disk or a corrupted file may not do.
 #include "core/HWinfoStore.h"
 #include "Param/CNullButton.h"
+#include "Param/CParamStr.h"
 #include "functions/digital/CDigital.h"
 #include "shell/tests/StorageFixture.h"
 #include "testsupport/DdfImage.h"
@@ -184,6 +185,39 @@ TEST_F(StorageTest, SaveWritesIntoTheRootOrTheCursorFilesFolderAndRefusesNamesLe
     EXPECT_EQ(board.root.read("/outside.set"), "outside");
     EXPECT_FALSE(QFileInfo(board.root.file(Store("first.set"))).isSymLink());
     EXPECT_EQ(board.root.read(Store("first.set")), Image());
+}
+
+QByteArray Bsv(int points) {
+    QByteArray out = "[HEAD]: test\r\n[DATA]:" + QByteArray::number(points) + "\r\n";
+    for (int i = 0; i < points; ++i) {
+        const short v = short(i * 37 % 4000 - 2000);
+        out.append(reinterpret_cast<const char*>(&v), 2);
+    }
+    return out;
+}
+
+TEST_F(StorageTest, BrowserPicksTheKindAndLoadPutsAWaveOnTheTopChannel) {
+    Put(Store("w.bsv"), Bsv(3000));
+    Put(Store("s.set"), Image());
+    Open();
+    const auto saved = CParamStr::PopListOpener;
+    CParamStr::PopListOpener = [](QWidget*, int, int, QVector<CMyStr*>&) { return int(STORAGE_SET); };
+    Key(KEY_KNOB_DOWN);
+    Key(KEY_OK);
+    Key(KEY_F1);
+    CParamStr::PopListOpener = saved;
+    EXPECT_EQ(SysParam.StorageKind, STORAGE_SET);
+    EXPECT_EQ(Listed(), QStringList{Store("s.set")});
+    EXPECT_TRUE(Storage()->Selection().isEmpty()) << "Browser clears the selection";
+    EXPECT_EQ(Storage()->Cursor(), 0);
+
+    SysParam.StorageKind = STORAGE_BSV;
+    Open();
+    EXPECT_EQ(Key(KEY_F3), RUN_OK);
+    EXPECT_EQ(HWinfo.Ch[0].BaseWave, WAVE_ARB);
+    EXPECT_EQ(HWinfo.Ch[0].WorkMode, WORK_CONTINUOUS);
+    EXPECT_EQ(SysParam.GetArbLen(CH1), 3000);
+    EXPECT_EQ(CSysParam::GetTopMenu(), SysParam[0][SLOT_ARB]);
 }
 
 TEST_F(StorageTest, LoadTakesAGoodSettingsFileAndAPatternThroughTheirCheckers) {
