@@ -28,8 +28,10 @@ void SetUpOnce() {
         if (!mkdtemp(dir)) std::abort();
         setenv("WAVEGEN_ROOT", dir, 1);
         Root::Reload();
-        // The save creates only the last folder of its path.
+        // The save creates only the last folder of its path; the disk file
+        // is written into it before.
         mkdir(Root::Path("/home").c_str(), 0755);
+        mkdir(Root::Path("/home/root").c_str(), 0755);
         return true;
     }();
     (void)done;
