@@ -142,10 +142,7 @@ CUtility::~CUtility() {
 
 CParam* CUtility::IpRow() const { return m_ipRow; }
 
-void CUtility::init() {
-    show();
-    raise();
-}
+void CUtility::init() { show(); }
 
 void CUtility::release() { hide(); }
 
