@@ -139,6 +139,10 @@ TEST_F(ScpiChannelTest, ArbitraryWavesAreFoundByNameBelowTheirFolder) {
     EXPECT_EQ(SysParam.GetArbFileInfo(CH1).filePath(), "/home/ArbWaveLib/a/wave.bsv");
     EXPECT_EQ(Send("CHAN1:BAS:ARB?\n"), "INTernal,\"wave.bsv\"\r\n");
     EXPECT_EQ(Send("CHAN2:MOD:ARB?\n"), "INTernal,\"wave.bsv\"\r\n");
+    // A name of more bytes than characters comes back whole.
+    board_.root.write(QString::fromUtf8("/media/mmcblk0p3/UserStorted/w\u00e4ve.bsv"), "u");
+    EXPECT_EQ(Send("CHAN2:BAS:ARB USER,\"w\xc3\xa4ve.bsv\"\n"), "");
+    EXPECT_EQ(Send("CHAN2:BAS:ARB?\n"), "USER,\"w\xc3\xa4ve.bsv\"\r\n");
     SysParam.GetArbFileInfo(CH2) = QFileInfo("/media/sda1/x/ext.bsv");
     EXPECT_EQ(Send("CHAN2:BAS:ARB?\n"), "EXTernal,\"ext.bsv\"\r\n");
     SysParam.GetArbFileInfo(CH1) = QFileInfo();
