@@ -71,4 +71,15 @@ bool ShownSmall(CH_Num panel) {
     return CSysParam::ChState(panel) && !(topCh >= CH_COUNTER && topCh != panel);
 }
 
+void Paint(bool top, unsigned char& form, const std::function<void()>& layOut, const std::function<void()>& full,
+           const std::function<void()>& small) {
+    const unsigned char want = top ? 1 : 0;
+    if (form != want) layOut();
+    if (top)
+        full();
+    else
+        small();
+    form = want;
+}
+
 }  // namespace PanelLayout

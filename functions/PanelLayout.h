@@ -2,6 +2,7 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <functional>
 
 #include "core/CH_Num.h"
 
@@ -37,6 +38,12 @@ Rects Apply(QWidget& panel, const CImgLocation& tab, bool full, const char* name
 // Whether the small form of a bottom panel shows while another menu is on
 // top: its output is on and no other bottom panel has the top.
 bool ShownSmall(CH_Num panel);
+
+// Paints a panel in its full form while it is the top menu and in its small
+// form otherwise; form (1 full, 0 small) remembers the last one, and a change
+// lays the panel out again first.
+void Paint(bool top, unsigned char& form, const std::function<void()>& layOut, const std::function<void()>& full,
+           const std::function<void()>& small);
 
 // The small layout's three texts, left edges 90, 340 and 520.
 void DrawColumns(QWidget& panel, const QString& first, const QString& second, const QString& third);

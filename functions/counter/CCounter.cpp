@@ -157,15 +157,8 @@ void CCounter::InitShow() {
 void CCounter::paintEvent(QPaintEvent*) { DisplayParam(); }
 
 void CCounter::DisplayParam() {
-    if (CSysParam::IsTopMenu(this)) {
-        if (m_actSate != 1) InitShow();
-        DisplayActiveParam();
-        m_actSate = 1;
-    } else {
-        if (m_actSate != 0) InitShow();
-        DisplayNorParam();
-        m_actSate = 0;
-    }
+    PanelLayout::Paint(CSysParam::IsTopMenu(this), m_actSate, [this] { InitShow(); }, [this] { DisplayActiveParam(); },
+                       [this] { DisplayNorParam(); });
 }
 
 void CCounter::DisplayOneParam(QPainter& p, QRect& cell, CParam* item, bool selected) {

@@ -80,15 +80,8 @@ void CDigital::InitShow() {
 void CDigital::paintEvent(QPaintEvent*) { DisplayParam(); }
 
 void CDigital::DisplayParam() {
-    if (CSysParam::IsTopMenu(this)) {
-        if (m_actSate != 1) InitShow();
-        DisplayActiveParam();
-        m_actSate = 1;
-    } else {
-        if (m_actSate != 0) InitShow();
-        DisplayNorParam();
-        m_actSate = 0;
-    }
+    PanelLayout::Paint(CSysParam::IsTopMenu(this), m_actSate, [this] { InitShow(); }, [this] { DisplayActiveParam(); },
+                       [this] { DisplayNorParam(); });
 }
 
 void CDigital::DisplayActiveParam() {
