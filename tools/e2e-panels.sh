@@ -71,17 +71,7 @@ ctl log clear >/dev/null
 sleep 2.2
 [ -z "$(accesses R 517)" ] || fail "the counter read while the digital panel was on top"
 
-ctl long 52 600 >/dev/null  # a screenshot
-shot=$root/media/mmcblk0p3/UserStorted/CutScreen001.png
-size=""
-for _ in $(seq 1 100); do
-  now=$(stat -c %s "$shot" 2>/dev/null || true)
-  [ -n "$now" ] && [ "$now" = "$size" ] && break
-  size=$now
-  alive
-  sleep 0.1
-done
-[ -s "$shot" ] || fail "no screenshot $shot"
+shot=$(screenshot 1)
 cyan=$(/usr/bin/python3 "$here/tools/png-colours.py" "$shot" 00ffff --rect 7 312 300 39 | tail -1 | awk '{print $2}')
 [ "$cyan" -ge 30 ] || fail "the digital panel's cyan title is not on the screenshot ($cyan pixels)"
 

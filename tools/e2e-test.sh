@@ -40,17 +40,7 @@ expect_reg 0 2 6 "$(word 2500)" "knob step on 1.5 kHz"
 # Storage held: a screenshot, in the internal store without a USB disk. It
 # shows each channel's preview in its colour, CH1 yellow on the left, CH2
 # cyan on the right.
-ctl long 52 600 >/dev/null
-shot=$root/media/mmcblk0p3/UserStorted/CutScreen001.png
-size=""
-for _ in $(seq 1 100); do
-  now=$(stat -c %s "$shot" 2>/dev/null || true)
-  [ -n "$now" ] && [ "$now" = "$size" ] && break
-  size=$now
-  alive
-  sleep 0.1
-done
-[ -s "$shot" ] || fail "no screenshot $shot"
+shot=$(screenshot 1)
 colours() { /usr/bin/python3 "$here/tools/png-colours.py" "$shot" ffff00 00ffff --rect "$1" 240 340 200 | tail -2 | awk '{print $2}' | paste -sd' '; }
 read -r left_yellow left_cyan <<<"$(colours 0)"
 read -r right_yellow right_cyan <<<"$(colours 340)"

@@ -25,22 +25,6 @@ expect_backlight() {
   done
   fail "$2: backlight $got, not $1"
 }
-# A screenshot (Storage held) as the n-th file of the user store, once whole.
-shot() {
-  local file size="" now
-  file=$root/media/mmcblk0p3/UserStorted/$(printf 'CutScreen%03d.png' "$1")
-  ctl long 52 600 >/dev/null
-  for _ in $(seq 1 100); do
-    now=$(stat -c %s "$file" 2>/dev/null || true)
-    [ -n "$now" ] && [ "$now" = "$size" ] && break
-    size=$now
-    alive
-    sleep 0.1
-  done
-  [ -s "$file" ] || fail "no screenshot $file"
-  if [ -n "${E2E_SHOTS:-}" ]; then mkdir -p "$E2E_SHOTS" && cp "$file" "$E2E_SHOTS/"; fi
-  echo "$file"
-}
 # White pixels in the information block (wave area at (8, 33)).
 info_white() {
   /usr/bin/python3 "$here/tools/png-colours.py" "$1" ffffff --rect 234 295 437 145 | tail -1 | awk '{print $2}'
@@ -48,10 +32,10 @@ info_white() {
 
 wait_armed
 expect_backlight 100 "stored level at start"
-before=$(info_white "$(shot 1)")
+before=$(info_white "$(screenshot 1)")
 
 press 54  # Utility
-after=$(info_white "$(shot 2)")
+after=$(info_white "$(screenshot 2)")
 [ "$after" -ge $((before + 200)) ] || fail "no information block on the utility screen ($before, then $after white pixels)"
 
 press 1    # F3: System
@@ -64,12 +48,12 @@ ctl knob down >/dev/null
 expect_backlight 80 "a second step"
 ctl knob up >/dev/null
 expect_backlight 90 "a step up"
-shot 3 >/dev/null
+screenshot 3 >/dev/null
 
 press 119  # Ok: out of editing
 press 37   # Left: back to the utility menu
 press 54   # Utility again: back to the channel
-after=$(info_white "$(shot 4)")
+after=$(info_white "$(screenshot 4)")
 [ "$after" -le $((before + 50)) ] || fail "the utility screen stayed after the second Utility key ($after white pixels)"
 
 stop_cleanly

@@ -1,7 +1,8 @@
 # Sourced by the end-to-end tests after sim-instance.sh: the control-socket
 # client, front-panel keys and register waits. Needs $here, $root and $pid;
 # $e2e names the test in its failure lines.
-fail() { echo "${e2e:-e2e}: $*"; tail -40 "$root/out.log"; exit 1; }
+# To standard error, so a failure inside $(...) is still seen.
+fail() { { echo "${e2e:-e2e}: $*"; tail -40 "$root/out.log"; } >&2; exit 1; }
 ctl() { /usr/bin/python3 "$here/tools/fpga-ctl" --wait 20 "$@"; }
 alive() { kill -0 "$pid" 2>/dev/null || fail "wavegen ended"; }
 reg() { ctl read "$1" "$2" "${3:-1}" | sed -n 's/^ok //p'; }
@@ -20,6 +21,23 @@ expect_reg() {
   fail "$what: FPGA $fpga register $r reads $got, not $want"
 }
 press() { ctl key "$1" >/dev/null; sleep 0.25; }
+# A screenshot (Storage held) as the n-th file of the internal store, once
+# whole; its path is printed. E2E_SHOTS names a folder to keep a copy in.
+screenshot() {
+  local file size="" now
+  file=$root/media/mmcblk0p3/UserStorted/$(printf 'CutScreen%03d.png' "$1")
+  ctl long 52 600 >/dev/null
+  for _ in $(seq 1 100); do
+    now=$(stat -c %s "$file" 2>/dev/null || true)
+    [ -n "$now" ] && [ "$now" = "$size" ] && break
+    size=$now
+    alive
+    sleep 0.1
+  done
+  [ -s "$file" ] || fail "no screenshot $file"
+  if [ -n "${E2E_SHOTS:-}" ]; then mkdir -p "$E2E_SHOTS" && cp "$file" "$E2E_SHOTS/"; fi
+  echo "$file"
+}
 # Start-up is over once the key thread has armed the key interrupt.
 wait_armed() {
   for _ in $(seq 1 200); do
