@@ -7,11 +7,32 @@
 #include "shell/CKeyQThread.h"
 #include "shell/tests/WindowFixture.h"
 
+#include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QTimer>
 #include <algorithm>
 
 class PanelTest : public WindowTest {
 protected:
+    // Runs f; the texts of the message box that opens meanwhile ("|" after
+    // each label) are returned, and ms of its time pass.
+    template <typename F>
+    QString BoxTexts(int64_t ms, F f) {
+        QString shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (CMessageBox::Instance != 1) return;
+            poll.stop();
+            for (QDialog* d : ui->findChildren<QDialog*>())
+                if (d->isVisible())
+                    for (QLabel* l : d->findChildren<QLabel*>()) shown += l->text() + "|";
+            time.clock().Advance(ms * 1000);
+        });
+        poll.start(0);
+        f();
+        return shown;
+    }
     void SetUp() override {
         WindowTest::SetUp();
         CBackLight::Reset();

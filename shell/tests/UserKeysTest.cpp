@@ -8,8 +8,6 @@
 #include "functions/user/CUser.h"
 #include "shell/tests/PanelFixture.h"
 
-#include <QDialog>
-#include <QLabel>
 
 #include <cstddef>
 #include <cstring>
@@ -43,23 +41,13 @@ protected:
 
     // The texts of a message box that opens during f; its time passes.
     QString Press(KBD_KEY key, int* result = nullptr) {
-        QString shown;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (CMessageBox::Instance != 1) return;
-            poll.stop();
-            for (QDialog* d : ui->findChildren<QDialog*>())
-                if (d->isVisible())
-                    for (QLabel* l : d->findChildren<QLabel*>()) shown += l->text() + "|";
-            time.clock().Advance(RUN_INFO_PROMPT_MS * 1000);
+        return BoxTexts(RUN_INFO_PROMPT_MS, [&] {
+            if (result)
+                *result = SysParam.pUser->Onkey(key, 1);
+            else
+                ui->OnKey(key);
+            Settle();
         });
-        poll.start(0);
-        if (result)
-            *result = SysParam.pUser->Onkey(key, 1);
-        else
-            ui->OnKey(key);
-        Settle();
-        return shown;
     }
     // A settings image of this build with one change, as a ".set" file.
     void SaveSetup(const std::function<void(HWinfoRecord&)>& change) {

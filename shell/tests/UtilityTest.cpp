@@ -17,9 +17,6 @@
 #include "shell/SYSInfo.h"
 #include "shell/tests/PanelFixture.h"
 
-#include <QDialog>
-#include <QLabel>
-#include <QTimer>
 #include <cstring>
 #include <vector>
 
@@ -62,19 +59,7 @@ protected:
     }
     // The texts of the message box that opens during the key; its time passes.
     QString KeyWithBox(KBD_KEY key, int ms) {
-        QString shown;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (CMessageBox::Instance != 1) return;
-            poll.stop();
-            for (QDialog* d : ui->findChildren<QDialog*>())
-                if (d->isVisible())
-                    for (QLabel* l : d->findChildren<QLabel*>()) shown += l->text() + "|";
-            time.clock().Advance(int64_t(ms) * 1000);
-        });
-        poll.start(0);
-        Key(key);
-        return shown;
+        return BoxTexts(ms, [&] { Key(key); });
     }
     QByteArray Brightness() const { return board.root.read(CBackLight::kBrightnessPath); }
 };
