@@ -1,17 +1,25 @@
 # Sources of a folder are globbed so that adding a file needs no edit here.
 # Tests live in <folder>/tests/, fuzz targets in <folder>/fuzz/; neither is part of the library.
+# The filter sees paths below the source root only, so a checkout that lies
+# under a folder named tests, abi or fuzz still builds its library.
+# (Script mode, where its test runs, cannot re-glob at build time.)
+if(CMAKE_SCRIPT_MODE_FILE)
+  set(_wavegen_glob_depends)
+else()
+  set(_wavegen_glob_depends CONFIGURE_DEPENDS)
+endif()
 function(wavegen_folder_sources out)
   set(all)
   foreach(folder ${ARGN})
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+    file(GLOB_RECURSE found RELATIVE ${CMAKE_SOURCE_DIR} ${_wavegen_glob_depends}
          ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h
          ${CMAKE_SOURCE_DIR}/${folder}/*.qrc)
-    list(FILTER found EXCLUDE REGEX ".*/(tests|abi|fuzz)/.*")
+    list(FILTER found EXCLUDE REGEX "(^|/)(tests|abi|fuzz)/")
+    list(TRANSFORM found PREPEND ${CMAKE_SOURCE_DIR}/)
     list(APPEND all ${found})
   endforeach()
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
-
 # One GoogleTest program per folder: <folder>_tests, its tests labelled with the
 # lower-case folder name (ctest -L core) for the runs of tools/test.sh.
 # Emulated and sanitized builds raise WAVEGEN_TEST_TIMEOUT.
@@ -27,6 +35,7 @@ function(wavegen_folder_tests)
       add_executable(${name}_tests ${found})
       target_link_libraries(${name}_tests PRIVATE wavegen_testsupport GTest::gmock)
       target_compile_definitions(${name}_tests PRIVATE WAVEGEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+      wavegen_pch_reuse(${name}_tests wavegen_testsupport)
       # Tests that use the host's portmapper (a name with "Portmapper") take it one at a time.
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Portmapper*"
                            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${WAVEGEN_TEST_TIMEOUT}

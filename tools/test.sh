@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test. Four configurations (tools/build.sh) are built
-# and tested side by side, each once, warnings as errors:
+# Builds and runs every test. Four configurations (tools/build.sh), each built
+# once, warnings as errors:
 #   main      every CTest test of the PC build (arguments go to its ctest)
 #   sanitize  clang-14 with AddressSanitizer + UBSan: the tests of
 #             SANITIZE_TESTS, then every fuzz target for FUZZ_SECONDS
@@ -14,18 +14,27 @@
 #   TSAN_EXCLUDE    tests left out of the ThreadSanitizer run (ctest -E); see below
 #   ARM_TESTS       default "platform core"; "" skips the armhf build
 #   FUZZ_SECONDS    default 20 per target (tools/fuzz.sh); 0 skips
-# Each job's log is in BUILD_DIR-logs/ and is printed when the job fails.
+#   TEST_JOBS       tests run side by side in one job (default: twice the cores,
+#                   as most tests wait on sockets, children and clocks)
+# The builds run one after another, each on every core, the job with the
+# longest test run first; a job's tests run while the next job builds, so no
+# core waits for another build's load to fall. Each job's log is in
+# BUILD_DIR-logs/ and is printed when the job fails; the summary gives each
+# job's compile and test time.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+t_start=$(date +%s)
 bash "$here/tools/deps.sh"
 # The VXI-11 peer tests need a portmapper.
 bash "$here/tools/rpcbind-up.sh"
+t_deps=$(( $(date +%s) - t_start ))
 export SKIP_DEPS=1
 build=${BUILD_DIR:-$here/build}
 logs=$build-logs
 rm -rf "$logs"
 mkdir -p "$logs"
 cores=$(nproc)
+test_jobs=${TEST_JOBS:-$(( cores * 2 ))}
 # shellcheck source=tools/sanitizer-env.sh
 source "$here/tools/sanitizer-env.sh"
 
@@ -45,11 +54,15 @@ label_regex() { local l; l=$(echo "$1" | xargs | tr ' ' '|'); echo "^($l)\$"; }
 programs() { local l; for l in $1; do echo "${l}_tests"; done; }
 run_ctest() {
   local dir=$1; shift
-  (cd "$dir" && ctest --no-tests=error --output-on-failure -j"$cores" "$@")
+  (cd "$dir" && ctest --no-tests=error --output-on-failure -j"$test_jobs" "$@")
 }
 
-job_sanitize() {
-  bash "$here/tools/build.sh" sanitize
+# Each job is a build step and a test step. A build builds what its tests run.
+build_main() { bash "$here/tools/build.sh" main; }
+test_main() { run_ctest "$build" "$@"; }
+
+build_sanitize() { bash "$here/tools/build.sh" sanitize; }
+test_sanitize() {
   local dir=${SANITIZE_BUILD_DIR:-$build-sanitize}
   if [ -n "$sanitize_tests" ]; then
     if [ "$sanitize_tests" = all ]; then
@@ -63,9 +76,9 @@ job_sanitize() {
   fi
 }
 
-job_tsan() {
-  # shellcheck disable=SC2046
-  bash "$here/tools/build.sh" tsan $(programs "$tsan_tests")
+# shellcheck disable=SC2046
+build_tsan() { bash "$here/tools/build.sh" tsan $(programs "$tsan_tests"); }
+test_tsan() {
   local filter=()
   if [ -n "$tsan_regex" ]; then filter+=(-R "$tsan_regex"); fi
   if [ -n "$tsan_exclude" ]; then filter+=(-E "$tsan_exclude"); fi
@@ -75,52 +88,73 @@ job_tsan() {
   run_ctest "$build-tsan" -L "$(label_regex "$tsan_tests")" "${filter[@]}"
 }
 
-job_arm() {
-  bash "$here/tools/build.sh" arm
-  run_ctest "$build-arm" -L "$(label_regex "$arm_tests")"
-}
+# shellcheck disable=SC2046
+build_arm() { bash "$here/tools/build.sh" arm $(programs "$arm_tests"); }
+test_arm() { run_ctest "$build-arm" -L "$(label_regex "$arm_tests")"; }
 
-# Background jobs: name -> pid; each writes its log and its time.
-declare -A pids
-start_job() {
-  local name=$1
+# The jobs in build order: longest test run first, so the last build is
+# followed by the shortest tail.
+order=()
+if [ -n "$sanitize_tests" ] || [ "$fuzz_seconds" != 0 ]; then order+=(sanitize); fi
+if [ -n "$arm_tests" ]; then order+=(arm); fi
+order+=(main)
+if [ -n "$tsan_tests" ]; then order+=(tsan); fi
+
+since() { echo $(( $(date +%s) - t_start )); }
+# Starts one step of a job in the background (its pid in step_pid). The step
+# writes "<start> <end>" (seconds since the start) to its file. Started as a
+# plain command, never inside || or if, so errexit stops it at its first
+# failure.
+step() {
+  local name=$1 kind=$2; shift 2
   (
-    t0=$(date +%s)
-    trap 'echo "$(( $(date +%s) - t0 ))" >"$logs/$name.time"' EXIT
-    # Not inside || or if: errexit must stop the job at its first failure.
-    "job_$name" >"$logs/$name.log" 2>&1
+    t0=$(since)
+    trap 'echo "$t0 $(since)" >"$logs/$name.$kind"' EXIT
+    "${kind}_$name" "$@" >>"$logs/$name.log" 2>&1
   ) &
-  pids[$name]=$!
+  step_pid=$!
 }
 
-t_start=$(date +%s)
-# (if, not &&: a function called inside a && list runs without errexit)
-if [ -n "$sanitize_tests" ] || [ "$fuzz_seconds" != 0 ]; then start_job sanitize; fi
-if [ -n "$tsan_tests" ]; then start_job tsan; fi
-if [ -n "$arm_tests" ]; then start_job arm; fi
+declare -A pids
+for name in "${order[@]}"; do
+  echo "---- $name: building (at $(since) s)"
+  step "$name" build
+  if wait "$step_pid"; then
+    args=()
+    [ "$name" = main ] && args=("$@")
+    step "$name" test "${args[@]}"
+    pids[$name]=$step_pid
+  else
+    echo "---- $name: build FAILED"
+  fi
+done
 
-# The main build in the foreground, with its output as it comes.
 failed=()
-t0=$(date +%s)
-if bash "$here/tools/build.sh" main && run_ctest "$build" "$@"; then main_rc=0; else main_rc=1; fi
-main_time=$(( $(date +%s) - t0 ))
-[ $main_rc = 0 ] || failed+=(main)
-
-echo
-summary=("main: $([ $main_rc = 0 ] && echo ok || echo FAILED) in ${main_time} s")
-for name in sanitize tsan arm; do
-  [ -n "${pids[$name]:-}" ] || continue
-  if wait "${pids[$name]}"; then state=ok; else state=FAILED; failed+=("$name"); fi
+summary=()
+for name in "${order[@]}"; do
+  state=ok
+  if [ -n "${pids[$name]:-}" ]; then
+    wait "${pids[$name]}" || state=FAILED
+  else
+    state=FAILED
+  fi
   if [ "$state" = FAILED ]; then
+    failed+=("$name")
     echo "==== $name FAILED; its log ($logs/$name.log):"
     cat "$logs/$name.log"
     echo "==== end of the $name log"
   fi
   # The closing lines of its test runs, so a green job shows what it ran.
   grep -E "tests passed|tests failed out of|^fuzz: " "$logs/$name.log" | sed "s/^/$name: /" || true
-  summary+=("$name: $state in $(cat "$logs/$name.time" 2>/dev/null || echo ?) s")
+  read -r b0 b1 <"$logs/$name.build"
+  line="$name: $state, compile $(( b1 - b0 )) s (at $b0-$b1 s)"
+  if [ -f "$logs/$name.test" ]; then
+    read -r s0 s1 <"$logs/$name.test"
+    line+=", tests $(( s1 - s0 )) s (at $s0-$s1 s)"
+  fi
+  summary+=("$line")
 done
-echo "---- test.sh jobs (wall clock $(( $(date +%s) - t_start )) s on $cores cores)"
+echo "---- test.sh jobs (wall clock $(since) s on $cores cores; deps and portmapper ${t_deps} s)"
 printf '%s\n' "${summary[@]}"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test.sh: FAILED: ${failed[*]}"
