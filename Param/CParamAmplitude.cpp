@@ -5,7 +5,7 @@
 #include "core/CSysParam.h"
 
 namespace {
-constexpr double kDbmLoad = 50.0;
+constexpr double kAmplitudeDbmLoad = 50.0;
 }
 
 CParamAmplitude::CParamAmplitude(CH_Num ch, int& levelSelection) : CParamDoubleMultiple(ch, levelSelection) {
@@ -36,7 +36,7 @@ RUN_INFO CParamAmplitude::Onkey(KBD_KEY key, int count) {
 
 RUN_INFO CParamAmplitude::SetValueAndUint(UintType type, double value) {
     if (type == UINT_DBM) {
-        SetLoad(kDbmLoad);
+        SetLoad(kAmplitudeDbmLoad);
         SysParam.EnUpdateBackground();
     }
     return GetMember(-1)->SetValueAndUint(type, value);

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 namespace {
-const char kSource[] = "Param/CParamStr";
+const char kParamStrSource[] = "Param/CParamStr";
 }
 
 CParamStr::PopListOpenerFn CParamStr::PopListOpener = &CPopList::Open;
@@ -23,7 +23,7 @@ CParamStr::CParamStr(CH_Num ch, const _MenuTEXT* text, int& selection) : CParamL
 CParamStr::~CParamStr() = default;
 
 void CParamStr::AddEntries(int count, std::initializer_list<char const**> texts) {
-    if (count != int(texts.size())) ReportProgramError("count == entries", kSource, __PRETTY_FUNCTION__);
+    if (count != int(texts.size())) ReportProgramError("count == entries", kParamStrSource, __PRETTY_FUNCTION__);
     for (char const** t : texts) {
         m_own.emplace_back(new CMyStr(t, m_items.size(), false));
         m_items.push_back(m_own.back().get());
@@ -32,7 +32,7 @@ void CParamStr::AddEntries(int count, std::initializer_list<char const**> texts)
 }
 
 void CParamStr::AddEntries(int count, std::initializer_list<StrMM> entries) {
-    if (count != int(entries.size())) ReportProgramError("count == entries", kSource, __PRETTY_FUNCTION__);
+    if (count != int(entries.size())) ReportProgramError("count == entries", kParamStrSource, __PRETTY_FUNCTION__);
     for (const StrMM& e : entries) {
         m_own.emplace_back(new CMyStr(e, false));
         m_items.push_back(m_own.back().get());
@@ -50,7 +50,7 @@ void CParamStr::SetListType() { SetMenuType(m_items.size() < 3 ? MT_TOGGLE : MT_
 
 int CParamStr::at() {
     if (m_items.isEmpty()) {
-        ReportProgramError("Item.size() > 0", kSource, "virtual int CParamStr::at()");
+        ReportProgramError("Item.size() > 0", kParamStrSource, "virtual int CParamStr::at()");
         return 0;
     }
     return CheckedSel(m_items.size());
@@ -58,7 +58,7 @@ int CParamStr::at() {
 
 void CParamStr::at(int index) {
     if (index < 0 || index >= m_items.size()) {
-        ReportProgramError("NotErr", kSource, "virtual void CParamStr::at(int)");
+        ReportProgramError("NotErr", kParamStrSource, "virtual void CParamStr::at(int)");
         return;
     }
     *m_sel = index;

@@ -12,3 +12,6 @@ enum CH_Num : int {
 
 // CH1 and CH2, the channels with waveform tables, modulation and sweep.
 inline bool IsAnalog(CH_Num ch) { return ch == CH1 || ch == CH2; }
+
+// The other analog output of CH1 or CH2.
+inline CH_Num OtherAnalog(CH_Num ch) { return ch == CH1 ? CH2 : CH1; }

@@ -86,7 +86,6 @@ constexpr unsigned kRawMax = 6;  // bytes of one raw register write
 enum ParamId : unsigned { ID_FREQUENCY = 2, ID_AMPLITUDE = 51, ID_OFFSET = 99, ID_DAC_CURRENT = 2050 };
 
 bool IsChannel(CH_Num ch) { return ch == CH1 || ch == CH2; }
-CH_Num Other(CH_Num ch) { return ch == CH1 ? CH2 : CH1; }
 
 void CalLoad(CH_Num ch) {
     if (CChCharacter* c = CSysParam::Character(ch)) c->SetLoad(kCalLoad);
@@ -98,7 +97,7 @@ void BothIdle() {
 }
 
 void OnlyOn(CH_Num ch) {
-    CSetParam::SetWorkModeReg(Other(ch), WORK_IDLE);
+    CSetParam::SetWorkModeReg(OtherAnalog(ch), WORK_IDLE);
     CSetParam::SetWorkModeReg(ch, WORK_CONTINUOUS);
 }
 

@@ -116,8 +116,6 @@ void Write6(CH_Num ch, unsigned reg, uint64_t v) { CSetParam::SetFPGA_reg(ch, re
 void Write1(CH_Num ch, unsigned reg, unsigned v) { CSetParam::SetFPGA_reg(ch, reg, (unsigned char)v); }
 void Write2(CH_Num ch, unsigned reg, unsigned v) { CSetParam::SetFPGA_reg(ch, reg, (unsigned short)v); }
 
-CH_Num Other(CH_Num ch) { return ch == CH1 ? CH2 : CH1; }
-
 int RampPoints(double symmetry) {
     int n = TruncInt(symmetry * 16384 / 100);
     if (n <= 1) n = 2;
@@ -290,7 +288,7 @@ void CSetParam::SetTrigIO(CH_Num ch, EXT_TRIG_OUT out) {
         return;
     }
     SetEXT_TrigOut(ch, out == TRIG_OUT_RISE ? 2 : 3);
-    SetEXT_TrigOut(Other(ch), 0);
+    SetEXT_TrigOut(OtherAnalog(ch), 0);
 }
 
 void CSetParam::Channels_SYNC() {

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kCheckedFrom = 4;  // the check word is left out of the comparison
-constexpr int kSourceExternal = 1;
+constexpr int kRoadSourceExternal = 1;
 constexpr int kSourceManual = 2;
 constexpr double kSyncLimit = 5e7;
 constexpr unsigned kFskTrigReg = 162;
@@ -220,7 +220,7 @@ void CSysParam::SetChSYNC_Param(CH_Num ch) {
     if (IsBase(ch)) {
         f = GetBaseWaveFre(ch);
     } else if (IsMod(ch)) {
-        f = r.Source == kSourceExternal ? GetBaseWaveFre(ch) : GetModWaveFre(ch);
+        f = r.Source == kRoadSourceExternal ? GetBaseWaveFre(ch) : GetModWaveFre(ch);
     } else {
         const double t = GetModWaveTime(ch);
         if (!(t > 0)) {

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr double kMinVpp = 0.002;  // open circuit; also the least High-Low gap
-constexpr double kEdgeShare = 0.8;  // of the time an edge may take
+constexpr double kCheckEdgeShare = 0.8;  // of the time an edge may take
 
 double Value(CParam* item) { return item->DoubleValue(); }
 
@@ -203,7 +203,7 @@ int CCheckParam::CheckRiseFall(CParam* F, CParam* D, CParam* R, CParam* Fl) {
     const double e1 = std::min(w - k, edgeMax);
     const double e2 = std::min(T - w - k, edgeMax);
     const double e = std::min(e2, e1);
-    const double emax = (e - edgeMin) * kEdgeShare + edgeMin;
+    const double emax = (e - edgeMin) * kCheckEdgeShare + edgeMin;
     SetRange(R, edgeMin, emax);
     SetRange(Fl, edgeMin, emax);
     R->CheckRange();

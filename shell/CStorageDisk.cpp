@@ -21,7 +21,7 @@ constexpr const char* kUsbStorage = "/proc/scsi/usb-storage";
 constexpr const char* kScript = "update.kvs";
 constexpr int kScriptDepth = 3;
 constexpr int kConfirmMs = 600000;
-constexpr int kNoticeMs = 3000;
+constexpr int kDiskNoticeMs = 3000;
 constexpr double kGigaInMega = 1000.0;
 
 const char* const kConfirm =
@@ -34,7 +34,7 @@ const char* const kMoreScripts =
 QString BoxTitle() { return QString::fromUtf8(*CLan::TStr(TXT_MESSAGE)); }
 
 // A box with no buttons that soft key 1 or 2 closes early.
-void Notice(const QString& text) { CMessageBox box(BoxTitle(), text, true, kNoticeMs, "", ""); }
+void Notice(const QString& text) { CMessageBox box(BoxTitle(), text, true, kDiskNoticeMs, "", ""); }
 
 bool Signed(const QString& script) {
     const UpdateSignature::Result r = UpdateSignature::VerifyFile(script.toStdString());

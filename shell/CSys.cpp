@@ -10,17 +10,17 @@
 namespace {
 constexpr LAN_INDEX kOn = LAN_INDEX(22), kOff = LAN_INDEX(23);
 const _MenuTEXT* Text(int i) { return CLan::MStr(MSTR_INDEX(i)); }
-const char** T(int i) { return CLan::TStr(LAN_INDEX(i)); }
+const char** SysText(int i) { return CLan::TStr(LAN_INDEX(i)); }
 }  // namespace
 
 CSys::CSys(CH_Num ch, const _MenuTEXT* text, int* selection) : CGroupParam(ch, text, selection) {
     SetMenuType(MT_DIR);
     EnSelectedProcess(true);
     Add(new CLanguage(ch, Text(156), HWinfo.Language), -1);
-    Add(new CParamStr(ch, Text(157), HWinfo.Separator, 2, T(122), T(123)), -1);
+    Add(new CParamStr(ch, Text(157), HWinfo.Separator, 2, SysText(122), SysText(123)), -1);
     Add(new CParamStr(ch, Text(158), HWinfo.Beep, 2, CLan::TStr(kOff), CLan::TStr(kOn)), -1);
     Add(new CParamNum(ch, Text(159), HWinfo.Brightness, UINT_RATIO, 1, 100, 10, 1, 0), -1);
-    Add(new CParamStr(ch, Text(160), HWinfo.ScreenSaver, 5, CLan::TStr(kOff), T(124), T(125), T(126), T(127)), -1);
+    Add(new CParamStr(ch, Text(160), HWinfo.ScreenSaver, 5, CLan::TStr(kOff), SysText(124), SysText(125), SysText(126), SysText(127)), -1);
     Add(new CParamStr(ch, Text(161), HWinfo.UsbMode, 2, CLan::TStr(kOff), CLan::TStr(kOn)), -1);
     Execute();
 }

@@ -19,15 +19,17 @@ build=${BUILD_DIR:-$here/build}
 args=(-DWAVEGEN_WERROR=ON)
 # The test-only configurations keep line tables, all their reports and
 # backtraces need; full debug information costs a fifth of their compile time.
-lines=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+# They are built from scratch, so the library compiles in unity batches.
+test_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+       -DWAVEGEN_UNITY=ON)
 case $config in
   main) dir=$build ;;
   sanitize)
     dir=${SANITIZE_BUILD_DIR:-$build-sanitize}
     args+=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DWAVEGEN_FUZZ=ON
-           -DWAVEGEN_TEST_TIMEOUT=300 "${lines[@]}") ;;
-  tsan) dir=$build-tsan; args+=(-DWAVEGEN_TSAN=ON -DWAVEGEN_TEST_TIMEOUT=300 "${lines[@]}") ;;
-  arm) dir=$build-arm; args+=(-DCMAKE_TOOLCHAIN_FILE="$here/cmake/armhf.cmake" -DWAVEGEN_TEST_TIMEOUT=600 "${lines[@]}") ;;
+           -DWAVEGEN_TEST_TIMEOUT=300 "${test_only[@]}") ;;
+  tsan) dir=$build-tsan; args+=(-DWAVEGEN_TSAN=ON -DWAVEGEN_TEST_TIMEOUT=300 "${test_only[@]}") ;;
+  arm) dir=$build-arm; args+=(-DCMAKE_TOOLCHAIN_FILE="$here/cmake/armhf.cmake" -DWAVEGEN_TEST_TIMEOUT=600 "${test_only[@]}") ;;
   *) echo "build.sh: unknown configuration $config (main, sanitize, tsan, arm)" >&2; exit 2 ;;
 esac
 if command -v ccache >/dev/null; then

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kBothBanks = 3;
+constexpr int kNoiseBothBanks = 3;
 
 // Both channels' noise groups share it.
 double& RepeatFre() {
@@ -36,7 +36,7 @@ RUN_INFO CNoise::CheckRange() {
 RUN_INFO CNoise::Execute() {
     const CH_Num ch = CH();
     CheckRange();
-    CSetParam::SetBaseWaveData(ch, CWaveGreate::GetWaveMem(ch) + WM_BASE, WAVE_POINTS, kBothBanks);
+    CSetParam::SetBaseWaveData(ch, CWaveGreate::GetWaveMem(ch) + WM_BASE, WAVE_POINTS, kNoiseBothBanks);
     CSetParam::SetFre(freq);
     CSetParam::SetWorkMode(ch, CSysParam::ChState(ch), *CSysParam::WorkMode(ch));
     CSetParam::SetBaseWaveType(ch);

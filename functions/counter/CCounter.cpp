@@ -17,9 +17,9 @@
 
 namespace {
 
-const _MenuTEXT* M(int i) { return CLan::MStr(MSTR_INDEX(i)); }
-const char** T(int i) { return CLan::TStr(LAN_INDEX(i)); }
-QString Text(int i) { return QString::fromUtf8(*T(i)); }
+const _MenuTEXT* CounterMenuText(int i) { return CLan::MStr(MSTR_INDEX(i)); }
+const char** CounterText(int i) { return CLan::TStr(LAN_INDEX(i)); }
+QString Text(int i) { return QString::fromUtf8(*CounterText(i)); }
 
 constexpr int kRefreshMs = 1000;
 constexpr double kCountClock = 255e6;
@@ -47,10 +47,10 @@ CCounter::CCounter(CH_Num ch, const _MenuTEXT* text, int* sel)
     : QDialog(CSysParam::MainUI()), CGroupParam(ch, text, sel) {
     setWindowFlags(Qt::FramelessWindowHint);
     setFocusPolicy(Qt::NoFocus);
-    m_coupling = Keep(new CParamStr(ch, M(101), HWinfo.CounterCoupling, 2, T(67), T(68)));
-    m_level = Keep(new CParamDouble(ch, M(48), HWinfo.CounterLevel, UINT_VOLTAGE, 5, -2.5, 2.5, 0.001));
-    m_sensitivity = Keep(new CParamDouble(ch, M(49), HWinfo.CounterSensitivity, UINT_RATIO, 3, 0, 100, 1));
-    m_hfLimit = Keep(new CParamStr(ch, M(102), HWinfo.CounterHfLimit, 2, T(23), T(22)));
+    m_coupling = Keep(new CParamStr(ch, CounterMenuText(101), HWinfo.CounterCoupling, 2, CounterText(67), CounterText(68)));
+    m_level = Keep(new CParamDouble(ch, CounterMenuText(48), HWinfo.CounterLevel, UINT_VOLTAGE, 5, -2.5, 2.5, 0.001));
+    m_sensitivity = Keep(new CParamDouble(ch, CounterMenuText(49), HWinfo.CounterSensitivity, UINT_RATIO, 3, 0, 100, 1));
+    m_hfLimit = Keep(new CParamStr(ch, CounterMenuText(102), HWinfo.CounterHfLimit, 2, CounterText(23), CounterText(22)));
     Add(m_coupling, kCouplingPos);
     Add(m_level, kLevelPos);
     Add(m_sensitivity, kSensitivityPos);

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kParityOdd = 1;
 constexpr int kParityEven = 2;
-constexpr int kUartBitsBase = 4;
+constexpr int kDataUartBitsBase = 4;
 constexpr int kParityBit = 0x100;
 constexpr int kI2c7BitMin = 8;
 constexpr int kI2c7BitMax = 112;
@@ -29,7 +29,7 @@ constexpr unsigned short kI2c10BitHead = 0xF0;  // 11110, address bits 9-8, writ
 
 int UartWords(const unsigned char* bytes, int n, unsigned short* words) {
     const int parity = HWinfo.UartParity;
-    const unsigned char mask = (unsigned char)((1u << (kUartBitsBase + HWinfo.UartDataBits)) - 1);
+    const unsigned char mask = (unsigned char)((1u << (kDataUartBitsBase + HWinfo.UartDataBits)) - 1);
     for (int i = 0; i < n; ++i) {
         if (parity != kParityOdd && parity != kParityEven) {
             words[i] = bytes[i];

@@ -16,12 +16,12 @@ namespace {
 
 constexpr int kContentInset = 4;
 constexpr const char* kLabelStyle = "font-size:22px;background:rgb(0,0,0,0);color:rgb(255,255,255);";
-constexpr const char* kCellPicture = "/home/images/PopItemNor.png";
-constexpr int kCellsFrom = 120;
+constexpr const char* kDigitalCellPicture = "/home/images/PopItemNor.png";
+constexpr int kDigitalCellsFrom = 120;
 constexpr int kFontPoints = 12;
 constexpr int kThinWeight = 25;
 constexpr int kSendTimePos = 5;
-constexpr int kSendModePos = 4;
+constexpr int kDrawSendModePos = 4;
 
 // Soft-key positions each type shows in the title strip.
 const QVector<int> kShown[] = {{0, 1, 2, 4, 6, 7}, {0, 1, 2, 4, 6}, {0, 1, 4}, {0, 1, 4}};
@@ -88,14 +88,14 @@ void CDigital::DisplayActiveParam() {
     QPainter p(this);
     p.setFont(PanelLayout::Font(kFontPoints, kThinWeight));
     p.setPen(QColor(RGB::rgb(Qt::white)));
-    const QSize cellSize = BoardPicture(kCellPicture).isNull() ? QSize(56, 28) : BoardPicture(kCellPicture).size();
+    const QSize cellSize = BoardPicture(kDigitalCellPicture).isNull() ? QSize(56, 28) : BoardPicture(kDigitalCellPicture).size();
     const DigitMode mode = Mode();
     QVector<int> shown;
     for (int pos : kShown[mode]) {
         shown << pos;
-        if (pos == kSendModePos && SendMode(mode) == 0 && Size() > kSendTimePos) shown << kSendTimePos;
+        if (pos == kDrawSendModePos && SendMode(mode) == 0 && Size() > kSendTimePos) shown << kSendTimePos;
     }
-    int x = m_title.left() + kCellsFrom;
+    int x = m_title.left() + kDigitalCellsFrom;
     const int y = m_title.top() + (m_title.height() - cellSize.height()) / 2;
     for (int i = 0; i < shown.size(); ++i) {
         const int pos = shown[i];
@@ -103,7 +103,7 @@ void CDigital::DisplayActiveParam() {
         double w = cellSize.width();
         if (i == 1)
             w *= 1.6;
-        else if (pos == kSendTimePos || (mode == DArb && pos == kSendModePos))
+        else if (pos == kSendTimePos || (mode == DArb && pos == kDrawSendModePos))
             w *= 1.2;
         QRect cell(x, y, int(w), cellSize.height());
         DrawCell(p, cell, (*this)[pos], Sel() == pos);

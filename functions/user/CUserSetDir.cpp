@@ -9,8 +9,8 @@
 
 namespace {
 constexpr int kEntryText = 141;  // "User Setting"
-constexpr int kUser1Text = 71;   // "User1"; the others follow
-constexpr int kTitlePoints = 19;
+constexpr int kSetDirUser1Text = 71;   // "User1"; the others follow
+constexpr int kSetDirTitlePoints = 19;
 // The picker's window beside the utility screen, and its columns.
 constexpr int kWinX = 452, kWinY = 78, kWinW = 218, kWinH = 360;
 constexpr int kRadioX = 5, kFileX = 25, kIndexX = 180;
@@ -27,7 +27,7 @@ CUserSetDir* CUserSetDir::Build(CParam* utility) {
     const CH_Num ch = utility ? utility->CH() : CH_SYSTEM;
     auto* dir = new CUserSetDir(ch, CLan::MStr(MSTR_INDEX(kEntryText)), MT_DIR, nullptr);
     for (int n = 0; n < USER_KEYS; ++n)
-        dir->Add(new CUserNSet(dir, ch, CLan::MStr(MSTR_INDEX(kUser1Text + n)), MT_DOUBLELINE_DIR,
+        dir->Add(new CUserNSet(dir, ch, CLan::MStr(MSTR_INDEX(kSetDirUser1Text + n)), MT_DOUBLELINE_DIR,
                                SysParam.GetUserFileInfo(n), nullptr),
                  -1);
     dir->SetParentMenu(utility);
@@ -56,4 +56,4 @@ RUN_INFO CUserSetDir::Onkey(KBD_KEY key, int n) {
     return r;
 }
 
-void CUserSetDir::ShowTitle(QWidget* widget) { CUser::DrawTitle(widget, GetAlias(), kTitlePoints); }
+void CUserSetDir::ShowTitle(QWidget* widget) { CUser::DrawTitle(widget, GetAlias(), kSetDirTitlePoints); }

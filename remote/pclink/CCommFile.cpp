@@ -43,14 +43,14 @@ constexpr int kSettingsSize = kHWinfoSize;
 // A wave file waits whole in memory until it is complete: at most the
 // largest wave's samples and room for its head.
 constexpr uint32_t kMaxWaveFile = uint32_t(ARB_MAX_POINTS) * 2 + 65536;
-constexpr int kKeyRefresh = 94;
+constexpr int kFileKeyRefresh = 94;
 constexpr int kKeyArb = 76;
 constexpr int kKeyMod = 68;
 constexpr int kKeyDigital = 66;
 constexpr int kDigitalArbitrary = 3;
 
 // Names from the PC never leave their folder.
-bool IsPlainName(const QString& n) { return !n.isEmpty() && n != "." && n != ".." && !n.contains('/'); }
+bool IsPlainFileName(const QString& n) { return !n.isEmpty() && n != "." && n != ".." && !n.contains('/'); }
 
 bool TakesArbModulation(int type) {
     return type == MOD_AM || type == MOD_FM || type == MOD_PM || type == MOD_PWM || type == MOD_SUM;
@@ -177,12 +177,12 @@ int CComm::FileTransferStart(uint32_t recordEcc) {
     const bool answer = m_frec.CMDFlags == kFlagStart;
     auto check = [&]() { return answer ? AskFilseTransfer(2, recordEcc == m_fhead.ecc ? COMM_OK : COMM_ECC) : 1; };
     if (m_frec.dest == kDestFirmware) {
-        if (!IsPlainName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
+        if (!IsPlainFileName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
         QFile::remove(Host(TargetPath()));
         return AskFilseTransfer(2, COMM_OK);
     }
     if (m_frec.dest == kDestStore || m_frec.dest == kDestDisk) {
-        if (!IsPlainName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
+        if (!IsPlainFileName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
         if (m_frec.dest == kDestDisk && m_host->USBdev().isEmpty()) return AskFilseTransfer(2, COMM_LOAD_TYPE);
         return AskFilseTransfer(2, COMM_OK);
     }
@@ -316,7 +316,7 @@ int CComm::LoadBlock() {
         });
         // A refused pattern changes nothing anywhere.
         if (!ok) return AskFilseTransfer(2, COMM_FAIL);
-        Queued([host, top] { host->KeySlots(top == CH_DIGITAL ? kKeyRefresh : kKeyDigital); });
+        Queued([host, top] { host->KeySlots(top == CH_DIGITAL ? kFileKeyRefresh : kKeyDigital); });
         return BlockDone();
     }
     if (Has(name, ".set")) {
@@ -362,7 +362,7 @@ int CComm::StoreBlock() {
     if (m_start.dest > kDestDisk) return AskFilseTransfer(2, COMM_OK);
     if (m_start.dest == kDestDisk && m_host->USBdev().isEmpty()) return AskFilseTransfer(2, COMM_LOAD_TYPE);
     const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
-    if (!IsPlainName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
+    if (!IsPlainFileName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
     const QString path = m_start.dest == kDestFirmware ? TargetPath() : TargetPath() + "T";
     const bool first = uint32_t(m_block.size()) == m_received;
     if (first) {
@@ -396,13 +396,13 @@ int CComm::EndFrame() {
     });
     CommHost* host = m_host;
     if (taken) Queued([host] { host->InitUIslots(0); });
-    Queued([host] { host->KeySlots(kKeyRefresh); });
+    Queued([host] { host->KeySlots(kFileKeyRefresh); });
     return AskFilseTransfer(AnswerFlags(m_frec.CMDFlags), taken ? COMM_OK : COMM_FILE_KIND);
 }
 
 int CComm::StoredEnd() {
     const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
-    if (!IsPlainName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
+    if (!IsPlainFileName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
     if (m_start.dest == kDestDisk && m_host->USBdev().isEmpty()) return AskFilseTransfer(2, COMM_LOAD_TYPE);
     const QString path = TargetPath();
     const QString temp = Host(path + "T");

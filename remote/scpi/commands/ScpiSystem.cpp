@@ -30,8 +30,8 @@ namespace {
 
 constexpr int kCounterKey = 67;
 constexpr int kResetPauseMs = 500;
-constexpr int kPanelKeyPauseMs = 5;
-constexpr unsigned kLockForever = 0xFFFFFFFFu;
+constexpr int kSystemKeyPauseMs = 5;
+constexpr unsigned kSystemLockForever = 0xFFFFFFFFu;
 constexpr int kAllKeys = 255;
 const int cbacklight[] = {30, 40, 50, 60, 70, 80, 90, 100};
 
@@ -54,13 +54,13 @@ scpi_result_t MissingParam(scpi_t* context) {
     return SCPI_RES_ERR;
 }
 
-ScpiHost* Host(scpi_t* context) {
+ScpiHost* SystemHost(scpi_t* context) {
     scpi_comm* comm = ScpiComm(context);
     return comm ? comm->host() : nullptr;
 }
 
 QByteArray SysInfoLine(scpi_t* context, int i) {
-    ScpiHost* host = Host(context);
+    ScpiHost* host = SystemHost(context);
     if (!host) return {};
     return GuiThread::Call([&] { return host->SysInfoLine(i); }, QString()).toLocal8Bit();
 }
@@ -114,12 +114,12 @@ scpi_result_t SCPI_LockQ(scpi_t* context) {
 }
 
 scpi_result_t SCPI_Lock(scpi_t* context) {
-    ScpiHost* host = Host(context);
+    ScpiHost* host = SystemHost(context);
     bool on = false;
     if (!SCPI_ParamBool(context, &on, true)) return MissingParam(context);
     if (!host) return SCPI_RES_ERR;
     pc_lock = on;
-    host->SetKeyLocalTimer(on ? kLockForever : 0);
+    host->SetKeyLocalTimer(on ? kSystemLockForever : 0);
     host->SetRealKeyLock(kAllKeys, on);
     return SCPI_RES_OK;
 }
@@ -212,7 +212,7 @@ scpi_result_t SCPI_Brightness(scpi_t* context) {
     int32_t level = 0;
     if (!SCPI_ParamInt(context, &level, true)) return MissingParam(context);
     if (std::find(std::begin(cbacklight), std::end(cbacklight), level) == std::end(cbacklight)) return SCPI_RES_OK;
-    ScpiHost* host = Host(context);
+    ScpiHost* host = SystemHost(context);
     GuiThread::Run([host, level] {
         HWinfo.Brightness = level;
         if (host) host->SetBrightness(level);
@@ -249,7 +249,7 @@ scpi_result_t SCPI_Cymometer(scpi_t* context) {
             [] { return SysParam.pCounter && CSysParam::IsActiveMenu(SysParam.pCounter); }, false);
         if (!front) {
             worker->emitSendKey(kCounterKey);
-            Clock::SleepMs(kPanelKeyPauseMs);
+            Clock::SleepMs(kSystemKeyPauseMs);
         }
         worker->emitSendKey(kCounterKey);
     }

@@ -19,8 +19,8 @@ struct Cursor {
 // A zero byte is white space too: transports pad their messages with it.
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\0'; }
 bool IsAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsMnemonicChar(char c) { return IsAlpha(c) || IsDigit(c) || c == '_'; }
+bool IsLexDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsMnemonicChar(char c) { return IsAlpha(c) || IsLexDigit(c) || c == '_'; }
 bool IsUnitEnd(const Cursor& c) { return c.End() || c.Peek() == ';' || c.Peek() == '\n'; }
 
 void SkipWhite(Cursor& c) {
@@ -74,7 +74,7 @@ int LexString(Cursor& c, ScpiToken* t) {
 }
 
 int DigitValue(char c) {
-    if (IsDigit(c)) return c - '0';
+    if (IsLexDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return 99;
@@ -111,7 +111,7 @@ int LexBlock(Cursor& c, ScpiToken* t) {
     if (c.n - c.i < size_t(width)) return SCPI_ERROR_DATA_TYPE_ERROR;
     size_t length = 0;
     for (int k = 0; k < width; ++k) {
-        if (!IsDigit(c.Peek())) return SCPI_ERROR_DATA_TYPE_ERROR;
+        if (!IsLexDigit(c.Peek())) return SCPI_ERROR_DATA_TYPE_ERROR;
         length = length * 10 + size_t(c.Peek() - '0');
         ++c.i;
     }
@@ -124,7 +124,7 @@ int LexBlock(Cursor& c, ScpiToken* t) {
 
 size_t CountDigits(Cursor& c) {
     size_t n = 0;
-    while (!c.End() && IsDigit(c.Peek())) {
+    while (!c.End() && IsLexDigit(c.Peek())) {
         ++c.i;
         ++n;
     }
@@ -186,11 +186,11 @@ int LexParam(Cursor& c, ScpiToken* t) {
         const char kind = char(std::toupper(static_cast<unsigned char>(c.Peek(1))));
         if (kind == 'H' || kind == 'Q' || kind == 'B')
             r = LexNonDecimal(c, t);
-        else if (IsDigit(c.Peek(1)))
+        else if (IsLexDigit(c.Peek(1)))
             r = LexBlock(c, t);
         else
             r = SCPI_ERROR_DATA_TYPE_ERROR;
-    } else if (IsDigit(ch) || ch == '+' || ch == '-' || ch == '.') {
+    } else if (IsLexDigit(ch) || ch == '+' || ch == '-' || ch == '.') {
         r = LexDecimal(c, t);
     } else if (IsAlpha(ch)) {
         t->type = ScpiTokenType::Mnemonic;

@@ -6,7 +6,7 @@
 
 namespace {
 
-size_t Write(scpi_t* context, const char* data, size_t len) {
+size_t WriteReply(scpi_t* context, const char* data, size_t len) {
     if (!context->interface || !context->interface->write) return 0;
     return context->interface->write(context, data, len);
 }
@@ -14,8 +14,8 @@ size_t Write(scpi_t* context, const char* data, size_t len) {
 // ',' between the results of a unit, ';' between the units of a message.
 size_t Delimiter(scpi_t* context) {
     size_t n = 0;
-    if (context->unitResults > 0) n = Write(context, ",", 1);
-    else if (context->messageReplied) n = Write(context, ";", 1);
+    if (context->unitResults > 0) n = WriteReply(context, ",", 1);
+    else if (context->messageReplied) n = WriteReply(context, ";", 1);
     context->unitResults++;
     context->messageReplied = true;
     return n;
@@ -25,7 +25,7 @@ size_t Delimiter(scpi_t* context) {
 
 size_t SCPI_ResultCharacters(scpi_t* context, const char* data, size_t len) {
     const size_t n = Delimiter(context);
-    return n + Write(context, data, len);
+    return n + WriteReply(context, data, len);
 }
 
 size_t SCPI_ResultInt(scpi_t* context, int32_t value) {
@@ -39,7 +39,7 @@ size_t SCPI_ResultArbitraryBlock(scpi_t* context, const void* data, size_t len) 
     const std::string digits = std::to_string(len);
     const std::string head = "#" + std::to_string(digits.size()) + digits;
     const size_t n = SCPI_ResultCharacters(context, head.data(), head.size());
-    return n + Write(context, static_cast<const char*>(data), len);
+    return n + WriteReply(context, static_cast<const char*>(data), len);
 }
 
 size_t SCPI_ResultScientific(scpi_t* context, double value) {
