@@ -225,8 +225,7 @@ power_off() {
   [ -n "$qemu_pid" ] || return 0
   if kill -0 "$qemu_pid" 2>/dev/null; then
     echo poweroff >&7 2>/dev/null
-    local i
-    for i in $(seq 1 600); do kill -0 "$qemu_pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 1 600); do kill -0 "$qemu_pid" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$qemu_pid" 2>/dev/null; then
       note "not ok power off: the guest did not end within 60 s, QEMU stopped"
       kill "$qemu_pid" 2>/dev/null
@@ -253,7 +252,8 @@ trap 'finish; exit $?' EXIT
 trap 'exit 1' INT TERM
 
 step() { # NAME SECONDS
-  local t0=$(date +%s)
+  local t0
+  t0=$(date +%s)
   if ARMBOOT_STEP=$1 timeout -k 5 "$2" bash "$self" "$build"; then
     note "ok step $1"
     echo "armboot: step $1 took $(( $(date +%s) - t0 )) s"
@@ -270,7 +270,7 @@ done
 [ -n "$pc_kv" ] || { note "not ok tools: no PC kernel headers (hostlink/kernel-version.sh)"; exit 1; }
 [ -d "$kbuild" ] || { note "not ok tools: $kbuild missing"; exit 1; }
 
-step fetch 600
+step fetch 300
 step modules 300
 step image 300
 echo "armboot: image $(du -k "$work/initramfs.gz" | cut -f1) KiB compressed (kernel $kv)"

@@ -1,3 +1,4 @@
+# shellcheck shell=dash
 # The module's guest checks, sourced by a guest's /init after it has mounted
 # proc, sysfs and devtmpfs and read /etc/hl.conf (VID, NODE, SERIAL,
 # SERIAL31): loads dummy_hcd and hostlink, runs hl_host at high speed,
