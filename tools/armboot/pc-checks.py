@@ -106,10 +106,12 @@ def check_pclink(g):
     rc, out = g.pclink("write", "8009", "1234.5", "--ch", "0")
     report("PC-link parameter write (CH1 frequency 1234.5 Hz)", rc == 0 and out == "0", out)
     rc, out = g.pclink("read", "8009", "--ch", "0")
-    report("PC-link parameter read", rc == 0 and out.split()[:1] == ["0"] and abs(float(out.split()[1]) - 1234.5) < 1e-6, out)
+    words = out.split()
+    report("PC-link parameter read", rc == 0 and len(words) == 2 and words[0] == "0" and words[1] == "1234.5", out)
     want = tuning_word(1234.5)
     got = poll(lambda: g.reg(0, 2, 6) == want, 10)
-    report("the written frequency reaches CH1's tuning word", got, "register 2 = %s, want 0x%012x" % (g.reg(0, 2, 6), want))
+    report("the written frequency reaches CH1's tuning word", got,
+           "register 2 = 0x%012x, want 0x%012x" % (g.reg(0, 2, 6) or 0, want))
 
 
 def png_rgb(path):
