@@ -20,6 +20,9 @@ packages=(
   clang-14 libclang-rt-14-dev
   # the armhf build and its test runs
   g++-arm-linux-gnueabihf qemu-user-static
+  # the armhf build booted whole on an emulated ARMv7 board (tools/armboot.sh);
+  # its kernel, busybox and guest daemons are fetched with apt-get download
+  qemu-system-arm
   qtbase5-dev:armhf libtirpc-dev:armhf liblzo2-dev:armhf libgtest-dev:armhf libgmock-dev:armhf libssl-dev:armhf zlib1g-dev:armhf
 )
 missing=()

@@ -65,6 +65,7 @@ depmod -b "$root" "$kv" || fail "depmod -b $root"
 cp "$ko31" "$root/hostlink-serial31.ko"
 cp "$hl_host" "$hl_dev" "$root/bin/"
 cp "$here/guest-init.sh" "$root/init"
+cp "$here/guest-checks.sh" "$root/guest-checks.sh"
 chmod 755 "$root/init"
 cat >"$root/etc/hl.conf" <<CONF
 VID=$vid

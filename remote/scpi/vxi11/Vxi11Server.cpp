@@ -53,24 +53,7 @@ void Unregister() {
     for (unsigned long prog : {r.abort, r.core, r.interrupt}) pmap_unset(prog, r.version);
 }
 
-// A socket bound to the configured port, or RPC_ANYSOCK for any free one.
-int Socket(int type, int protocol) {
-    const uint16_t port = Resources().port;
-    if (port == 0) return RPC_ANYSOCK;
-    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, protocol);
-    if (fd < 0) return RPC_ANYSOCK;
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return RPC_ANYSOCK;
-    }
-    return fd;
-}
+int Socket(int type, int protocol) { return Vxi11::ServiceSocket(type, protocol, Resources().port); }
 
 bool Fail(const char* text) {
     SCPI_LOG("vxi-ERRO", "%s\r\n", text);
@@ -132,6 +115,24 @@ void* vxi11_srv_run_thread(void*) {
     vxi11_srv_run();
     SCPI_LOG_USB("usb-ERRO", "vxi11_srv_run end! erorr");
     return nullptr;
+}
+
+int Vxi11::ServiceSocket(int type, int protocol, unsigned short port) {
+    if (port == 0) return RPC_ANYSOCK;
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, protocol);
+    if (fd < 0) return RPC_ANYSOCK;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        (type == SOCK_STREAM && ::listen(fd, SOMAXCONN) != 0)) {
+        ::close(fd);
+        return RPC_ANYSOCK;
+    }
+    return fd;
 }
 
 void vxi11_start_once() {

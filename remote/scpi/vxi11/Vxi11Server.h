@@ -15,6 +15,12 @@ void* vxi11_srv_run_thread(void*);
 void vxi11_start_once();
 
 namespace Vxi11 {
+// The service's socket on a configured port (bound to every address, and
+// listening for a stream socket: the RPC library's create calls bind and
+// listen only a socket they make themselves), or RPC_ANYSOCK for port 0 or
+// a failure, which lets the library pick a free port.
+int ServiceSocket(int type, int protocol, unsigned short port);
+
 constexpr long kLink = 5000;
 constexpr unsigned short kAbortPort = 666;
 constexpr unsigned long kMaxRecvSize = 1024;

@@ -5,8 +5,14 @@
 
 #include "vxi11/vxi11.h"
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -130,6 +136,33 @@ TEST_F(Vxi11Test, WrongLinksClearAndNoWorker) {
     worker.reset();
     EXPECT_EQ(Write("*IDN?\n").error, Vxi11::kErrNotAccessible);
     EXPECT_EQ(scpi_msg_reponse_load_finished(), 0);
+}
+
+// A configured service port: the stream socket takes connections at once (the
+// RPC library listens only on sockets it makes), the datagram one is bound.
+TEST(Vxi11ServiceSocketTest, AConfiguredPortIsBoundAndItsStreamSocketListens) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    ::close(probe);
+    const unsigned short port = ntohs(a.sin_port);
+
+    const int tcp = Vxi11::ServiceSocket(SOCK_STREAM, IPPROTO_TCP, port);
+    ASSERT_NE(tcp, RPC_ANYSOCK);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+    const int udp = Vxi11::ServiceSocket(SOCK_DGRAM, IPPROTO_UDP, port);
+    ASSERT_NE(udp, RPC_ANYSOCK);
+    sockaddr_in bound{};
+    len = sizeof bound;
+    ASSERT_EQ(::getsockname(udp, reinterpret_cast<sockaddr*>(&bound), &len), 0);
+    EXPECT_EQ(ntohs(bound.sin_port), port);
+    EXPECT_EQ(Vxi11::ServiceSocket(SOCK_STREAM, IPPROTO_TCP, 0), RPC_ANYSOCK);
+    for (int fd : {client, tcp, udp}) ::close(fd);
 }
 
 TEST(Vxi11WriteJoinerTest, JoinsUntilEndAndRefusesWhatPassesTheLimit) {
