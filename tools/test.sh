@@ -64,6 +64,10 @@ test_main() { run_ctest "$build" "$@"; }
 build_sanitize() { bash "$here/tools/build.sh" sanitize; }
 test_sanitize() {
   local dir=${SANITIZE_BUILD_DIR:-$build-sanitize}
+  # Frame-pointer stacks at allocation: the slow unwinder doubled the CPU time
+  # of the painting tests, and the leak suppressions still match. The fuzz
+  # runs keep full stacks (tools/fuzz.sh). The step runs in a subshell of its own.
+  export ASAN_OPTIONS=detect_leaks=1
   if [ -n "$sanitize_tests" ]; then
     if [ "$sanitize_tests" = all ]; then
       run_ctest "$dir" -LE '^qemu$'
@@ -89,8 +93,12 @@ test_tsan() {
 }
 
 # shellcheck disable=SC2046
-build_arm() { bash "$here/tools/build.sh" arm $(programs "$arm_tests"); }
-test_arm() { run_ctest "$build-arm" -L "$(label_regex "$arm_tests")"; }
+build_arm() { bash "$here/tools/build.sh" arm $(programs "$arm_tests") armboot_programs; }
+test_arm() {
+  run_ctest "$build-arm" -L "$(label_regex "$arm_tests")"
+  # The whole board booted in qemu-system-arm (tools/armboot.sh).
+  run_ctest "$build-arm" -L '^armboot$'
+}
 
 # The jobs in build order: longest test run first, so the last build is
 # followed by the shortest tail.
