@@ -19,9 +19,7 @@ build=${BUILD_DIR:-$here/build}
 args=(-DWAVEGEN_WERROR=ON)
 # The test-only configurations keep line tables, all their reports and
 # backtraces need; full debug information costs a fifth of their compile time.
-# They are built from scratch, so the library compiles in unity batches.
-test_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
-       -DWAVEGEN_UNITY=ON)
+test_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 case $config in
   main) dir=$build ;;
   sanitize)
