@@ -16,6 +16,7 @@
 #include "shell/CLanConfig.h"
 #include "shell/CSys.h"
 #include "shell/SYSInfo.h"
+#include "Param/UiFont.h"
 
 #include <QPainter>
 #include <cstring>
@@ -221,10 +222,7 @@ void CUtility::DisplayLanPage() {
     const QPixmap& normal = BoardPicture(kLanRowNormal);
     const QPixmap& selected = BoardPicture(kLanRowSelected);
     p.drawPixmap(kLanPageAt, page);
-    QFont f = font();
-    f.setPointSize(kLanPoints);
-    f.setWeight(kLanWeight);
-    p.setFont(f);
+    p.setFont(UiFont::Sized(font(), kLanPoints, kLanWeight));
     p.setPen(QColor(RGB::rgb(Qt::white)));
     const int x0 = kLanPageAt.x() + (page.width() - normal.width()) / 2;
     for (int row = 0; row < m_lan->Size(); ++row) {
