@@ -16,6 +16,7 @@
 #include "shell/CLanConfig.h"
 #include "shell/CSys.h"
 #include "shell/SYSInfo.h"
+#include "Param/MyLineEdit.h"
 #include "Param/UiFont.h"
 
 #include <QPainter>
@@ -83,7 +84,11 @@ void DrawRow(QPainter& p, CParam* item, const QRect& box, RowFields fields, int 
     p.restore();
     QRect name = box;
     name.setLeft(left + kAliasLeft);
+    // A label too wide for the room before its value is condensed, so a gap stays.
+    p.save();
+    p.setFont(UiFont::Fitted(p.font(), alias, valueLeft - name.left() - MyLineEdit::kLabelGap));
     p.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, alias);
+    p.restore();
 }
 
 }  // namespace
