@@ -8,6 +8,7 @@
 #include "core/CArbFileDir.h"
 #include "core/CSysParam.h"
 #include "Param/CHostWindow.h"
+#include "Param/UiFont.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -168,9 +169,7 @@ void CFileBrowse::ShowFile() {
     QPixmap canvas(size);
     canvas.fill(QColor(RGB::rgb(Qt::black)));
     QPainter p(&canvas);
-    QFont font = FileWin->font();
-    font.setPointSize(12);
-    font.setWeight(50);
+    const QFont font = UiFont::Sized(FileWin->font(), 12, 50);
     p.setFont(font);
     p.setPen(QColor(RGB::rgb(Qt::white)));
     const int rows = RowsPerPage(size.height());

@@ -2,6 +2,7 @@
 
 #include "Param/DialogPicture.h"
 #include "Param/RGB.h"
+#include "Param/UiFont.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -21,9 +22,7 @@ const QRect kBodyMargins(11, 40, 22, 46);  // left, top; width and height given 
 
 CHelp::CHelp(QWidget* parent, CH_Num ch, const _MenuTEXT* text) : CParamLabel(ch, text, 0), QWidget(parent) {
     hide();
-    QFont font = parent ? parent->font() : QWidget::font();
-    font.setPointSize(kFontPoints);
-    font.setWeight(kFontWeight);
+    const QFont font = UiFont::Sized(parent ? parent->font() : QWidget::font(), kFontPoints, kFontWeight);
     setFont(font);
     QPixmap picture = DialogPicture::Load(kPicture);
     {

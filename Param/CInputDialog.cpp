@@ -9,6 +9,7 @@
 #include "Param/UnitStruct.h"
 #include "core/CSysParam.h"
 #include "Param/CHostWindow.h"
+#include "Param/UiFont.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -30,7 +31,7 @@ QString RangeLine(const QString& range) {
 
 CInputDialog::CInputDialog(QWidget* parent, CData& data, QByteArray& title)
     : QDialog(parent), SelUint(-1), Value(DBL_MIN), m_field(new QLineEdit(this)), m_data(&data) {
-    QFont font("arial", 18, QFont::Light);
+    const QFont font = UiFont::Make("arial", 18, QFont::Light);
     setFont(font);
     const CImgLocation& rec = UiRes[0].img[UI_INPUT_DIALOG];
     QPixmap picture = DialogPicture::Load(rec.image, QSize(400, 124));

@@ -2,6 +2,7 @@
 
 #include "Param/CParam.h"
 #include "Param/MyLineEdit.h"
+#include "Param/UiFont.h"
 
 #include <QFont>
 #include <QWidget>
@@ -9,8 +10,7 @@
 CMyLineEdit* pLEParam = nullptr;
 
 CMyLineEdit::CMyLineEdit(QWidget* parent) {
-    QFont font = parent->font();
-    font.setPointSize(18);
+    QFont font = UiFont::Sized(parent->font(), 18);
     for (auto& channel : m_fields)
         for (auto& field : channel) field = new MyLineEdit(parent, font);
 }

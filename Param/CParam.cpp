@@ -7,6 +7,7 @@
 #include "core/CChCharacter.h"
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
+#include "Param/UiFont.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -57,14 +58,14 @@ double CParam::DoubleValue() {
     return v;
 }
 
-void CParam::ShowTitle(QWidget* widget) {
+void CParam::ShowTitle(QWidget* widget) { DrawTitle(widget, GetName(), 19); }
+
+void CParam::DrawTitle(QWidget* widget, const char* text, int points) {
     QPainter p(widget);
-    QFont font = widget->font();
-    font.setPointSize(19);
-    font.setWeight(87);
-    p.setFont(font);
+    const QString title = QString::fromUtf8(text ? text : "");
+    p.setFont(UiFont::Fitted(UiFont::Sized(widget->font(), points, 87), title, SoftKeyColumn::TitleBox.width()));
     p.setPen(QColor(RGB::rgb(Qt::white)));
-    p.drawText(SoftKeyColumn::TitleBox, Qt::AlignCenter, QString::fromUtf8(GetName()));
+    p.drawText(SoftKeyColumn::TitleBox, Qt::AlignCenter, title);
 }
 
 void CParam::ShowName(QWidget* widget, int, QColor color, CParam::MenuArea area, QString text) {

@@ -65,6 +65,9 @@ public:
     virtual RUN_INFO Execute() = 0;
     virtual RUN_INFO Onkey(KBD_KEY key, int count) = 0;
     virtual void ShowTitle(QWidget* widget);
+    // The menu title: text centred in the title box, white, in the widget's
+    // font at the size and weight 87, condensed when it is too wide.
+    static void DrawTitle(QWidget* widget, const char* text, int points);
     virtual void ShowName(QWidget* widget, int n, QColor color, CParam::MenuArea area, QString text = QString());
     virtual void ShowPage(QWidget* widget);
     virtual void ShowSubMenu(QWidget* widget, int n, QColor color);

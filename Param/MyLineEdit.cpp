@@ -3,6 +3,7 @@
 #include "Param/BoardPicture.h"
 #include "Param/CParam.h"
 #include "Param/RGB.h"
+#include "Param/UiFont.h"
 #include "Param/UiRes.h"
 #include "core/CSysParam.h"
 
@@ -116,8 +117,10 @@ void MyLineEdit::Show(bool active) {
 void MyLineEdit::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(QColor(RGB::rgb(Qt::white)));
+    // A label wider than the room before the value is condensed, so a gap stays.
+    p.setFont(UiFont::Fitted(font(), m_label, m_textRect.x() - kLabelLeft - kLabelGap));
+    p.drawText(QRect(kLabelLeft, m_textRect.y(), kLabelWidth, m_textRect.height()), kAlign, m_label);
     p.setFont(font());
-    p.drawText(QRect(5, m_textRect.y(), 100, m_textRect.height()), kAlign, m_label);
     if (m_spanLength <= 0) {
         p.drawText(m_textRect, kAlign, m_text);
         return;

@@ -15,6 +15,10 @@ class CParam;
 class MyLineEdit : public QWidget {
     Q_OBJECT
 public:
+    // The label's box; the value starts at the text rectangle's left edge,
+    // and a label keeps at least the gap before it.
+    static constexpr int kLabelLeft = 5, kLabelWidth = 100, kLabelGap = 4;
+
     MyLineEdit(QWidget* parent, QFont& font);
     explicit MyLineEdit(QWidget* parent);
 

@@ -1,6 +1,7 @@
 // The main window's two costly paints on the shipped panel pictures, decoded
 // once beforehand: composing the background (after a key that changed the
 // channel panels) and one whole 800 x 480 paint (after every key).
+#include "Param/UiFont.h"
 #include "bench/BenchApp.h"
 #include "platform/Clock.h"
 #include "platform/FpgaPort.h"
@@ -54,7 +55,7 @@ private:
         {
             // The start-up's fixed waits on a virtual clock; painting runs on real time.
             Clock::ScopedVirtual time;
-            ui_ = std::make_unique<CSG>(QSize(800, 480), QFont("DejaVu Sans", 14));
+            ui_ = std::make_unique<CSG>(QSize(800, 480), UiFont::Make("DejaVu Sans", 14));
             delete ui_->pKeyThread;
             ui_->pKeyThread = nullptr;
         }

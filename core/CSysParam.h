@@ -238,6 +238,9 @@ private:
     bool ModeOnTop(CH_Num ch);
     void ModeOff(CH_Num ch);
     void SetSystemPanel(CGroupParam* panel);
+    // The previews are built for the layout's height: when the counter and
+    // digital panels' layout changed, the channels not on top rebuild theirs.
+    void RebuildPreviewsForLayout();
     // Item `which` (a GroupItem) of the group in `slot` of an analog channel.
     CParam* SlotItem(CH_Num ch, int slot, int which);
     double SlotValue(CH_Num ch, int slot, int which);
@@ -248,6 +251,7 @@ private:
     unsigned m_lastLED = 0;  // last word sent, 0 before the first
     unsigned char WareInfoBak[sizeof(HWinfoRecord)] = {};
     bool m_redrawBG = false;
+    bool m_previewsNarrow = false;  // the layout the channels' previews were built for
 
     static CHostWindow* pMainUI;
     static CParam* activeMenu;

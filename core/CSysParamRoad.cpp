@@ -131,8 +131,19 @@ void CSysParam::UpdateTopMenu(CGroupParam* g) {
     if (pCounter) pCounter->InitShow();
     TopMenu->CheckRange();
     TopMenu->CreatWave();
+    RebuildPreviewsForLayout();
     TopMenu->Execute();
     if (pHelp) pHelp->UpdateDisp(QByteArray(g->GetName()), QByteArray(g->GetHelp()));
+}
+
+void CSysParam::RebuildPreviewsForLayout() {
+    const bool narrow = IsOpenCntDgt();
+    if (narrow == m_previewsNarrow) return;
+    m_previewsNarrow = narrow;
+    for (CH_Num ch : {CH1, CH2}) {
+        CGroupParam* top = Block(ch)[SLOT_TOP];
+        if (top && top != TopMenu) top->CreatWave();
+    }
 }
 
 void CSysParam::UpdateMenu(CGroupParam* g) {

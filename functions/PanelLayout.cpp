@@ -5,6 +5,7 @@
 #include "Param/RGB.h"
 #include "core/CSysParam.h"
 #include "Param/CHostWindow.h"
+#include "Param/UiFont.h"
 
 #include <QPainter>
 #include <QPalette>
@@ -23,10 +24,7 @@ constexpr int kColumnWeight = 50;
 
 QFont Font(int points, int weight) {
     QWidget* ui = CSysParam::MainUI();
-    QFont f = ui ? ui->font() : QFont();
-    f.setPointSize(points);
-    f.setWeight(weight);
-    return f;
+    return UiFont::Sized(ui ? ui->font() : QFont(), points, weight);
 }
 
 Rects Apply(QWidget& panel, const CImgLocation& tab, bool full, const char* name, int bottom, int contentInset) {

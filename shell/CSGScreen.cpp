@@ -16,6 +16,7 @@
 #include "platform/SafeFile.h"
 #include "shell/KeyMap.h"
 #include "shell/ScreenLayout.h"
+#include "Param/UiFont.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -49,11 +50,8 @@ constexpr int kPanelStretch = 32;  // rows added below the panel's middle
 
 void PaintPanelTexts(QPixmap& panel, CH_Num ch, const QFont& windowFont) {
     if (panel.isNull()) return;
-    QFont font = windowFont;
-    font.setPointSize(kPanelFontPt);
-    font.setWeight(kPanelFontWeight);
     QPainter p(&panel);
-    p.setFont(font);
+    p.setFont(UiFont::Sized(windowFont, kPanelFontPt, kPanelFontWeight));
     for (const PanelText& t : ChannelPanelTexts(ch)) {
         p.setPen(t.color);
         if (t.box.isEmpty())

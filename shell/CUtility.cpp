@@ -16,6 +16,8 @@
 #include "shell/CLanConfig.h"
 #include "shell/CSys.h"
 #include "shell/SYSInfo.h"
+#include "Param/MyLineEdit.h"
+#include "Param/UiFont.h"
 
 #include <QPainter>
 #include <cstring>
@@ -82,7 +84,11 @@ void DrawRow(QPainter& p, CParam* item, const QRect& box, RowFields fields, int 
     p.restore();
     QRect name = box;
     name.setLeft(left + kAliasLeft);
+    // A label too wide for the room before its value is condensed, so a gap stays.
+    p.save();
+    p.setFont(UiFont::Fitted(p.font(), alias, valueLeft - name.left() - MyLineEdit::kLabelGap));
     p.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, alias);
+    p.restore();
 }
 
 }  // namespace
@@ -221,10 +227,7 @@ void CUtility::DisplayLanPage() {
     const QPixmap& normal = BoardPicture(kLanRowNormal);
     const QPixmap& selected = BoardPicture(kLanRowSelected);
     p.drawPixmap(kLanPageAt, page);
-    QFont f = font();
-    f.setPointSize(kLanPoints);
-    f.setWeight(kLanWeight);
-    p.setFont(f);
+    p.setFont(UiFont::Sized(font(), kLanPoints, kLanWeight));
     p.setPen(QColor(RGB::rgb(Qt::white)));
     const int x0 = kLanPageAt.x() + (page.width() - normal.width()) / 2;
     for (int row = 0; row < m_lan->Size(); ++row) {

@@ -1,3 +1,4 @@
+#include "Param/UiFont.h"
 #include "platform/FpgaControlSocket.h"
 #include "platform/GadgetDrivers.h"
 #include "platform/Root.h"
@@ -52,7 +53,10 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     {
-        CSG window(QSize(800, 480), QFont("arial", 14, QFont::Normal, false));
+        const QFont font = UiFont::Make("arial", 14, QFont::Normal);
+        // Widgets that take no font of their own take the window's size too.
+        QApplication::setFont(font);
+        CSG window(QSize(800, 480), font);
         figures.Watch(&window);
         window.show();
         rc = app.exec();

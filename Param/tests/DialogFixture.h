@@ -3,6 +3,7 @@
 // pictures, English texts, an 800x480 main window that paints the soft-key
 // column as the real one does (menu filter or active menu), and key scripts
 // that press keys through the main window's dispatch while a modal run goes.
+#include "Param/UiFont.h"
 #include "Param/CLan.h"
 #include "Param/CMessageBox.h"
 #include "Param/CParam.h"
@@ -29,7 +30,7 @@
 class PanelWindow : public CHostWindow {
 public:
     PanelWindow() {
-        setFont(QFont("DejaVu Sans", 14));
+        setFont(UiFont::Make("DejaVu Sans", 14));
         setFixedSize(800, 480);
         CSysParam::SetMainUI(this);
     }

@@ -1,6 +1,7 @@
 // Value fields: binding rules, and a painted soft-key column and value-field
 // block whose places and texts are checked (the picture goes to the build
 // folder as param_panel.png).
+#include "Param/UiFont.h"
 #include "ItemFixture.h"
 #include "Param/CMyLineEdit.h"
 #include "Param/CNullButton.h"
@@ -29,7 +30,7 @@ const char* const kFieldPictures[] = {"ParamNormal.png", "ParamSelected.png", "P
 class Panel : public QWidget {
 public:
     Panel() {
-        setFont(QFont("DejaVu Sans", 14));
+        setFont(UiFont::Make("DejaVu Sans", 14));
         setFixedSize(800, 480);
         setAutoFillBackground(true);
         QPalette pal = palette();

@@ -18,6 +18,7 @@
 #include "functions/CCheckParam.h"
 #include "functions/HarmonicMask.h"
 #include "functions/basic/BasicWaveRows.h"
+#include "Param/UiFont.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -173,10 +174,7 @@ int CHarmonic::DrawBaseWave(QWidget* widget) {
     QPainter p(widget);
     p.setPen(RGB::rgb(QColor(Qt::green)));
     p.drawLines(c.bars);
-    QFont font = widget->font();
-    font.setPointSize(12);
-    font.setWeight(25);
-    p.setFont(font);
+    p.setFont(UiFont::Sized(widget->font(), 12, 25));
     p.setPen(RGB::rgb(QColor(Qt::white)));
     for (int k = 0; k < c.labels.size(); ++k) p.drawText(c.labels[k], QString(QChar(kLabels[k])));
     return 0;

@@ -9,6 +9,7 @@
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "functions/channel/CParamLoad.h"
+#include "Param/UiFont.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -23,7 +24,7 @@ constexpr int kSyncText = 144, kInversionText = 145, kLoadText = 146, kLimitText
               kLowText = 149;
 constexpr int kCh2Texts = 6;
 
-constexpr int kTitlePoints = 19, kTitleWeight = 87;
+constexpr int kTitlePoints = 19;
 
 }  // namespace
 
@@ -104,12 +105,5 @@ void CChCongfig::init() {
 }
 
 void CChCongfig::ShowTitle(QWidget* widget) {
-    if (!widget) return;
-    QPainter p(widget);
-    QFont font = widget->font();
-    font.setPointSize(kTitlePoints);
-    font.setWeight(kTitleWeight);
-    p.setFont(font);
-    p.setPen(RGB::rgb(QColor(Qt::white)));
-    p.drawText(SoftKeyColumn::TitleBox, Qt::AlignCenter, QString::fromUtf8(GetAlias()));
+    if (widget) DrawTitle(widget, GetAlias(), kTitlePoints);
 }

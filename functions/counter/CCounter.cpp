@@ -161,17 +161,38 @@ void CCounter::DisplayParam() {
                        [this] { DisplayNorParam(); });
 }
 
-void CCounter::DisplayOneParam(QPainter& p, QRect& cell, CParam* item, bool selected) {
-    item->ShowParam(&p, cell, selected ? 1 : 0, nullptr);
+namespace {
+// Values are white; only the border tells the selected cell, and its pen
+// must not carry over into the next cell's value.
+void DrawCellBorder(QPainter& p, const QRect& cell, bool selected) {
     p.setPen(selected ? QColor(RGB::rgb(Qt::white)) : QColor(85, 85, 85));
     p.drawRect(cell);
+    p.setPen(QColor(RGB::rgb(Qt::white)));
+}
+}  // namespace
+
+void CCounter::DisplayOneParam(QPainter& p, QRect& cell, CParam* item, bool selected) {
+    p.setPen(QColor(RGB::rgb(Qt::white)));
+    item->ShowParam(&p, cell, selected ? 1 : 0, nullptr);
+    DrawCellBorder(p, cell, selected);
 }
 
 void CCounter::DisplayOneParam(QPainter& p, QRect& cell, QString text, bool selected) {
     p.setPen(QColor(RGB::rgb(Qt::white)));
     p.drawText(cell, Qt::AlignCenter, " " + text + " ");
-    p.setPen(selected ? QColor(RGB::rgb(Qt::white)) : QColor(85, 85, 85));
-    p.drawRect(cell);
+    DrawCellBorder(p, cell, selected);
+}
+
+QVector<QRect> CCounter::StripCells() const {
+    const QPixmap& cellPicture = BoardPicture(kCellPicture);
+    const int h = cellPicture.isNull() ? 28 : cellPicture.height();
+    QVector<QRect> cells;
+    QRect cell(m_title.left() + kCellsFrom, m_title.top() + (m_title.height() - h) / 2, kCellWidth, h);
+    for (int i = 0; i <= kHfPos; ++i) {
+        cells.push_back(cell);
+        cell.translate(kCellWidth + 1, 0);
+    }
+    return cells;
 }
 
 void CCounter::DisplayActiveParam() {
@@ -180,15 +201,10 @@ void CCounter::DisplayActiveParam() {
     p.setBrush(Qt::NoBrush);
     p.setFont(PanelLayout::Font(12, 87));
     p.setPen(QColor(RGB::rgb(Qt::white)));
-    const QPixmap& cellPicture = BoardPicture(kCellPicture);
-    const int h = cellPicture.isNull() ? 28 : cellPicture.height();
-    QRect cell(m_title.left() + kCellsFrom, m_title.top() + (m_title.height() - h) / 2, kCellWidth, h);
+    QVector<QRect> cells = StripCells();
     CParam* items[] = {m_coupling, m_level, m_sensitivity};
-    for (int i = 0; i < 3; ++i) {
-        DisplayOneParam(p, cell, items[i], Sel() == i);
-        cell.translate(kCellWidth + 1, 0);
-    }
-    DisplayOneParam(p, cell, m_hfLimit->GetParamStr(), Sel() == kHfPos);
+    for (int i = 0; i < 3; ++i) DisplayOneParam(p, cells[i], items[i], Sel() == i);
+    DisplayOneParam(p, cells[kHfPos], m_hfLimit->GetParamStr(), Sel() == kHfPos);
 
     p.setFont(PanelLayout::Font(18, 87));
     p.setPen(QColor(RGB::rgb(Qt::white)));

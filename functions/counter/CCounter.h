@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QRect>
+#include <QVector>
 #include <QString>
 
 #include <memory>
@@ -50,6 +51,9 @@ public:
     Values Snapshot() const;
     bool Prescaled() const { return m_prescaled; }
     bool TimerRunning() const { return m_timer.IsActive(); }
+    // The full layout's four cells (Coupling, TrgLevel, Sensitivity, HF Limit),
+    // in the panel's coordinates.
+    QVector<QRect> StripCells() const;
 
 public slots:
     // One measurement (every second while the refresh runs).

@@ -75,6 +75,13 @@ public:
     // (from == to).
     static QVector<PreviewStroke> DWaveStrokes(const unsigned short* words, int count, unsigned short mask,
                                                int height, int x0, int base);
+    // The full layout's title strip: each shown item's soft-key position and
+    // cell, in the panel's coordinates.
+    struct StripCell {
+        int pos;
+        QRect cell;
+    };
+    QVector<StripCell> StripCells();
     // The lines the full layout shows the data text in, for a label font's
     // metrics and the content width.
     static QString FitDataText(QString text, const QFontMetrics& metrics, int width);

@@ -44,11 +44,15 @@ int Bits(unsigned short mask) {
     return n;
 }
 
+// Values are white; only the border tells the selected cell. The border pen
+// must not carry over into the next cell's value.
 void DrawCell(QPainter& p, QRect& cell, CParam* item, bool selected) {
+    p.setPen(QColor(RGB::rgb(Qt::white)));
     item->ShowParam(&p, cell, selected ? 1 : 0, nullptr);
     p.setPen(selected ? QColor(RGB::rgb(Qt::white)) : QColor(255, 255, 255, 20));
     p.setBrush(Qt::NoBrush);
     p.drawRect(cell);
+    p.setPen(QColor(RGB::rgb(Qt::white)));
 }
 
 }  // namespace
@@ -62,7 +66,7 @@ void CDigital::InitShow() {
     m_content = r.content;
     if (top) {
         m_label->setParent(this);
-        m_label->setFont(PanelLayout::Font(PanelLayout::Font(kFontPoints, kThinWeight).pointSize(), kThinWeight));
+        m_label->setFont(PanelLayout::Font(kFontPoints, kThinWeight));
         m_label->setStyleSheet(kLabelStyle);
         m_label->setGeometry(m_content);
         m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -84,18 +88,28 @@ void CDigital::DisplayParam() {
                        [this] { DisplayNorParam(); });
 }
 
+<<<<<<< HEAD
 void CDigital::DisplayActiveParam() {
     QPainter p(this);
     p.setFont(PanelLayout::Font(kFontPoints, kThinWeight));
     p.setPen(QColor(RGB::rgb(Qt::white)));
     const QSize cellSize = BoardPicture(kDigitalCellPicture).isNull() ? QSize(56, 28) : BoardPicture(kDigitalCellPicture).size();
+=======
+QVector<CDigital::StripCell> CDigital::StripCells() {
+    const QSize cellSize = BoardPicture(kCellPicture).isNull() ? QSize(56, 28) : BoardPicture(kCellPicture).size();
+>>>>>>> i28
     const DigitMode mode = Mode();
     QVector<int> shown;
     for (int pos : kShown[mode]) {
         shown << pos;
         if (pos == kDrawSendModePos && SendMode(mode) == 0 && Size() > kSendTimePos) shown << kSendTimePos;
     }
+<<<<<<< HEAD
     int x = m_title.left() + kDigitalCellsFrom;
+=======
+    QVector<StripCell> cells;
+    int x = m_title.left() + kCellsFrom;
+>>>>>>> i28
     const int y = m_title.top() + (m_title.height() - cellSize.height()) / 2;
     for (int i = 0; i < shown.size(); ++i) {
         const int pos = shown[i];
@@ -105,10 +119,16 @@ void CDigital::DisplayActiveParam() {
             w *= 1.6;
         else if (pos == kSendTimePos || (mode == DArb && pos == kDrawSendModePos))
             w *= 1.2;
-        QRect cell(x, y, int(w), cellSize.height());
-        DrawCell(p, cell, (*this)[pos], Sel() == pos);
-        x = cell.right() + 2;
+        cells.push_back({pos, QRect(x, y, int(w), cellSize.height())});
+        x = cells.back().cell.right() + 2;
     }
+    return cells;
+}
+
+void CDigital::DisplayActiveParam() {
+    QPainter p(this);
+    p.setFont(PanelLayout::Font(kFontPoints, kThinWeight));
+    for (StripCell& c : StripCells()) DrawCell(p, c.cell, (*this)[c.pos], Sel() == c.pos);
     const QRect right = m_title;
     if (DArbWave && DArbWave->loaded) {
         p.setPen(QColor(RGB::rgb(Qt::white)));

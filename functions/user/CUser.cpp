@@ -4,6 +4,7 @@
 #include "Param/SoftKeyColumn.h"
 #include "core/CSysParam.h"
 #include "functions/user/CUserN.h"
+#include "Param/UiFont.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -11,7 +12,6 @@
 namespace {
 constexpr int kUser1Text = 71;  // "User1"; the others follow
 constexpr int kTitlePoints = 18;
-constexpr int kTitleWeight = 87;
 }  // namespace
 
 CUser::CUser(CH_Num ch, const _MenuTEXT* text, int* selection) : CGroupParam(ch, text, selection) {
@@ -44,16 +44,6 @@ RUN_INFO CUser::Onkey(KBD_KEY key, int) {
     default:
         return key >= KEY_0 && key <= KEY_SIGN ? RUN_OK : RUN_NOT_HANDLED;
     }
-}
-
-void CUser::DrawTitle(QWidget* widget, const char* text, int points) {
-    QPainter p(widget);
-    QFont font = widget->font();
-    font.setPointSize(points);
-    font.setWeight(kTitleWeight);
-    p.setFont(font);
-    p.setPen(QColor(RGB::rgb(Qt::white)));
-    p.drawText(SoftKeyColumn::TitleBox, Qt::AlignCenter, QString::fromUtf8(text));
 }
 
 void CUser::ShowTitle(QWidget* widget) { DrawTitle(widget, GetAlias(), kTitlePoints); }

@@ -11,7 +11,4 @@ public:
     int enter(int flag) override;
     RUN_INFO Onkey(KBD_KEY key, int count) override;
     void ShowTitle(QWidget* widget) override;
-
-    // A title in the box above the soft keys, white, bold and centred.
-    static void DrawTitle(QWidget* widget, const char* text, int points);
 };

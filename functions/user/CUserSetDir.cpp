@@ -56,4 +56,4 @@ RUN_INFO CUserSetDir::Onkey(KBD_KEY key, int n) {
     return r;
 }
 
-void CUserSetDir::ShowTitle(QWidget* widget) { CUser::DrawTitle(widget, GetAlias(), kSetDirTitlePoints); }
+void CUserSetDir::ShowTitle(QWidget* widget) { DrawTitle(widget, GetAlias(), kSetDirTitlePoints); }

@@ -1,3 +1,4 @@
+#include "Param/UiFont.h"
 #include "Param/CMessageBox.h"
 #include "platform/Clock.h"
 #include "shell/CSG.h"
@@ -11,7 +12,7 @@
 TEST(CSG, StatusLineMessageHoldsUntilItsDeadline) {
     Clock::ScopedVirtual time;
     SimBoard board;
-    auto ui = std::make_unique<CSG>(QSize(800, 480), QFont("DejaVu Sans", 14));
+    auto ui = std::make_unique<CSG>(QSize(800, 480), UiFont::Make("DejaVu Sans", 14));
     time.clock().Advance(7'000'000);
     const int64_t now = int64_t(clock_tick());
     ASSERT_GE(now, 7'000);

@@ -1,3 +1,4 @@
+#include "Param/UiFont.h"
 #include "Param/BoardPicture.h"
 #include "Param/CLan.h"
 #include "Param/RGB.h"
@@ -231,7 +232,7 @@ protected:
 TEST_F(BootFrame, TheModelBitmapsRowsAreWrittenTopRowFirst) {
     board.root.write("/home/images/ZKR7300B_24.bmp", Bitmap(480));
     Clock::ScopedVirtual time;
-    CSG ui(QSize(800, 480), QFont("DejaVu Sans", 14));
+    CSG ui(QSize(800, 480), UiFont::Make("DejaVu Sans", 14));
     const QByteArray frame = board.root.read("/home/images/Loading.bmp");
     ASSERT_EQ(frame.size(), 1'152'000);
     for (int row : {0, 1, 240, 479}) EXPECT_EQ(frame.at(row * 2400), char((479 - row) % 251)) << row;
@@ -242,7 +243,7 @@ TEST_F(BootFrame, TheModelBitmapsRowsAreWrittenTopRowFirst) {
 TEST_F(BootFrame, AShortBitmapWritesNothing) {
     board.root.write("/home/images/ZKR7300B_24.bmp", Bitmap(479));
     Clock::ScopedVirtual time;
-    CSG ui(QSize(800, 480), QFont("DejaVu Sans", 14));
+    CSG ui(QSize(800, 480), UiFont::Make("DejaVu Sans", 14));
     EXPECT_FALSE(board.root.exists("/home/images/Loading.bmp"));
 }
 
@@ -250,7 +251,7 @@ TEST_F(BootFrame, AnExistingFrameIsKept) {
     board.root.write("/home/images/ZKR7300B_24.bmp", Bitmap(480));
     board.root.write("/home/images/Loading.bmp", "kept");
     Clock::ScopedVirtual time;
-    CSG ui(QSize(800, 480), QFont("DejaVu Sans", 14));
+    CSG ui(QSize(800, 480), UiFont::Make("DejaVu Sans", 14));
     EXPECT_EQ(board.root.read("/home/images/Loading.bmp"), "kept");
 }
 

@@ -2,6 +2,7 @@
 // A main window started on a fresh simulated board, on a virtual clock (the
 // board's fixed waits cost nothing), with the gadget drivers' simulated
 // nodes, the diagnostic lines of the process and the command log at hand.
+#include "Param/UiFont.h"
 #include "Param/CMessageBox.h"
 #include "core/HWinfo.h"
 #include "core/HWinfoStore.h"
@@ -37,7 +38,7 @@ protected:
     }
 
     void Start() {
-        ui = std::make_unique<CSG>(QSize(800, 480), QFont("DejaVu Sans", 14));
+        ui = std::make_unique<CSG>(QSize(800, 480), UiFont::Make("DejaVu Sans", 14));
         ui->show();
         QCoreApplication::processEvents();
     }

@@ -186,12 +186,15 @@ void Splash(QPainter& p, QImage& img, const PictureRow&) {
 }
 
 // A channel's tab. Its middle rows are drawn twice when the tab is stretched
-// by 32 px, so the body carries nothing but its side edges.
+// by 32 px, so the body carries nothing but its side edges. Its first column
+// stays empty: the storage and utility screens stand one pixel right of the
+// tab's place and cover the rest of it.
 void ChannelPanel(QPainter& p, QImage& img, const PictureRow& s) {
     const QColor page = PageColour(s);
     const bool active = s.has("active");
     const int band = 52;
-    const QPainterPath shape = Rounded(Inner(img, active ? 1 : 0.5), 8);
+    const double inset = active ? 1 : 0.5;
+    const QPainterPath shape = Rounded(Inner(img, inset).adjusted(1, 0, 0, 0), 8);
     Framed(p, shape, kBody, band, active ? page : kLine, active ? page : kLine, active ? 2 : 1);
     const QRectF badge(8.5, 9.5, 62, 33);
     const QPainterPath b = Rounded(badge, 5);
@@ -399,9 +402,16 @@ void Keyboard(QPainter& p, QImage& img, const PictureRow& s) {
     }
 }
 
+// The drive list draws the empty radio over the filled one: the empty one is
+// opaque inside, in the window's colour, so that it hides the dot.
 void Radio(QPainter& p, QImage& img, const PictureRow& s) {
     const bool on = s.has("on");
     const double d = img.width();
+    if (!on) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kWindow);
+        p.drawEllipse(QRectF(0, 0, d, d));
+    }
     p.setPen(QPen(on ? kAccent : kMuted, 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QRectF(1.25, 1.25, d - 2.5, d - 2.5));

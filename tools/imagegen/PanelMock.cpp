@@ -3,7 +3,9 @@
 // the operator sees) in <build>/artefacts for a look by eye. Not a test:
 // the panel-mock target runs it.
 #include "Param/RGB.h"
+#include "Param/UiFont.h"
 #include "Param/UiRes.h"
+#include "tools/imagegen/Artefacts.h"
 #include "tools/imagegen/PictureTable.h"
 
 #include <QBitmap>
@@ -25,24 +27,7 @@ QImage Picture(const QString& name) {
     return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QFont Font(int points, int weight = QFont::Normal) {
-    QFont f("DejaVu Sans");
-    f.setPointSize(points);
-    f.setWeight(weight);
-    return f;
-}
-
-QString ArtefactDir() {
-    const QString dir = QDir::current().filePath("artefacts");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-// Saves in the colours seen on the panel (red and blue swapped back).
-void Keep(const QImage& screen, const QString& name) {
-    const QString path = ArtefactDir() + "/" + name;
-    ASSERT_TRUE(screen.convertToFormat(QImage::Format_RGB32).rgbSwapped().save(path)) << path.toStdString();
-}
+QFont Font(int points, int weight = QFont::Normal) { return UiFont::Make("DejaVu Sans", points, weight); }
 
 // Draws a picture clipped by its mask, as a masked dialog shows it.
 void DrawMasked(QPainter& p, const QPoint& at, const QImage& picture, const QString& mask) {
@@ -93,7 +78,7 @@ void Fields(QPainter& p, int ch, const FieldText* rows, int n, int selected) {
     const UiResPage& page = UiRes[ch];
     const QImage normal = Picture(page.img[UI_PARAM_NORMAL].image);
     const QImage active = Picture(page.img[UI_PARAM_SELECTED].image);
-    p.setFont([] { QFont f("DejaVu Sans"); f.setPixelSize(18); return f; }());
+    p.setFont(Font(18));
     for (int r = 0; r < n; ++r) {
         const QPoint at = GetImgLocation(page.img[UI_PARAM_NORMAL], ch, r);
         p.drawImage(at, r == selected ? active : normal);
@@ -253,9 +238,7 @@ TEST(PanelMock, MessageBoxAndListOverSmallPanels) {
         lp.drawImage(QPoint(0, 26 + 18 * (n - 1)), one.copy(0, 26, one.width(), one.height() - 26));
         lp.drawImage(QPoint(6, 27 + 18 * 1), Picture("PopSel.png"));
         lp.setPen(white);
-        QFont f("DejaVu Sans");
-        f.setPixelSize(12);
-        lp.setFont(f);
+        lp.setFont(Font(12));
         const char* entries[] = {"50Ω", "75Ω", "600Ω", "HighZ"};
         for (int i = 0; i < n; ++i)
             lp.drawText(QRect(6, 26 + 18 * i, 118, 17), Qt::AlignLeft | Qt::AlignBottom,
@@ -286,7 +269,7 @@ TEST(PanelMock, StorageScreenWithKeyboard) {
     const QImage storage = Picture("Storage.png");
     p.drawImage(origin, storage);
     p.setPen(white);
-    p.setFont([] { QFont f("DejaVu Sans"); f.setPixelSize(22); return f; }());
+    p.setFont(Font(22));
     p.drawText(QRect(origin + QPoint(10, 0), QSize(storage.width() - 10, 41)), Qt::AlignLeft | Qt::AlignVCenter,
                "C:/");
     p.setFont(Font(12));
@@ -315,7 +298,7 @@ TEST(PanelMock, StorageScreenWithKeyboard) {
     p.drawText(QRect(at + QPoint((keyboard.width() - 260) / 2, 7), QSize(308, 25)), Qt::AlignLeft | Qt::AlignVCenter,
                "File Name");
     p.setPen(RGB::rgb(QColor(55, 100, 255)));
-    p.setFont([] { QFont f("DejaVu Sans"); f.setPixelSize(16); return f; }());
+    p.setFont(Font(16));
     p.drawText(QRect(at + QPoint((keyboard.width() - 260) / 2 + 4, 29), QSize(252, 26)),
                Qt::AlignLeft | Qt::AlignVCenter, "Setup02");
     p.setPen(RGB::rgb(Qt::red));
@@ -375,17 +358,14 @@ TEST(PanelMock, UtilityWithLanPageAndInputDialog) {
     const QImage input = Picture(UiRes[0].img[UI_INPUT_DIALOG].image);
     const QPoint at = Centred(input.size());
     DrawMasked(p, at, input, "inptdialogMask.png");
-    QFont f("DejaVu Sans", 18, QFont::Light);
-    p.setFont(f);
+    p.setFont(Font(18, QFont::Light));
     p.setPen(white);
     p.drawText(QRect(at + QPoint(20, 1), QSize(input.width(), 36)), Qt::AlignLeft | Qt::AlignVCenter,
                "Please input Freq:");
     p.drawText(QRect(at + QPoint(20, 80), QSize(input.width(), 36)), Qt::AlignLeft | Qt::AlignVCenter,
                "Range:1uHz~80MHz");
     p.setPen(RGB::rgb(QColor(55, 100, 255)));
-    QFont e("DejaVu Sans");
-    e.setPixelSize(24);
-    p.setFont(e);
+    p.setFont(Font(24));
     p.drawText(QRect(at + QPoint(26, 50), QSize(input.width() - 52, 30)), Qt::AlignLeft | Qt::AlignVCenter, "12.5");
     p.end();
     QPainter q(&screen);

@@ -1,0 +1,22 @@
+#pragma once
+#include <QFont>
+#include <QString>
+
+// The one place that sizes the program's fonts. The screens were laid out on
+// the board's framebuffer, which drew a point as one pixel; Qt turns points
+// into pixels at each display's own dots per inch. Every font therefore takes
+// its size in pixels: a font of N points is N pixels high on every display.
+namespace UiFont {
+
+// base in the family and style it has, at the size and, when given, weight.
+QFont Sized(QFont base, int points, int weight = -1);
+
+// A font of the family at the size and weight.
+QFont Make(const QString& family, int points, int weight = QFont::Normal);
+
+// font, condensed as far as needed (down to kMinStretch percent of its
+// width) for the text to fit width pixels; unchanged when it fits.
+constexpr int kMinStretch = 75;
+QFont Fitted(QFont font, const QString& text, int width);
+
+}  // namespace UiFont

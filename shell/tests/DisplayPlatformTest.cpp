@@ -1,0 +1,112 @@
+// The screens look the same on every display: texts are as many pixels high
+// as their fonts have points, whatever the platform's dots per inch, and a
+// screenshot on an X server (Xvfb, at another DPI than offscreen's) matches
+// the offscreen one up to anti-aliasing shades.
+#include "Param/UiFont.h"
+#include "shell/tests/PanelFixture.h"
+#include "testsupport/PictureCompare.h"
+
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kShotVariable = "WAVEGEN_TEST_SCREEN_OUT";
+constexpr int kXvfbDpi = 144;  // offscreen and an unset X server take 96
+constexpr int kWaitMs = 20000;
+
+// Rows of the box holding a pixel brighter than the dark pictures under the texts.
+int InkHeight(const QImage& shot, const QRect& box) {
+    int top = -1, bottom = -1;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (qGray(shot.pixel(x, y)) > 160) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+// Cap height of DejaVu Sans, the test window's family, per pixel of size.
+constexpr double kCapHeight = 0.729;
+
+}  // namespace
+
+class DisplayPlatformTest : public PanelTest {
+protected:
+    // The CH1 sine screen, after the window has settled.
+    QImage Shot() {
+        ui->OnKey(KEY_SINE);
+        Run(300);
+        return ui->ScreenImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+TEST_F(DisplayPlatformTest, FontsOfNPointsAreNPixelsOnThisPlatform) {
+    for (int points : {12, 14, 18, 19}) {
+        const QFont f = UiFont::Sized(ui->font(), points, QFont::Bold);
+        EXPECT_EQ(QFontInfo(f).pixelSize(), points) << QGuiApplication::platformName().toStdString();
+    }
+}
+
+// The menu title "Sine" is drawn at 19 points: its capitals are 0.73 x 19
+// pixels high (a 96-DPI conversion would make them 18).
+TEST_F(DisplayPlatformTest, TheTitleIsDrawnAtItsPointSizeInPixels) {
+    const QImage shot = Shot();
+    EXPECT_NEAR(InkHeight(shot, QRect(679, 0, 120, 29)), kCapHeight * 19, 1.5);
+}
+
+// Run in a child on the X server: keeps its screenshot where the parent says.
+TEST_F(DisplayPlatformTest, KeepsItsScreenshotWhenAsked) {
+    const QString out = qEnvironmentVariable(kShotVariable);
+    if (out.isEmpty()) GTEST_SKIP() << "run by SameScreenOnOffscreenAndAnXServer";
+    ASSERT_TRUE(Shot().save(out));
+}
+
+TEST_F(DisplayPlatformTest, SameScreenOnOffscreenAndAnXServer) {
+    if (!qEnvironmentVariableIsEmpty(kShotVariable)) GTEST_SKIP() << "the child's run";
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    ASSERT_FALSE(xvfb.isEmpty()) << "install xvfb (tools/deps.sh)";
+    QProcess server;
+    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-dpi", QString::number(kXvfbDpi),
+                        "-nolisten", "tcp"});
+    ASSERT_TRUE(server.waitForStarted(kWaitMs));
+    QString display;
+    while (!display.endsWith('\n') && server.waitForReadyRead(kWaitMs)) display += server.readAllStandardOutput();
+    ASSERT_FALSE(display.trimmed().isEmpty()) << server.readAllStandardError().toStdString();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("xcb.png");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", ":" + display.trimmed());
+    env.insert(kShotVariable, path);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=DisplayPlatformTest.KeepsItsScreenshotWhenAsked:"
+                 "DisplayPlatformTest.FontsOfNPointsAreNPixelsOnThisPlatform:"
+                 "DisplayPlatformTest.TheTitleIsDrawnAtItsPointSizeInPixels"});
+    const bool finished = child.waitForFinished(kWaitMs);
+    const QByteArray log = child.readAll();
+    server.terminate();
+    server.waitForFinished(kWaitMs);
+    ASSERT_TRUE(finished) << log.toStdString();
+    ASSERT_EQ(child.exitCode(), 0) << log.toStdString();
+
+    const QImage onX(path);
+    ASSERT_FALSE(onX.isNull()) << log.toStdString();
+    const QImage offscreen = Shot();
+    ASSERT_EQ(onX.size(), offscreen.size());
+    EXPECT_EQ(PictureCompare::Differences(offscreen, onX), 0);
+    EXPECT_EQ(InkHeight(onX, QRect(679, 0, 120, 29)), InkHeight(offscreen, QRect(679, 0, 120, 29)));
+}

@@ -1,0 +1,175 @@
+// What the screens look like, read from their pixels: the panel strips'
+// values, the drive list's radios, the channel panel's frame around the
+// preview's caption and diagram, and the system screens over the wave area.
+#include "Param/CImgLocation.h"
+#include "Param/UiRes.h"
+#include "core/CSysParam.h"
+#include "core/CWaveGreate.h"
+#include "core/WaveMemLayout.h"
+#include "functions/counter/CCounter.h"
+#include "functions/digital/CDigital.h"
+#include "functions/mod/CModWave.h"
+#include "functions/mod/ModOverlays.h"
+#include "shell/tests/StorageFixture.h"
+
+#include <QImage>
+#include <QPalette>
+
+namespace {
+
+const QString kImages = WAVEGEN_SOURCE_DIR "/data/home/images/";
+
+QImage Shipped(const char* name) { return QImage(kImages + name).convertToFormat(QImage::Format_RGB32); }
+
+// The brightest pixel of a box, as grey.
+int Brightest(const QImage& image, const QRect& box) {
+    int most = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) most = std::max(most, qGray(image.pixel(x, y)));
+    return most;
+}
+
+// Text drawn with the white pen has light pixels, also in the thin weight;
+// the faint border pen (alpha 20) leaves them dark grey.
+constexpr int kTextGrey = 140;
+
+QImage Grab(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+}  // namespace
+
+class ScreenPicturesTest : public StorageTest {
+protected:
+    void Restart(int digitalType) {
+        Stop();
+        StoreSettings([&](HWinfoRecord& r) { r.DigitalType = digitalType; });
+        Start();
+        delete ui->pKeyThread;
+        ui->pKeyThread = nullptr;
+        Settle();
+    }
+    // The row of the lowest pixel of column x where the window's background
+    // is not the bare screen picture: the channel panel's bottom edge.
+    int PanelBottom(int x) const {
+        const QImage drawn = ui->palette().brush(QPalette::Window).texture().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage bare = Shipped("MainUI.png");
+        for (int y = drawn.height() - 1; y >= 0; --y)
+            if (drawn.pixel(x, y) != bare.pixel(x, y)) return y;
+        return -1;
+    }
+};
+
+TEST_F(ScreenPicturesTest, EveryDigitalStripValueIsDrawnWithTheTextPen) {
+    for (int type : {0, 1, 2, 3}) {
+        Restart(type);
+        ui->OnKey(KEY_DIGITAL);
+        Run(200);
+        CDigital* panel = SysParam.pDigital;
+        ASSERT_TRUE(CSysParam::IsTopMenu(panel));
+        const QImage strip = Grab(panel);
+        const QVector<CDigital::StripCell> cells = panel->StripCells();
+        ASSERT_GE(cells.size(), 3);
+        for (const CDigital::StripCell& c : cells)
+            EXPECT_GT(Brightest(strip, c.cell.adjusted(2, 2, -2, -2)), kTextGrey)
+                << "type " << type << " position " << c.pos << (panel->Sel() == c.pos ? " (selected)" : "");
+    }
+}
+
+TEST_F(ScreenPicturesTest, EveryCounterStripValueIsDrawnWithTheTextPen) {
+    ui->OnKey(KEY_COUNTER);
+    Run(200);
+    CCounter* panel = SysParam.pCounter;
+    ASSERT_TRUE(CSysParam::IsTopMenu(panel));
+    for (int selected = 0; selected < 2; ++selected) {
+        if (selected) ui->OnKey(KEY_F2);  // another cell selected
+        Run(200);
+        const QImage strip = Grab(panel);
+        const QVector<QRect> cells = panel->StripCells();
+        ASSERT_EQ(cells.size(), 4);
+        for (int i = 0; i < cells.size(); ++i)
+            EXPECT_GT(Brightest(strip, cells[i].adjusted(2, 2, -2, -2)), kTextGrey)
+                << "cell " << i << " with " << panel->Sel() << " selected";
+    }
+}
+
+// The unselected radio is drawn over the selected one: only one dot shows.
+TEST_F(ScreenPicturesTest, OnlyTheSelectedDriveShowsTheFilledRadio) {
+    Disk("sda");
+    Disk("sdb");
+    Open();
+    ASSERT_TRUE(Storage()->IsTopView());
+    const QImage dotPicture = Shipped("RadioSel.png");
+    const QRgb dot = dotPicture.pixel(dotPicture.width() / 2, dotPicture.height() / 2);
+    // Radios in the radios' column (the rows start 10 pixels in; the drive
+    // icons follow) with pixels of the dot's colour: one per filled radio.
+    const int left = 10, right = left + dotPicture.width();
+    auto filledRadios = [&](const QImage& image) {
+        int radios = 0, lastHit = -1000;
+        for (int y = 0; y < image.height(); ++y) {
+            bool hit = false;
+            for (int x = left; x < right && !hit; ++x) hit = image.pixel(x, y) == dot;
+            if (!hit) continue;
+            radios += y - lastHit > dotPicture.height();
+            lastHit = y;
+        }
+        return radios;
+    };
+    for (int selected = 0; selected < 3; ++selected) {
+        EXPECT_EQ(filledRadios(Grab(Storage())), 1) << "drive " << Storage()->DriveIndex() << " of 3 selected";
+        Key(KEY_KNOB_DOWN);
+    }
+}
+
+// The Arb caption and the QAM diagram lie inside the channel panel, in the
+// stretched layout and in the narrow one (counter and digital panels open).
+TEST_F(ScreenPicturesTest, TheChannelPanelFramesThePreviewCaptionAndTheQamDiagram) {
+    const int middle = UiRes[0].img[UI_TAB].x0 + 165;
+    for (bool narrow : {false, true}) {
+        if (narrow) {
+            ui->OnKey(KEY_COUNTER);
+            ui->OnKey(KEY_DIGITAL);
+            Run(200);
+        }
+        ASSERT_EQ(CSysParam::IsOpenCntDgt(), narrow);
+        const int bottom = PanelBottom(middle);
+        EXPECT_GT(bottom, CModWave::CaptionBox(CH1).bottom()) << (narrow ? "narrow" : "stretched");
+        EXPECT_GT(bottom, ModOverlays::Qam(0, CH1, narrow).box.bottom()) << (narrow ? "narrow" : "stretched");
+    }
+}
+
+// The storage and utility screens stand one pixel right of the wave area's
+// corner: the column left of them shows no part of the CH1 panel.
+TEST_F(ScreenPicturesTest, SystemScreensLeaveNoStripOfTheChannelPanel) {
+    const QImage bare = Shipped("MainUI.png");
+    const CImgLocation& tab = UiRes[0].img[UI_TAB];
+    const int height = Shipped("Ch1Activate.png").height() + 32;
+    for (KBD_KEY key : {KEY_STORAGE, KEY_UTILITY}) {
+        ui->OnKey(key);
+        Run(200);
+        const QImage shot = ui->ScreenImage().convertToFormat(QImage::Format_RGB32);
+        int strip = 0;
+        for (int y = tab.y0; y < tab.y0 + height; ++y) strip += shot.pixel(tab.x0, y) != bare.pixel(tab.x0, y);
+        EXPECT_EQ(strip, 0) << "key " << key;
+        ui->OnKey(KEY_SINE);
+        Run(200);
+    }
+}
+
+// Opening both side panels narrows the layout: the channel not on top shows
+// previews built for the narrow height too, not the previous layout's.
+TEST_F(ScreenPicturesTest, TheChannelNotOnTopTakesTheNarrowPreviewHeight) {
+    ui->OnKey(KEY_SINE);  // CH1 on top
+    Run(200);
+    auto highest = [](CH_Num ch) {
+        const short* mem = CWaveGreate::GetWaveMem(ch);
+        short most = 0;
+        for (int i = 0; i < 256; ++i) most = std::max(most, mem[WM_BASE_PREVIEW + i]);
+        return most;
+    };
+    EXPECT_GT(highest(CH2), 90) << "the normal layout's height";
+    ui->OnKey(KEY_COUNTER);
+    ui->OnKey(KEY_DIGITAL);
+    ui->OnKey(KEY_CH1);
+    Run(200);
+    ASSERT_TRUE(CSysParam::IsOpenCntDgt());
+    for (CH_Num ch : {CH1, CH2}) EXPECT_LE(highest(ch), 90) << "CH" << ch + 1;
+}
