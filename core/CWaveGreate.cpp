@@ -33,8 +33,6 @@ constexpr double kFastest = 8e7;
 short RisingEdge[WAVE_POINTS];
 short FallingEdge[WAVE_POINTS];
 
-bool Analog(CH_Num ch) { return ch == CH1 || ch == CH2; }
-
 // Preview start of a phase: phase * points / 360, made non-negative.
 int PhaseStart(double phase, int points) { return WaveMath::Wrap(WaveMath::Trunc(phase * points / 360), points); }
 
@@ -86,7 +84,7 @@ double CWaveGreate::GetBasePeriod(CH_Num ch) { return 1 / GetBaseFre(ch); }
 double CWaveGreate::GetModFre(CH_Num ch) { return ChRecord(ch).ModFre; }
 
 void CWaveGreate::GreateBaseWave(CGroupParam* group) {
-    if (!group || !Analog(group->CH())) return;
+    if (!group || !IsAnalog(group->CH())) return;
     const CH_Num ch = group->CH();
     const HWinfoParam& rec = ChRecord(ch);
     const int start = PhaseStart(rec.Phase, WAVE_POINTS);

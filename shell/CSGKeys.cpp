@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr LAN_INDEX kMessageTitle = LAN_INDEX(135);  // "Message"
+constexpr LAN_INDEX kKeysMessageTitle = LAN_INDEX(135);  // "Message"
 constexpr LAN_INDEX kOverload = LAN_INDEX(159);      // "Channel load, please check the device connection!."
 constexpr LAN_INDEX kModelMismatch = LAN_INDEX(158);
 constexpr int kModelMismatchMs = 36'000'000;
@@ -127,7 +127,7 @@ void CSG::OnKey1(KBD_KEY key, int step) {
     }
     if (tripped) {
         SysParam.UpdatedSetting();
-        CMessageBox(kMessageTitle, kOverload, true, kOverloadBoxMs, "", "");
+        CMessageBox(kKeysMessageTitle, kOverload, true, kOverloadBoxMs, "", "");
         return;
     }
     if (key > KEY_REMOTE_CHANGED) return;

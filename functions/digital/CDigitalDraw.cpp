@@ -88,28 +88,16 @@ void CDigital::DisplayParam() {
                        [this] { DisplayNorParam(); });
 }
 
-<<<<<<< HEAD
-void CDigital::DisplayActiveParam() {
-    QPainter p(this);
-    p.setFont(PanelLayout::Font(kFontPoints, kThinWeight));
-    p.setPen(QColor(RGB::rgb(Qt::white)));
-    const QSize cellSize = BoardPicture(kDigitalCellPicture).isNull() ? QSize(56, 28) : BoardPicture(kDigitalCellPicture).size();
-=======
 QVector<CDigital::StripCell> CDigital::StripCells() {
-    const QSize cellSize = BoardPicture(kCellPicture).isNull() ? QSize(56, 28) : BoardPicture(kCellPicture).size();
->>>>>>> i28
+    const QSize cellSize = BoardPicture(kDigitalCellPicture).isNull() ? QSize(56, 28) : BoardPicture(kDigitalCellPicture).size();
     const DigitMode mode = Mode();
     QVector<int> shown;
     for (int pos : kShown[mode]) {
         shown << pos;
         if (pos == kDrawSendModePos && SendMode(mode) == 0 && Size() > kSendTimePos) shown << kSendTimePos;
     }
-<<<<<<< HEAD
-    int x = m_title.left() + kDigitalCellsFrom;
-=======
     QVector<StripCell> cells;
-    int x = m_title.left() + kCellsFrom;
->>>>>>> i28
+    int x = m_title.left() + kDigitalCellsFrom;
     const int y = m_title.top() + (m_title.height() - cellSize.height()) / 2;
     for (int i = 0; i < shown.size(); ++i) {
         const int pos = shown[i];
