@@ -242,9 +242,16 @@ CParam* Search(CParam* node, const Row& row, CH_Num ch, int depth) {
     return nullptr;
 }
 
+// Through every item of the group, shown on its soft keys now or not.
 CParam* Entry(CSysParam& sys, CH_Num ch, const Row& row) {
-    if (row.slot < 0) return nullptr;
-    return Search(sys[ch][row.slot], row, ch, 0);
+    CGroupParam* group = row.slot < 0 ? nullptr : sys[ch][row.slot];
+    if (!group) return nullptr;
+    for (CParam* item : group->Entries()) {
+        if (!item) continue;
+        if (Matches(item, row, ch)) return item;
+        if (CParam* found = Search(item, row, ch, 1)) return found;
+    }
+    return nullptr;
 }
 
 // The entry's own set, by its kind; false for a value it cannot take.
