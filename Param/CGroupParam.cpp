@@ -53,6 +53,8 @@ BASE_WAVE_TYPE CGroupParam::WaveformLimit(BASE_WAVE_TYPE& wave, RUN_INFO& info) 
 
 void CGroupParam::UpdateItem() {}
 
+std::vector<CParam*> CGroupParam::Entries() { return std::vector<CParam*>(Children().begin(), Children().end()); }
+
 int CGroupParam::CreatWave() {
     CWaveGreate::GreateWave(this);
     return 0;

@@ -6,6 +6,8 @@
 #include <QPoint>
 #include <QVector>
 
+#include <vector>
+
 class QPaintDevice;
 class QWidget;
 
@@ -56,6 +58,10 @@ public:
     virtual int DrawModWave(QWidget* widget);
     // The group's item for a value the state model reads; null when it has none.
     virtual CParam* StateItem(GroupItem which);
+    // Every item of the group, whatever its soft keys show in its present
+    // state: the items a remote code or command reaches. The default is the
+    // soft keys, for a group whose keys never change.
+    virtual std::vector<CParam*> Entries();
 
     RUN_INFO Execute() override;
     RUN_INFO Onkey(KBD_KEY key, int count) override;

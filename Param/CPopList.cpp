@@ -45,14 +45,15 @@ CPopList::~CPopList() {
     if (m_ownsEntries) qDeleteAll(m_items);
 }
 
-// An opening index outside the shown entries starts on the first one, so
-// every step stays inside the list.
+// An opening index outside the shown entries starts the bar on the first
+// one, so every step stays inside the list; a cancel still gives that index
+// back, so the caller can tell it from a pick of the first entry.
 void CPopList::Start(int index, int cell) {
     setFont(QFont("arial"));
-    if (index < 0 || index >= m_items.size()) index = 0;
     m_cell = std::abs(cell) % SOFT_KEY_COUNT;
     SetBackGroundPic(m_items.size(), m_cell);
-    CurSel = OrgSel = index;
+    OrgSel = index;
+    CurSel = index < 0 || index >= m_items.size() ? 0 : index;
 }
 
 void CPopList::SetBackGroundPic(int n, int cell) {

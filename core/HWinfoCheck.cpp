@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace HWinfoCheck {
 namespace {
@@ -119,22 +120,22 @@ const Rule kSystem[] = {
     {SYS(CounterLevel), kFinite, 0, 0},
     {SYS(CounterSensitivity), kFinite, 0, 0},
     {SYS(DigitalType), kRange, 0, 3},
-    {SYS(UartClock), kRange, 0, 1843200},  // 0 until the custom rate is first set
+    {SYS(UartClock), kRange, 0, kUartClock.hi},
     {SYS(UartBaud), kRange, 0, 11},
     {SYS(UartDataBits), kRange, 0, 4},
     {SYS(UartParity), kRange, 0, 2},
     {SYS(UartSendMode), kRange, 0, 1},
     {SYS(UartInterval), kFinite, 0, 0},
     {SYS(UartStopBits), kRange, 0, 1},
-    {SYS(I2cClock), kRange, 10000, 1000000},
+    {SYS(I2cClock), kRange, kI2cClock.lo, kI2cClock.hi},
     {SYS(I2cAddrFormat), kRange, 0, 1},
-    {SYS(I2cAddress), kRange, 0, 1023},
+    {SYS(I2cAddress), kRange, kI2cAddress.lo, kI2cAddress.hi},
     {SYS(I2cSendMode), kRange, 0, 1},
     {SYS(I2cInterval), kFinite, 0, 0},
-    {SYS(SpiClock), kRange, 10000, 40000000},
+    {SYS(SpiClock), kRange, kSpiClock.lo, kSpiClock.hi},
     {SYS(SpiSendMode), kRange, 0, 1},
     {SYS(SpiInterval), kFinite, 0, 0},
-    {SYS(DArbClock), kRange, 1000, 40000000},
+    {SYS(DArbClock), kRange, kDArbClock.lo, kDArbClock.hi},
     {SYS(DArbSendMode), kRange, 0, 1},
     {SYS(DArbInterval), kFinite, 0, 0},
     {SYS(CopyMode), kRange, 0, 2},
@@ -179,7 +180,33 @@ bool Holds(const Rule& rule, const unsigned char* field) {
     return false;
 }
 
+// The rule of the field at offset, the value's bytes checked as the field
+// would hold them: an int field takes only an int, a double field a double
+// at an element's start.
+template <size_t N, typename T>
+bool Takes(const Rule (&rules)[N], size_t offset, T value) {
+    for (const Rule& rule : rules) {
+        if (offset < size_t(rule.offset) || offset >= size_t(rule.offset + rule.size)) continue;
+        if (rule.kind != kRange && rule.kind != kChoices && rule.kind != kFinite) return false;
+        const bool isDouble = rule.kind == kFinite;
+        if (isDouble != std::is_same<T, double>::value) return false;
+        if (isDouble ? (offset - size_t(rule.offset)) % sizeof(double) != 0 : offset != size_t(rule.offset))
+            return false;
+        Rule one = rule;
+        one.size = int(sizeof value);
+        unsigned char bytes[sizeof value];
+        std::memcpy(bytes, &value, sizeof value);
+        return Holds(one, bytes);
+    }
+    return true;
+}
+
 }  // namespace
+
+bool ChannelFieldTakes(size_t offset, int32_t value) { return Takes(kChannel, offset, value); }
+bool ChannelFieldTakes(size_t offset, double value) { return Takes(kChannel, offset, value); }
+bool SystemFieldTakes(size_t offset, int32_t value) { return Takes(kSystem, offset, value); }
+bool SystemFieldTakes(size_t offset, double value) { return Takes(kSystem, offset, value); }
 
 bool IsAddressField(const char* field, size_t size) {
     return field && size > 0 && (field[0] == '\0' || LanAddress::ParseQuad(field, size));

@@ -15,6 +15,7 @@
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "core/HWinfo.h"
+#include "core/HWinfoCheck.h"
 #include "functions/mod/CPnCodeStr.h"
 
 #include <climits>
@@ -31,10 +32,9 @@ enum WriteOp {
     W_RESET,        // factory reset with the LAN link's keep-set
     W_MODE,         // 0 modulation off, 1 on, 2 sweep, 3 burst
     W_OUTPUT,       // >= 1 on, else off
-    W_SYNC,         // 0-2 stored, anything else ignored
     W_FLAG,         // 1 when the integer is 1, else 0
-    W_INT,          // the integer unchanged into the field
-    W_DOUBLE,       // the double unchanged into the field
+    W_INT,          // the integer into the field, when the field's check takes it
+    W_DOUBLE,       // the double into the field, when the field's check takes it
     W_BASE_WAVE,    // the state model's wave selection
     W_MOD_TYPE,     // 0-11 stored, then modulation on
     W_ENTRY,        // the entry's own set, by its kind
@@ -110,7 +110,7 @@ const Row kRows[] = {
     {0x904, 0x904, W_RESET, R_NONE, -1, L_NONE, 0, 0, {kEnd}, {kEnd}},
     {0x8000, 0x8000, W_MODE, R_MODE, -1, L_NONE, 0, 0, {kEnd}, {kEnd}},
     {0x8001, 0x8001, W_OUTPUT, R_OUTPUT, -1, L_NONE, 0, 0, {kEnd}, {kEnd}},
-    {0x8002, 0x8002, W_SYNC, R_INT, -1, L_NONE, F(SyncOut), 0, {kEnd}, {kEnd}},
+    {0x8002, 0x8002, W_INT, R_INT, -1, L_NONE, F(SyncOut), 0, {kEnd}, {kEnd}},
     {0x8003, 0x8003, W_FLAG, R_INT, -1, L_NONE, F(Invert), 0, {kEnd}, {kEnd}},
     {0x8004, 0x8004, W_INT, R_INT, -1, L_NONE, F(Invert), 0, {kEnd}, {kEnd}},
     {0x8005, 0x8005, W_FLAG, R_INT, -1, L_NONE, F(AmpLimitOn), 0, {kEnd}, {kEnd}},
@@ -242,9 +242,16 @@ CParam* Search(CParam* node, const Row& row, CH_Num ch, int depth) {
     return nullptr;
 }
 
+// Through every item of the group, shown on its soft keys now or not.
 CParam* Entry(CSysParam& sys, CH_Num ch, const Row& row) {
-    if (row.slot < 0) return nullptr;
-    return Search(sys[ch][row.slot], row, ch, 0);
+    CGroupParam* group = row.slot < 0 ? nullptr : sys[ch][row.slot];
+    if (!group) return nullptr;
+    for (CParam* item : group->Entries()) {
+        if (!item) continue;
+        if (Matches(item, row, ch)) return item;
+        if (CParam* found = Search(item, row, ch, 1)) return found;
+    }
+    return nullptr;
 }
 
 // The entry's own set, by its kind; false for a value it cannot take.
@@ -350,12 +357,14 @@ bool DoWrite(CSysParam& sys, CH_Num ch, unsigned code, double v) {
         default: return false;
         }
     case W_OUTPUT: sys.SetAnalogCH(ch, v >= 1.0 ? OPT_ON : OPT_OFF); return true;
-    case W_SYNC:
-        if (n >= 0 && n <= 2) IntField(ch, row->field) = n;
-        return true;
     case W_FLAG: IntField(ch, row->field) = n == 1 ? 1 : 0; return true;
-    case W_INT: IntField(ch, row->field) = n; return true;
+    case W_INT:
+        // A value the record's check refuses would make the next start refuse the record.
+        if (!HWinfoCheck::ChannelFieldTakes(size_t(row->field), int32_t(n))) return false;
+        IntField(ch, row->field) = n;
+        return true;
     case W_DOUBLE:
+        if (!HWinfoCheck::ChannelFieldTakes(size_t(row->field), v)) return false;
         ApplyPresets(ch, row->writePre, count);
         DoubleField(ch, row->field) = v;
         return true;

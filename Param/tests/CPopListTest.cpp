@@ -57,6 +57,9 @@ TEST_F(PopListTest, KeyScripts) {
         {12, 0, 0, {59}, 11},
         {5, 3, 0, {64, 93}, 3},          // a remote refresh cancels
         {5, 9, 0, {62}, 0},              // an opening index past the list starts on 0
+        {5, -1, 0, {62}, 0},             // so does one before it: OK picks the first entry
+        {5, -1, 0, {1}, -1},             // and a cancel gives the opening index back
+        {5, 9, 0, {93}, 9},
         {14, 0, 1, {63, 63, 62}, 12},    // rows past the prefixes are reached by the knob
         {0, 0, 1, {63, 64, 1, 50, 62}, 0},  // an empty list keeps its index in range
     };

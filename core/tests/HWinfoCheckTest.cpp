@@ -230,3 +230,39 @@ TEST_F(HWinfoCheckTest, AFifoAtParmDatDoesNotHangTheStart) {
     }
     EXPECT_EQ(HWinfo.Brightness, 100) << "the defaults";
 }
+
+// A writer asks the field's own rule before it stores one value.
+TEST(HWinfoCheck, OneFieldTakesWhatItsRuleTakes) {
+    const struct {
+        const char* name;
+        bool channel;
+        size_t offset;
+        int32_t value;
+        bool takes;
+    } ints[] = {
+        {"I2C address 1023", false, offsetof(HWinfoRecord, I2cAddress), 1023, true},
+        {"I2C address 1024", false, offsetof(HWinfoRecord, I2cAddress), 1024, false},
+        {"I2C address -1", false, offsetof(HWinfoRecord, I2cAddress), -1, false},
+        {"SPI clock 5", false, offsetof(HWinfoRecord, SpiClock), 5, false},
+        {"SPI clock at its bottom", false, offsetof(HWinfoRecord, SpiClock), HWinfoCheck::kSpiClock.lo, true},
+        {"I2C clock 0", false, offsetof(HWinfoRecord, I2cClock), 0, false},
+        {"inversion 5", true, offsetof(HWinfoParam, Invert), 5, false},
+        {"inversion 1", true, offsetof(HWinfoParam, Invert), 1, true},
+        {"a source from the list", true, offsetof(HWinfoParam, Source), 6, true},
+        {"a source off the list", true, offsetof(HWinfoParam, Source), 5, false},
+        {"an int into a double field", true, offsetof(HWinfoParam, Frequency), 5, false},
+        {"an int inside a field", true, offsetof(HWinfoParam, Invert) + 1, 0, false},
+        {"a field without a rule", false, offsetof(HWinfoRecord, Reserved1884), 12345, true},
+    };
+    for (const auto& c : ints) {
+        const bool got = c.channel ? HWinfoCheck::ChannelFieldTakes(c.offset, c.value)
+                                   : HWinfoCheck::SystemFieldTakes(c.offset, c.value);
+        EXPECT_EQ(got, c.takes) << c.name;
+    }
+    const size_t amp = offsetof(HWinfoParam, HarmAmp);
+    EXPECT_TRUE(HWinfoCheck::ChannelFieldTakes(amp + 8 * 14, 1.5)) << "an element of an array";
+    EXPECT_FALSE(HWinfoCheck::ChannelFieldTakes(amp + 4, 1.5)) << "not at an element's start";
+    EXPECT_FALSE(HWinfoCheck::ChannelFieldTakes(amp, kNaN));
+    EXPECT_FALSE(HWinfoCheck::SystemFieldTakes(offsetof(HWinfoRecord, I2cInterval), INFINITY));
+    EXPECT_FALSE(HWinfoCheck::ChannelFieldTakes(offsetof(HWinfoParam, Invert), 1.0)) << "a double into an int field";
+}

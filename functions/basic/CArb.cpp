@@ -185,3 +185,5 @@ int CArb::DrawModWave(QWidget* widget) {
     p.drawText(CaptionBox(), Qt::AlignHCenter | Qt::AlignVCenter, Caption());
     return 0;
 }
+
+std::vector<CParam*> CArb::Entries() { return m_items.Entries({arbSel, playMode}); }

@@ -28,6 +28,7 @@ public:
     // and is dropped.
     void LoadArbData() override;
     void UpdateItem() override;
+    std::vector<CParam*> Entries() override;
     int DrawModWave(QWidget* widget) override;
 
     // The point-count caption under the preview and its box.

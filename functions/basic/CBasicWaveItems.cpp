@@ -106,6 +106,15 @@ std::vector<SoftKeyCell> CBasicWaveItems::Layout(const std::vector<CParam*>& ext
     return cells;
 }
 
+std::vector<CParam*> CBasicWaveItems::Entries(const std::vector<CParam*>& extras) const {
+    std::vector<CParam*> items;
+    for (CParam* item : {static_cast<CParam*>(freqPeriod), static_cast<CParam*>(ampHigh),
+                         static_cast<CParam*>(offsetLow), static_cast<CParam*>(phase)})
+        if (item) items.push_back(item);
+    items.insert(items.end(), extras.begin(), extras.end());
+    return items;
+}
+
 void CBasicWaveItems::WriteFrame() {
     constexpr int kBothBanks = 3;
     CSetParam::SetBaseWaveData(m_ch, CWaveGreate::GetWaveMem(m_ch) + WM_BASE, WAVE_POINTS, kBothBanks);

@@ -49,6 +49,8 @@ public:
     // sweep, which owns it; no phase in PSK, which owns it), then extras on
     // the following keys and rows.
     std::vector<SoftKeyCell> Layout(const std::vector<CParam*>& extras = {}) const;
+    // Every basic item the set has, in any mode, then extras.
+    std::vector<CParam*> Entries(const std::vector<CParam*>& extras = {}) const;
 
     // The sine's Execute frame, which the ramp shares: the channel's base
     // table, the work mode, the wave type, the frequency, the amplitude and

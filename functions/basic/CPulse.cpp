@@ -143,3 +143,7 @@ CParam* CPulse::StateItem(GroupItem which) {
     if (which == GI_DUTY) return duty;
     return m_items.StateItem(which);
 }
+
+std::vector<CParam*> CPulse::Entries() {
+    return m_square ? m_items.Entries({dutyWidth}) : m_items.Entries({dutyWidth, rise, fall});
+}

@@ -22,6 +22,7 @@ public:
     void UpdateItem() override;
     int DrawBaseWave(QWidget* widget) override;
     CParam* StateItem(GroupItem which) override;
+    std::vector<CParam*> Entries() override;
 
     // The sketch drawn while the duty, width or an edge is selected; empty
     // otherwise (the preview is drawn then).

@@ -69,3 +69,5 @@ int CRamp::DrawBaseWave(QWidget* widget) {
 }
 
 CParam* CRamp::StateItem(GroupItem which) { return m_items.StateItem(which); }
+
+std::vector<CParam*> CRamp::Entries() { return m_items.Entries({symmetry}); }

@@ -18,6 +18,7 @@ public:
     void UpdateItem() override;
     int DrawBaseWave(QWidget* widget) override;
     CParam* StateItem(GroupItem which) override;
+    std::vector<CParam*> Entries() override;
 
     // The triangle drawn while the symmetry is selected; empty otherwise.
     PreviewSketch Sketch();

@@ -29,3 +29,5 @@ RUN_INFO CSine::Execute() {
 }
 
 CParam* CSine::StateItem(GroupItem which) { return m_items.StateItem(which); }
+
+std::vector<CParam*> CSine::Entries() { return m_items.Entries(); }

@@ -15,6 +15,7 @@ public:
     RUN_INFO Execute() override;
     void UpdateItem() override;
     CParam* StateItem(GroupItem which) override;
+    std::vector<CParam*> Entries() override;
 
     CBasicWaveItems& Items() { return m_items; }
 

@@ -10,6 +10,7 @@
 #include "Param/CHostWindow.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
+#include "core/HWinfoCheck.h"
 #include "functions/digital/CDArbStr.h"
 #include "platform/Clock.h"
 #include "platform/FpgaReg.h"
@@ -60,8 +61,8 @@ constexpr int kUartBitsBase = 4;
 CParamDouble* SendTime(CH_Num ch, double& field) {
     return new CParamDouble(ch, M(65), field, UINT_PERIOD, 6, 0.001, 10, 0.001);
 }
-CParamNum* ClockItem(CH_Num ch, int& field, int min, int max) {
-    return new CParamNum(ch, M(26), field, UINT_NUM_FREQUENCY, min, max, 10, 1);
+CParamNum* ClockItem(CH_Num ch, int& field, HWinfoCheck::IntRange range) {
+    return new CParamNum(ch, M(26), field, UINT_NUM_FREQUENCY, range.lo, range.hi, 10, 1);
 }
 CParamStr* AutoManual(CH_Num ch, int& field, int autoText) {
     return new CParamStr(ch, M(64), field, 2, T(autoText), T(92));
@@ -112,7 +113,7 @@ CDigital::~CDigital() {
 
 void CDigital::InitUart() {
     const CH_Num ch = CH();
-    m_uartClock = Keep(ClockItem(ch, HWinfo.UartClock, 10, 1843200));
+    m_uartClock = Keep(ClockItem(ch, HWinfo.UartClock, HWinfoCheck::kUartClock));
     m_baud = Keep(new CDirectory(ch, M(50), MT_DIRMENU, &HWinfo.UartBaud));
     for (int i = 0; i < int(sizeof kBaudRates / sizeof kBaudRates[0]); ++i)
         m_baud->Add(Keep(new CParamLabel(ch, M(kBaudText + i), kBaudRates[i])), -1);
@@ -126,23 +127,24 @@ void CDigital::InitUart() {
 
 void CDigital::InitI2C() {
     const CH_Num ch = CH();
-    m_i2cClock = Keep(ClockItem(ch, HWinfo.I2cClock, 10000, 1000000));
+    m_i2cClock = Keep(ClockItem(ch, HWinfo.I2cClock, HWinfoCheck::kI2cClock));
     m_addrFormat = Keep(new CParamStr(ch, M(109), HWinfo.I2cAddrFormat, 2, T(94), T(95)));
-    m_addr = Keep(new CParamNum(ch, M(66), HWinfo.I2cAddress, UINT_NUMBER, 0, 1023, 10, 1));
+    m_addr = Keep(new CParamNum(ch, M(66), HWinfo.I2cAddress, UINT_NUMBER, HWinfoCheck::kI2cAddress.lo,
+                                  HWinfoCheck::kI2cAddress.hi, 10, 1));
     m_i2cMode = Keep(AutoManual(ch, HWinfo.I2cSendMode, 91));
     m_i2cTime = Keep(SendTime(ch, HWinfo.I2cInterval));
 }
 
 void CDigital::InitSPI() {
     const CH_Num ch = CH();
-    m_spiClock = Keep(ClockItem(ch, HWinfo.SpiClock, 10000, 40000000));
+    m_spiClock = Keep(ClockItem(ch, HWinfo.SpiClock, HWinfoCheck::kSpiClock));
     m_spiMode = Keep(AutoManual(ch, HWinfo.SpiSendMode, 91));
     m_spiTime = Keep(SendTime(ch, HWinfo.SpiInterval));
 }
 
 void CDigital::InitDArb() {
     const CH_Num ch = CH();
-    m_darbClock = Keep(ClockItem(ch, HWinfo.DArbClock, 1000, 40000000));
+    m_darbClock = Keep(ClockItem(ch, HWinfo.DArbClock, HWinfoCheck::kDArbClock));
     m_darbMode = Keep(AutoManual(ch, HWinfo.DArbSendMode, 93));
     m_load = Keep(new CParamLabel(ch, M(130), 0));
     m_darbTime = Keep(SendTime(ch, HWinfo.DArbInterval));

@@ -33,6 +33,12 @@ void CMod::LayOutItems(const std::vector<CParam*>& items) {
     LayOut(*this, cells);
 }
 
+std::vector<CParam*> CMod::EntriesWith(const std::vector<CParam*>& items) const {
+    std::vector<CParam*> all{m_type};
+    all.insert(all.end(), items.begin(), items.end());
+    return all;
+}
+
 RUN_INFO CMod::CarrierStep() { return ModeCarriers::Limit(*this, true); }
 
 void CMod::WorkModeStep() {

@@ -26,6 +26,8 @@ public:
 protected:
     // The soft keys: the Type choice, then items on the following keys and rows.
     void LayOutItems(const std::vector<CParam*>& items);
+    // The Type choice, then items: a kind's Entries.
+    std::vector<CParam*> EntriesWith(const std::vector<CParam*>& items) const;
 
     // The carrier rule on the stored base wave, the result stored and its
     // FPGA code selected; RUN_WAVE_LIMITED after a refusal.

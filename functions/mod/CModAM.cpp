@@ -52,3 +52,5 @@ void CModAM::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& t
 }
 
 CParam* CModAM::StateItem(GroupItem which) { return which == GI_MOD_FREQ ? m_freq : CModWave::StateItem(which); }
+
+std::vector<CParam*> CModAM::Entries() { return WaveEntries({m_freq, m_depth}); }

@@ -43,3 +43,5 @@ int CModASK::DrawModWave(QWidget* widget) {
         widget, ModOverlays::KeyingSteps(MOD_ASK, PreviewX0(CH()), PreviewBaseLine(), CSysParam::IsOpenCntDgt()));
     return 0;
 }
+
+std::vector<CParam*> CModASK::Entries() { return EntriesWith({m_source, m_freq}); }

@@ -59,3 +59,5 @@ void CModFM::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& t
 }
 
 CParam* CModFM::StateItem(GroupItem which) { return which == GI_FM_DEV ? m_dev : CModWave::StateItem(which); }
+
+std::vector<CParam*> CModFM::Entries() { return WaveEntries({m_freq, m_dev}); }

@@ -61,3 +61,5 @@ int CModFSK::DrawModWave(QWidget* widget) {
 }
 
 CParam* CModFSK::StateItem(GroupItem which) { return which == GI_FSK_HOP ? m_hop : nullptr; }
+
+std::vector<CParam*> CModFSK::Entries() { return EntriesWith({m_source, m_rate, m_hop}); }

@@ -89,3 +89,5 @@ int CModOSK::DrawModWave(QWidget* widget) {
     for (const QPoint& dot : ModOverlays::Dots(ModPreview(CH()), PreviewX0(CH()), PreviewBaseLine())) p.drawPoint(dot);
     return 0;
 }
+
+std::vector<CParam*> CModOSK::Entries() { return EntriesWith({m_source, m_time, m_rate}); }

@@ -18,6 +18,7 @@ public:
     RUN_INFO Execute() override;
     void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) override;
     void UpdateItem() override;
+    std::vector<CParam*> Entries() override;
     // The modulating preview as green dots.
     int DrawModWave(QWidget* widget) override;
 

@@ -37,3 +37,5 @@ RUN_INFO CModPM::Execute() {
 void CModPM::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
     ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_PM, list, count, text);
 }
+
+std::vector<CParam*> CModPM::Entries() { return WaveEntries({m_dev, m_freq}); }

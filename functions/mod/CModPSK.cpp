@@ -47,3 +47,5 @@ void CModPSK::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& 
 }
 
 int CModPSK::DrawModWave(QWidget*) { return 0; }
+
+std::vector<CParam*> CModPSK::Entries() { return EntriesWith({m_source, m_rate, m_phase}); }

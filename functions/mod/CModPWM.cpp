@@ -62,3 +62,5 @@ RUN_INFO CModPWM::Execute() {
 void CModPWM::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
     ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_PWM, list, count, text);
 }
+
+std::vector<CParam*> CModPWM::Entries() { return WaveEntries({m_duty, m_rate}); }

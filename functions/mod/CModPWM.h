@@ -15,6 +15,7 @@ public:
     RUN_INFO Execute() override;
     void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) override;
     void UpdateItem() override;
+    std::vector<CParam*> Entries() override;
 
     // The deviation bound: min(D, 100 - D) - 100 fc / (2 Bsq) - 0.02 %, not below 0.
     static double DutyDevBound(double duty, double fc, double maxSquare);

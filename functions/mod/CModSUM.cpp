@@ -41,3 +41,5 @@ RUN_INFO CModSUM::Execute() {
 void CModSUM::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
     ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_SUM, list, count, text);
 }
+
+std::vector<CParam*> CModSUM::Entries() { return WaveEntries({m_freq, m_depth}); }

@@ -14,6 +14,7 @@ public:
     RUN_INFO Execute() override;
     void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) override;
     void UpdateItem() override;
+    std::vector<CParam*> Entries() override;
 
     CParamDouble* Freq() const { return m_freq; }
     CParamDouble* Depth() const { return m_depth; }

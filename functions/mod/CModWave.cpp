@@ -95,6 +95,12 @@ MOD_WAVE_TYPE CModWave::SentWaveType(bool external) const {
     return external ? MODWAVE_EXTERNAL : MOD_WAVE_TYPE(WaveValue());
 }
 
+std::vector<CParam*> CModWave::WaveEntries(const std::vector<CParam*>& own) const {
+    std::vector<CParam*> items{m_source, m_wave, m_arbSel};
+    items.insert(items.end(), own.begin(), own.end());
+    return EntriesWith(items);
+}
+
 void CModWave::LayOutWave(CParam* first, CParam* second, CParam* freq, CParam* amount) {
     if (IsExternal()) {
         LayOutItems({m_source, amount});

@@ -52,6 +52,8 @@ protected:
     // else Wave, ArbSel for an arbitrary wave, then first and second, where
     // the frequency is left out for noise.
     void LayOutWave(CParam* first, CParam* second, CParam* freq, CParam* amount);
+    // Type, Source, Wave and ArbSel, then the kind's own items.
+    std::vector<CParam*> WaveEntries(const std::vector<CParam*>& own) const;
 
 private:
     QFileInfo& m_file;

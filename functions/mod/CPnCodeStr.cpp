@@ -37,11 +37,10 @@ CPnCodeStr::~CPnCodeStr() = default;
 void CPnCodeStr::InstallPopList() {
     if (CMenuLock::Forbidden("CPnCodeStr::InstallPopList")) return;
     SetFocusObj(this);
-    const int shownNow = OfferedIndex(at());
     if (!PopListOpener) return;
-    const int picked = PopListOpener(CSysParam::MainUI(), std::max(shownNow, 0), std::abs(m_cell) % SOFT_KEY_COUNT,
+    // A code this list lacks opens it on no entry: a cancel gives -1 back
+    // and keeps the code, a pick of any entry (the first too) is taken.
+    const int picked = PopListOpener(CSysParam::MainUI(), OfferedIndex(at()), std::abs(m_cell) % SOFT_KEY_COUNT,
                                      m_items);
-    // A code this list lacks stays while the list closes on where it opened.
-    if (shownNow < 0 && picked == 0) return;
     if (picked >= 0 && picked < kOfferedCount) at(kOffered[picked]);
 }

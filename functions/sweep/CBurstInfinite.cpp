@@ -93,3 +93,5 @@ int CBurstInfinite::DrawBaseWave(QWidget* widget) {
 }
 
 int CBurstInfinite::DrawModWave(QWidget*) { return 0; }
+
+std::vector<CParam*> CBurstInfinite::Entries() { return {type, source, trigOut, edge, phase}; }

@@ -15,6 +15,7 @@ public:
     // Nothing to bring into range: the carrier step runs in Execute.
     RUN_INFO CheckRange() override;
     void UpdateItem() override;
+    std::vector<CParam*> Entries() override;
     // Carrier (its wave type follows with the base group), work mode,
     // trigger connector and type, burst mode, phase and the restart. The
     // carrier step's result.

@@ -129,3 +129,5 @@ int CBurstNCyc::DrawBaseWave(QWidget* widget) {
 }
 
 int CBurstNCyc::DrawModWave(QWidget*) { return 0; }
+
+std::vector<CParam*> CBurstNCyc::Entries() { return {type, source, trigOut, edge, period, phase, cycles}; }

@@ -15,6 +15,7 @@ public:
 
     void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) override;
     void UpdateItem() override;
+    std::vector<CParam*> Entries() override;
     // Carrier, work mode, trigger, the limits of period and cycles, then the
     // burst registers. The carrier step's result.
     RUN_INFO Execute() override;

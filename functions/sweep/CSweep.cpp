@@ -155,3 +155,5 @@ CParam* CSweep::StateItem(GroupItem which) {
     default: return nullptr;
     }
 }
+
+std::vector<CParam*> CSweep::Entries() { return {type, source, time, start, stop, sync, trigOut, edge}; }

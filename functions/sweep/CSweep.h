@@ -26,6 +26,7 @@ public:
     RUN_INFO Execute() override;
     int DrawModWave(QWidget* widget) override;
     CParam* StateItem(GroupItem which) override;
+    std::vector<CParam*> Entries() override;
 
     // Where the sync frequency lies in the sweep, as a fraction (0 when start
     // and stop are equal); outside 0..1 while it lies outside the span.

@@ -147,10 +147,11 @@ TEST_F(Keyed, TheCodeFieldIsSharedAndAForeignCodeIsKeptUntilAPick) {
     const auto before = CParamStr::PopListOpener;
     static int pick;
     static int shown;
-    CParamStr::PopListOpener = [](QWidget*, int, int, QVector<CMyStr*>& entries) {
+    constexpr int kCancel = -100;  // the list gives back the index it opened on
+    CParamStr::PopListOpener = [](QWidget*, int start, int, QVector<CMyStr*>& entries) {
         shown = 0;
         for (CMyStr* e : entries) shown += e->ishide() ? 0 : 1;
-        return pick;
+        return pick == kCancel ? start : pick;
     };
     pick = 2;  // PN15
     bpsk->DataSource()->InstallPopList();
@@ -162,9 +163,13 @@ TEST_F(Keyed, TheCodeFieldIsSharedAndAForeignCodeIsKeptUntilAPick) {
     rec().PnCode = 6;  // PN23, set through QAM
     EXPECT_EQ(bpsk->DataSource()->IntValue(), 23);
     EXPECT_EQ(bpsk->DataSource()->GetParamStr(), "PN23");
-    pick = 0;  // closed where it opened
+    pick = kCancel;
     bpsk->DataSource()->InstallPopList();
-    EXPECT_EQ(rec().PnCode, 6);
+    EXPECT_EQ(rec().PnCode, 6) << "a cancel keeps the foreign code";
+    pick = 0;
+    bpsk->DataSource()->InstallPopList();
+    EXPECT_EQ(rec().PnCode, 0) << "OK on PN7 is a pick";
+    rec().PnCode = 6;
     pick = 3;
     bpsk->DataSource()->InstallPopList();
     EXPECT_EQ(rec().PnCode, 5) << "PN21";

@@ -2,7 +2,9 @@
 // parameters, refuses what it must and answers from the record, on a fresh
 // simulated root with a few wave files (the name search), on the thread of
 // the application object, so hand-offs to the GUI thread run at once. No
-// worker exists, so nothing reaches a main window.
+// worker exists, so nothing reaches a main window. No message may leave a
+// record that the next start would refuse.
+#include "core/HWinfoCheck.h"
 #include "core/HWinfoStore.h"
 #include "platform/Clock.h"
 #include "remote/scpi/commands/ScpiContext.h"
@@ -43,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t end = nl ? size_t(static_cast<const char*>(nl) - text) + 1 : size;
         SCPI_Input(&scpi_context, text + start, int(end - start));
         scpi_msg_reponse_buf_clear();
+        if (!HWinfoCheck::Passes(HWinfo)) __builtin_trap();
         start = end;
     }
     return 0;

@@ -47,6 +47,17 @@ public:
         Add(Own(item), 0);
         return item;
     }
+    // An item the group holds but its soft keys do not show now.
+    template <class T>
+    T* Hidden(T* item) {
+        hidden_.push_back(Own(item));
+        return item;
+    }
+    std::vector<CParam*> Entries() override {
+        std::vector<CParam*> all = CGroupParam::Entries();
+        all.insert(all.end(), hidden_.begin(), hidden_.end());
+        return all;
+    }
     RUN_INFO Execute() override {
         ++executed;
         return RUN_OK;
@@ -57,6 +68,7 @@ public:
 private:
     int sel_ = 0;
     std::vector<CParam*> owned_;
+    std::vector<CParam*> hidden_;
 };
 
 const char* kNames[8] = {"a", "b", "c", "d", "e", "f", "g", "h"};
@@ -140,6 +152,8 @@ protected:
         Choice(am, r.ModWave);
         Choice(am, r.Source, 0, 6);
         am->Item(new CParamDouble(ch, nullptr, r.AmDepth, UINT_RATIO, 4, 0, 120, 0.1));
+        // Off its soft keys, as the modulating frequency is with an external source.
+        am->Hidden(new CParamDouble(ch, nullptr, r.ModFre, UINT_FREQUENCY, 8, 0.001, 1e6, 0.001));
     }
 
     struct Result {
@@ -185,14 +199,17 @@ TEST_F(RemoteParamCodesTest, WritesByTheTable) {
         {"frequency 0 changes nothing", 0, 0x8009, 0, 1, [] { return rec().Frequency == 1000; }},
         {"base wave 2 refused", 0, 0x8008, 2, 0, [] { return rec().BaseWave == 0; }},
         {"modulation type 12 refused", 0, 0x8100, 12, 0, [] { return rec().ModType == 0; }},
-        {"sync 5 ignored", 0, 0x8002, 5, 1, [] { return rec().SyncOut == 0; }},
+        {"sync 5 refused", 0, 0x8002, 5, 0, [] { return rec().SyncOut == 0; }},
         {"sync 2 stored", 0, 0x8002, 2, 1, [] { return rec().SyncOut == 2; }},
         {"1.9 truncates to 1", 0, 0x8004, 1.9, 1, [] { return rec().Invert == 1; }},
         {"-0.5 truncates to 0", 0, 0x8004, -0.5, 1, [] { return rec().Invert == 0; }},
         {"inversion 7 is off", 0, 0x8003, 7, 1, [] { return rec().Invert == 0; }},
         {"limit high raw", 0, 0x8006, 123.25, 1, [] { return rec().AmpLimitHigh == 123.25; }},
         {"not finite refused", 0, 0x8006, nan, 0, [] { return rec().AmpLimitHigh == 0; }},
-        {"huge value on an integer code", 0, 0x8004, 1e300, 1, [] { return rec().Invert == 2147483647; }},
+        {"huge value on an integer code refused", 0, 0x8004, 1e300, 0, [] { return rec().Invert == 0; }},
+        {"raw inversion past its field refused", 0, 0x8004, 5.0, 0, [] { return rec().Invert == 0; }},
+        {"raw inversion below its field refused", 0, 0x8004, -1, 0, [] { return rec().Invert == 0; }},
+        {"an entry off the soft keys is reached", 0, 0x8102, 250, 1, [] { return rec().ModFre == 250; }},
         {"AM source External", 0, 0x8105, 1, 1, [] { return rec().Source == 1; }},
         {"choice past its list refused", 0, 0x8101, 6, 0, [] { return rec().ModWave == 0; }},
         {"choice below its list refused", 0, 0x8101, -1, 0, [] { return rec().ModWave == 0; }},

@@ -5,6 +5,7 @@
 
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
+#include "core/HWinfoCheck.h"
 #include "functions/mod/CPnCodeStr.h"
 #include "Param/CGroupParam.h"
 #include "Param/KBD_KEY.h"
@@ -171,11 +172,23 @@ scpi_result_t Refuse(scpi_t* context, int16_t code = SCPI_ERROR_ILLEGAL_PARAMETE
 }
 scpi_result_t Missing(scpi_t* context) { return Refuse(context, SCPI_ERROR_MISSING_PARAMETER); }
 
+// A value the record's check of the field refuses queues -222: stored, it
+// would make the next start refuse the whole record.
+template <typename T>
+bool InRange(scpi_t* context, size_t field, T v) {
+    if (HWinfoCheck::ChannelFieldTakes(field, v)) return true;
+    SCPI_ErrorPush(context, SCPI_ERROR_DATA_OUT_OF_RANGE);
+    return false;
+}
+
+// A code the main window refuses (a value outside its field's range or
+// list) changed nothing: -222.
 void WriteCode(scpi_t* context, int ch, int code, double value) {
     scpi_comm* comm = ScpiComm(context);
     if (!comm) return;
     int ok = 0;
     comm->emitRemoteWriteParam(&ok, ch, code, &value);
+    if (!ok) SCPI_ErrorPush(context, SCPI_ERROR_DATA_OUT_OF_RANGE);
 }
 
 // A set through entries of the channel's groups, on the GUI thread, as a
@@ -226,6 +239,7 @@ scpi_result_t SetRow(scpi_t* context) {
         int32_t tag = 0;
         if (!SCPI_ParamChoice(context, r->choices, &tag, true)) return Missing(context);
         if (tag > r->limit) return Refuse(context);
+        if ((r->direct || r->code == kNoCode) && !InRange(context, r->field, tag)) return SCPI_RES_ERR;
         if (r->slot != kNoSlot)
             WriteEntries(context, ch, {{r->slot, int(r->field), double(tag)}},
                          [&] { if (r->direct) SetAt<int32_t>(ch, r->field, tag); });
@@ -237,6 +251,7 @@ scpi_result_t SetRow(scpi_t* context) {
         double v = 0;
         if (!ReadNumber(context, r->unit, &v, nullptr, r->unitRefusals)) return SCPI_RES_ERR;
         if (r->positive && !(v > 0)) return Refuse(context);
+        if (r->direct && !InRange(context, r->field, v)) return SCPI_RES_ERR;
         if (r->slot != kNoSlot)
             WriteEntries(context, ch, {{r->slot, int(r->field), v}},
                          [&] { if (r->direct) SetAt<double>(ch, r->field, v); });
@@ -306,6 +321,7 @@ scpi_result_t SCPI_SetChLoad(scpi_t* context) {
     scpi_number_t n;
     if (!SCPI_ParamNumber(context, nullptr, &n, true)) return Missing(context);
     if (n.unit != 0 || !(n.value >= 1) || n.value > 2147483647.0) return Refuse(context);
+    if (!InRange(context, F(Load), int32_t(n.value))) return SCPI_RES_ERR;
     SetAt<int32_t>(ch, F(Load), int32_t(n.value));
     return SCPI_RES_OK;
 }
@@ -456,7 +472,9 @@ scpi_result_t SCPI_SetChHarmOrder(scpi_t* context) {
     if (getCh(context, &ch) < 0 || !HarmonicIndex(context, &i)) return SCPI_RES_ERR;
     double v = 0;
     if (!ReadNumber(context, kAnyUnit, &v)) return SCPI_RES_ERR;
-    SetAt<double>(ch, (Amplitude ? F(HarmAmp) : F(HarmPhase)) + sizeof(double) * size_t(i), v);
+    const size_t field = (Amplitude ? F(HarmAmp) : F(HarmPhase)) + sizeof(double) * size_t(i);
+    if (!InRange(context, field, v)) return SCPI_RES_ERR;
+    SetAt<double>(ch, field, v);
     WriteCode(context, ch, (Amplitude ? kHarmAmpCode : kHarmPhaseCode) + i, v);
     return SCPI_RES_OK;
 }
@@ -480,6 +498,7 @@ scpi_result_t SCPI_SetChHarmCount(scpi_t* context) {
         SCPI_LOG("scpi-ERRO", "set order out of range\r\n");
         return Refuse(context);
     }
+    if (!InRange(context, Field, n)) return SCPI_RES_ERR;
     if (Code != kNoCode) {
         SetAt<int32_t>(ch, Field, n);
         WriteCode(context, ch, Code, n);

@@ -84,6 +84,7 @@ const struct {
     {-138, "Suffix not allowed"},
     {-151, "Invalid string data"},
     {-200, "Execution error"},
+    {-222, "Data out of range"},
     {-223, "Too much data"},
     {-224, "Illegal parameter value"},
     {-310, "System error"},

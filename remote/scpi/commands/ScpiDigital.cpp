@@ -3,6 +3,7 @@
 
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
+#include "core/HWinfoCheck.h"
 #include "functions/digital/CDArbStr.h"
 #include "functions/digital/CDigital.h"
 #include "platform/Clock.h"
@@ -60,6 +61,19 @@ T Get(T HWinfoRecord::*field) {
 template <typename T>
 void Set(T HWinfoRecord::*field, T v) {
     GuiThread::Run([field, v] { HWinfo.*field = v; });
+}
+
+// Stores v when the record's check of the field takes it; else -222 and
+// nothing changes, so the next start still takes the saved record.
+template <typename T>
+scpi_result_t Store(scpi_t* context, T HWinfoRecord::*field, T v) {
+    const size_t offset = size_t(reinterpret_cast<const char*>(&(HWinfo.*field)) - reinterpret_cast<const char*>(&HWinfo));
+    if (!HWinfoCheck::SystemFieldTakes(offset, v)) {
+        SCPI_ErrorPush(context, SCPI_ERROR_DATA_OUT_OF_RANGE);
+        return SCPI_RES_ERR;
+    }
+    Set(field, v);
+    return SCPI_RES_OK;
 }
 
 bool DigitalLit() { return GuiThread::Call([] { return SysParam.GetKeysStatus(kDigitalKey) != 0; }, false); }
@@ -128,8 +142,8 @@ scpi_result_t SCPI_GetDigitalInterval(scpi_t* context) {
 scpi_result_t SCPI_SetDigitalInterval(scpi_t* context) {
     double v = 0;
     if (!ReadNumber(context, kSecond, &v)) return SCPI_RES_ERR;
-    if (const auto* f = SendFields()) Set(f->interval, v);
-    return SCPI_RES_OK;
+    const auto* f = SendFields();
+    return f ? Store(context, f->interval, v) : SCPI_RES_OK;
 }
 
 template <int32_t HWinfoRecord::*Field>
@@ -142,16 +156,17 @@ template <int32_t HWinfoRecord::*Field>
 scpi_result_t SCPI_SetDigitalClock(scpi_t* context) {
     double v = 0;
     if (!ReadNumber(context, kHertz, &v)) return SCPI_RES_ERR;
-    if (!(v >= -2147483648.0 && v <= 2147483647.0)) return Missing(context);
-    Set(Field, int32_t(v));
-    return SCPI_RES_OK;
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) {
+        SCPI_ErrorPush(context, SCPI_ERROR_DATA_OUT_OF_RANGE);
+        return SCPI_RES_ERR;
+    }
+    return Store(context, Field, int32_t(v));
 }
 
 scpi_result_t SCPI_SetDigitalIicAddress(scpi_t* context) {
     int32_t v = 0;
     if (!SCPI_ParamInt(context, &v, true)) return Missing(context);
-    Set(&HWinfoRecord::I2cAddress, v);
-    return SCPI_RES_OK;
+    return Store(context, &HWinfoRecord::I2cAddress, v);
 }
 
 scpi_result_t SCPI_GetDigitalBaud(scpi_t* context) {
