@@ -47,9 +47,11 @@ struct Link {
     Vxi11WriteJoiner joiner;
     int fd = -1;  // the connection it was made on; -1 unknown
 };
-std::map<long, Link> gLinks;
+// The service thread runs until the program has ended: what it uses is never
+// destroyed.
+std::map<long, Link>& gLinks = *new std::map<long, Link>;
 long gNextLink = Vxi11::kLink;
-std::vector<char> gReadData;
+std::vector<char>& gReadData = *new std::vector<char>;
 
 // The programs as this process registers them, and whether the host's
 // portmapper hears of them (the simulation's tests keep away from it).
@@ -151,7 +153,7 @@ struct Connection {
     bool closing = false;
     std::string peer;
 };
-std::map<int, Connection> gConns;
+std::map<int, Connection>& gConns = *new std::map<int, Connection>;
 constexpr int64_t kAcceptPauseUs = 100 * 1000;
 constexpr int kPollMs = 1000;
 int64_t gAcceptAgainUs = 0;

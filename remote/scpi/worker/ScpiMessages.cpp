@@ -37,6 +37,9 @@ std::set<key_t>& Emptied() {
 std::atomic<int> gQueueId{-1};
 std::atomic<bool> gWorker{false};
 
+// What the VXI-11 service thread uses is never destroyed: it runs until the
+// program has ended.
+
 // The messages this process posted and the worker has not taken: a body that
 // names none of them is not ours and is never followed.
 struct Posted {
@@ -44,13 +47,13 @@ struct Posted {
     ScpiOwner owner;
 };
 std::mutex gPostedLock;
-std::map<uint64_t, Posted> gPosted;
+std::map<uint64_t, Posted>& gPosted = *new std::map<uint64_t, Posted>;
 
 // Busy messages: posted and not yet done, in all and per owner.
 std::mutex gBusyLock;
-std::condition_variable gBusyChanged;
+std::condition_variable& gBusyChanged = *new std::condition_variable;
 int gBusy = 0;
-std::map<ScpiOwner, int> gPending;
+std::map<ScpiOwner, int>& gPending = *new std::map<ScpiOwner, int>;
 std::atomic<int> gBusyFlag{0};
 
 // The response buffer, with room for a bulk-IN header in front.
@@ -77,7 +80,7 @@ struct Parked {
     uint64_t seq = 0;
     char* Data() { return bytes.data() + kScpiTxHeaderRoom; }
 };
-std::map<ScpiOwner, Parked> gParked;
+std::map<ScpiOwner, Parked>& gParked = *new std::map<ScpiOwner, Parked>;
 uint64_t gParkSeq = 0;
 size_t gParkedBytes = 0;
 

@@ -4,6 +4,8 @@
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
 #include "testsupport/Vxi11Peer.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -236,58 +238,19 @@ TEST_F(Vxi11TakenPortTest, AStartThatCannotServeSaysSo) {
     EXPECT_FALSE(log.contains("vxi11_init ok!")) << log.toStdString();
 }
 
+// The clients are pyvisa-py's in a process of their own, so the service's RPC
+// library is alone in this one.
 TEST_F(Vxi11LanTest, FiftyClientsSideBySideGetOnlyTheirOwnReplies) {
     ASSERT_TRUE(Started());
-    constexpr int kClients = 50;
-    constexpr int kRounds = 7;
-    const std::string idn = Idn().substr(0, Idn().size() - 2);
-    std::atomic<int> wrong{0}, failed{0};
-    std::string firstWrong;
-    std::mutex firstLock;
-    std::atomic<int> running{kClients};
-    std::vector<std::thread> clients;
-    for (int i = 0; i < kClients; ++i) {
-        clients.emplace_back([&, i] {
-            // Client i asks for 1, 2 or 3 identifications in one message.
-            const int k = i % 3 + 1;
-            std::string query = "*IDN?", expect = idn;
-            for (int j = 1; j < k; ++j) {
-                query += ";*IDN?";
-                expect += ";" + idn;
-            }
-            query += "\n";
-            expect += "\r\n";
-            // More clients than links: a client that finds none free tries again.
-            for (int r = 0; r < kRounds; ++r) {
-                Vxi11Peer peer(port, 20000);
-                long linked = -1;
-                for (int tries = 0; tries < 2000 && linked != 0; ++tries) {
-                    linked = peer.CreateLink();
-                    if (linked == Vxi11::kErrOutOfResources) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                    else if (linked != 0) break;
-                }
-                if (linked != 0) {
-                    ++failed;
-                    break;
-                }
-                for (int q = 0; q < 3; ++q) {
-                    const std::string got = peer.Query(query);
-                    if (got == expect) continue;
-                    ++wrong;
-                    std::lock_guard<std::mutex> g(firstLock);
-                    if (firstWrong.empty()) firstWrong = "client " + std::to_string(i) + " got: " + got;
-                }
-                peer.DestroyLink();
-            }
-            --running;
-        });
-    }
-    QElapsedTimer t;
-    t.start();
-    while (running.load() > 0 && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    for (std::thread& c : clients) c.join();
-    EXPECT_EQ(failed.load(), 0);
-    EXPECT_EQ(wrong.load(), 0) << firstWrong;
+    const QString idn = QString::fromStdString(Idn().substr(0, Idn().size() - 2));
+    const PeerRun r = RunPeer("/usr/bin/python3", {WAVEGEN_SOURCE_DIR "/tools/vxi11-clients.py", QString::number(port),
+                                                   "50", "7", idn},
+                              120000);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(r.out.trimmed().split('\n').last().toUtf8()).object();
+    ASSERT_TRUE(o.contains("wrong")) << r.out.toStdString();
+    EXPECT_EQ(o["failed"].toInt(), 0);
+    EXPECT_EQ(o["wrong"].toInt(), 0) << o["first_wrong"].toString().toStdString();
 }
 
 TEST_F(Vxi11LanTest, LinksAreCappedAndFreedWithTheirConnection) {
