@@ -1,6 +1,5 @@
 #include "remote/scpi/vxi11/Vxi11Server.h"
 
-#include "platform/Clock.h"
 #include "platform/HostResources.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/vxi11/Vxi11WriteJoiner.h"
@@ -13,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -158,6 +158,13 @@ constexpr int64_t kAcceptPauseUs = 100 * 1000;
 constexpr int kPollMs = 1000;
 int64_t gAcceptAgainUs = 0;
 
+// The service thread outlives any clock a test installs, and its waits are
+// the sockets' own (poll): it orders its connections on the steady clock.
+int64_t SteadyUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 bool IsConnection(int fd) { return fd >= 0 && fd != gUdpFd && fd != gTcpFd; }
 
 std::string PeerOf(int fd) {
@@ -232,12 +239,12 @@ bool DescriptorFree() {
 // connections within their cap.
 bool ServeOnce() {
     std::vector<pollfd> fds(svc_pollfd, svc_pollfd + svc_max_pollfd);
-    const bool pausing = Clock::NowUs() < gAcceptAgainUs;
+    const bool pausing = SteadyUs() < gAcceptAgainUs;
     for (pollfd& p : fds)
         if (p.fd == gTcpFd && pausing) p.fd = -1;
     int n = ::poll(fds.data(), nfds_t(fds.size()), pausing ? int(kAcceptPauseUs / 1000) : kPollMs);
     if (n < 0) return errno == EINTR;
-    const int64_t now = Clock::NowUs();
+    const int64_t now = SteadyUs();
     for (pollfd& p : fds) {
         if (!p.revents) continue;
         const auto c = gConns.find(p.fd);
