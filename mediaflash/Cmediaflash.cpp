@@ -48,16 +48,29 @@ std::vector<std::string> List(int dirFd) {
     return names;
 }
 
-// The entries of a disk folder that are regular files named like the update file.
-std::vector<std::string> UpdateFiles(int diskFd) {
-    std::vector<std::string> found;
+// The entries of a disk folder named like the update file: the regular files,
+// and the first entry of another kind (a link, a folder), which is refused
+// aloud when no regular one is there.
+struct UpdateEntries {
+    std::vector<std::string> regular;
+    std::string other;
+};
+
+UpdateEntries UpdateFiles(int diskFd) {
+    UpdateEntries found;
     for (const std::string& name : List(diskFd)) {
+        if (::strcasecmp(name.c_str(), UpdateCopy::kName) != 0) continue;
         struct stat st;
-        if (::strcasecmp(name.c_str(), UpdateCopy::kName) == 0 &&
-            ::fstatat(diskFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            found.push_back(name);
+        const bool regular = ::fstatat(diskFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        if (regular) found.regular.push_back(name);
+        else if (found.other.empty()) found.other = name;
     }
     return found;
+}
+
+// Every refusal says so in one line.
+void Refused(const UpdateCopy::Outcome& outcome) {
+    qDebug().noquote() << "update refused:" << QString::fromStdString(UpdateCopy::Text(outcome));
 }
 
 }  // namespace
@@ -107,8 +120,13 @@ void Cmediaflash::Scan() {
         // A real folder only: a link named like a disk is not followed.
         const int diskFd = ::openat(mediaFd, disk.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (diskFd < 0) continue;
-        const std::vector<std::string> found = UpdateFiles(diskFd);
-        if (found.size() != 1) {
+        const UpdateEntries found = UpdateFiles(diskFd);
+        if (found.regular.empty() && !found.other.empty()) {
+            ::close(diskFd);
+            Refused({UpdateCopy::kNotRegular});
+            break;
+        }
+        if (found.regular.size() != 1) {
             ::close(diskFd);
             continue;
         }
@@ -118,10 +136,10 @@ void Cmediaflash::Scan() {
             if (::mkdir(folder.toUtf8().constData(), 0755) == 0)
                 qDebug().noquote() << "creat dir:" << UpdateCopy::kFolder;
         }
-        const UpdateCopy::Outcome outcome = UpdateCopy::Install(diskFd, found.front());
+        const UpdateCopy::Outcome outcome = UpdateCopy::Install(diskFd, found.regular.front());
         ::close(diskFd);
         if (outcome.result != UpdateCopy::kInstalled) {
-            qDebug().noquote() << "update refused:" << QString::fromStdString(UpdateCopy::Text(outcome));
+            Refused(outcome);
             break;
         }
         CommandRunner::Run({"reboot"});

@@ -50,6 +50,14 @@ def main():
     out["upload_idn"] = inst.query("*IDN?")
     seconds = time.perf_counter() - t
     out["upload_mib_per_s"] = (len(wave) / (1024 * 1024)) / seconds
+
+    # Two links side by side: each read gets the reply of its own link's query.
+    other = rm.open_resource(resource)
+    other.timeout = 10000
+    inst.write("*IDN?")
+    other.write("*IDN?;*IDN?")
+    out["own_replies"] = [other.read_raw().decode(), inst.read_raw().decode()]
+    other.close()
     inst.close()
     print(json.dumps(out))
 

@@ -161,6 +161,7 @@ TEST_F(Refusal, AnUpdateFileThatIsALinkIsNotFollowed) {
     Start();
     Plug("sda");
     ExpectUntouched();
+    EXPECT_TRUE(Logged("update refused: not a regular file"));
 }
 
 TEST_F(Refusal, ADiskFolderThatIsALinkIsNotFollowed) {

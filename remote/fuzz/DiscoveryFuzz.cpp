@@ -1,6 +1,6 @@
 // Discovery requests on any bytes. When the first byte is odd the check word
 // is set right, so the checks behind it are reached too; the rest is the
-// datagram, zero-filled to a request as the server reads it.
+// datagram, which must hold a whole request.
 #include "core/CRC.h"
 #include "core/CSysParam.h"
 #include "remote/pclink/CNetServer.h"
@@ -40,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Fixture f;
     if (size < 1) return 0;
     COMM_UDP request{};
-    std::memcpy(&request, data + 1, std::min(size - 1, sizeof request));
+    const QByteArray datagram(reinterpret_cast<const char*>(data + 1), int(size - 1));
+    if (!CNetServer::ReadRequest(datagram, request)) {
+        if (size - 1 >= sizeof request) std::abort();
+        return 0;
+    }
     if (data[0] & 1)
         request.ecc = CRC::CRC16(reinterpret_cast<const unsigned char*>(&request) + 4, sizeof request - 4);
     COMM_UDP_ANS answer{};

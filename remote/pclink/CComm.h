@@ -31,6 +31,10 @@ public:
     CComm& operator=(const CComm&) = delete;
 
     void Bind(SendFn send) { m_send = std::move(send); }
+    // Waits, at most ms, until the answers sent so far have left (a transport
+    // that buffers them binds one).
+    using FlushFn = std::function<void(int ms)>;
+    void BindFlush(FlushFn flush) { m_flush = std::move(flush); }
 
     // One received chunk. 1, or the command's result: 0 for a refused
     // parameter write or read, a direct setting it does not take, a failed
@@ -103,6 +107,7 @@ private:
     CommType m_type;
     int m_frameSize;
     SendFn m_send;
+    FlushFn m_flush;
     QByteArray m_frame;
     int m_rxState = RX_COMMAND;
     COMM_ReadWriteReg m_cmd{};

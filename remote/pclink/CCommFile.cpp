@@ -37,6 +37,7 @@ constexpr const char* kInternalStore = "/media/mmcblk0p3/UserStorted";
 constexpr const char* kUpdateFolder = "ZKR7300B-upd";
 constexpr const char* kTmp = "/tmp";
 constexpr const char* kFirmwareGz = "/tmp/firmware.gz";
+constexpr int kFinalAnswerWaitMs = 2000;
 constexpr const char* kUpdateScript = "/tmp/ZKR7300B-upd/update.kvs";
 constexpr const char* kConfigName = "config.set";
 constexpr int kSettingsSize = kHWinfoSize;
@@ -456,6 +457,8 @@ int CComm::FirmwareEnd() {
         return AskFilseTransfer(2, COMM_FILE_KIND);
     }
     const int r = AskFilseTransfer(2, COMM_OK);
+    // The answer must reach the PC before the script and the restart.
+    if (m_flush) m_flush(kFinalAnswerWaitMs);
     CommandRunner::Run({"sh", kUpdateScript});
     CommandRunner::Run({"sync"});
     RemoveUpdateFiles(temp);

@@ -7,11 +7,14 @@
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CommHost.h"
 
+#include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -38,6 +41,11 @@ QString Text(const QHostAddress& a, unsigned int* out) {
 CNetServer::CNetServer(CommHost* host, uint16_t port) : m_host(host) {
     m_comm = std::make_unique<CComm>(host, COMM_LAN, kLanFrame);
     m_comm->Bind([this](const unsigned char* p, int n) { return SendData(p, n); });
+    m_comm->BindFlush([this](int ms) { Flush(ms); });
+    m_nextChunk = new QTimer(this);
+    m_nextChunk->setSingleShot(true);
+    m_nextChunk->setInterval(0);
+    connect(m_nextChunk, &QTimer::timeout, this, &CNetServer::RunNextChunk);
     m_server = new QTcpServer(this);
     if (m_server->listen(QHostAddress::AnyIPv4, port)) m_port = m_server->serverPort();
     connect(m_server, &QTcpServer::newConnection, this, &CNetServer::connect_slot);
@@ -62,20 +70,32 @@ void CNetServer::connect_slot() {
         m_comm->ResetReceive();
         connect(m_client, &QTcpSocket::readyRead, this, &CNetServer::recv_slot);
         connect(m_client, &QTcpSocket::aboutToClose, this, &CNetServer::aboutToClose_slot);
+        // What a client sent before it hung up is no longer anyone's.
+        connect(m_client, &QTcpSocket::disconnected, this, [this] { m_stream.clear(); });
     }
 }
 
 void CNetServer::recv_slot() {
     if (!m_client) return;
     m_stream.append(m_client->readAll());
-    while (!m_stream.isEmpty()) {
-        const int n = m_comm->NextChunkSize(m_stream);
-        if (n <= 0) break;
-        QByteArray chunk = m_stream.left(n);
-        m_stream.remove(0, n);
-        m_comm->CommOpt(chunk);
-        if (!m_client) break;
+    RunNextChunk();
+}
+
+// One chunk per pass of the event loop, so the panel, the keys and discovery
+// run between the commands of a client that sent many.
+void CNetServer::RunNextChunk() {
+    if (!m_client || m_client->state() != QAbstractSocket::ConnectedState) {
+        m_stream.clear();
+        return;
     }
+    const int n = m_stream.isEmpty() ? 0 : m_comm->NextChunkSize(m_stream);
+    if (n <= 0) return;
+    QByteArray chunk = m_stream.left(n);
+    m_stream.remove(0, n);
+    m_comm->CommOpt(chunk);
+    // A timer, not a posted call: posted calls run in one go before the
+    // sockets are looked at again.
+    if (!m_stream.isEmpty()) m_nextChunk->start();
 }
 
 int CNetServer::SendData(const unsigned char* data, int len) {
@@ -84,22 +104,37 @@ int CNetServer::SendData(const unsigned char* data, int len) {
     return n < 0 ? 0 : int(n);
 }
 
+void CNetServer::Flush(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (m_client && m_client->state() == QAbstractSocket::ConnectedState && m_client->bytesToWrite() > 0 &&
+           t.elapsed() < ms)
+        m_client->waitForBytesWritten(int(ms - t.elapsed()));
+}
+
 void CNetServer::UDP_recv_slot() {
-    QByteArray joined;
-    QHostAddress sender;
-    quint16 senderPort = 0;
     while (m_udp->hasPendingDatagrams()) {
-        QByteArray d(int(m_udp->pendingDatagramSize()), '\0');
+        QByteArray d(int(std::max<qint64>(m_udp->pendingDatagramSize(), 0)), '\0');
+        QHostAddress sender;
+        quint16 senderPort = 0;
         const qint64 n = m_udp->readDatagram(d.data(), d.size(), &sender, &senderPort);
-        if (n > 0) joined.append(d.constData(), int(n));
+        COMM_UDP request{};
+        if (n >= 0 && ReadRequest(d.left(int(n)), request)) AnswerDiscovery(request, sender, senderPort);
     }
-    if (joined.isEmpty() && sender.isNull()) return;
+}
+
+bool CNetServer::ReadRequest(const QByteArray& datagram, COMM_UDP& request) {
+    // A shorter datagram gets no answer: it would be an eight-fold larger one.
+    if (datagram.size() < int(sizeof request)) return false;
+    std::memcpy(&request, datagram.constData(), sizeof request);
+    return true;
+}
+
+void CNetServer::AnswerDiscovery(const COMM_UDP& request, const QHostAddress& sender, quint16 senderPort) {
     // An answer to ourselves would come straight back.
     bool v4 = false;
     const quint32 from = sender.toIPv4Address(&v4);
     if (v4 && QHostAddress(from).toString() == getIP()) return;
-    COMM_UDP request{};
-    std::memcpy(&request, joined.constData(), size_t(std::min<int>(joined.size(), sizeof request)));
     COMM_UDP_ANS answer{};
     answer.magic = kUdpAnswerMagic;
     if (!CommUDPAsk(request, answer)) return;

@@ -15,13 +15,16 @@ class CComm;
 class CommHost;
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 class QUdpSocket;
 
 // The PC link over Ethernet: TCP connections and UDP discovery on the PC-link
 // port, on the GUI thread through the event loop. TCP keeps no frame
 // boundaries, so the byte stream is cut into the chunks the engine expects:
-// frames while it takes commands, the declared sizes during a transfer. A
-// new client replaces the previous one, whose connection is closed.
+// frames while it takes commands, the declared sizes during a transfer; one
+// chunk runs per pass of the event loop. A new client replaces the previous
+// one, whose connection is closed; what a closed or replaced client left
+// unread is dropped. Discovery answers each whole request datagram.
 class CNetServer : public QObject {
 public:
     // port: the PC-link port; 0 picks a free one (TCP first, UDP the same).
@@ -33,6 +36,8 @@ public:
     CComm* Comm() { return m_comm.get(); }
 
     int SendData(const unsigned char* data, int len);
+    // The request a datagram holds; false when it is shorter than one.
+    static bool ReadRequest(const QByteArray& datagram, COMM_UDP& request);
     // The discovery answer to a request; false when none is to be sent.
     bool CommUDPAsk(const COMM_UDP& request, COMM_UDP_ANS& answer);
 
@@ -56,6 +61,11 @@ public slots:
     void send_slot() {}
 
 private:
+    void RunNextChunk();
+    // Waits, at most ms, until what was written to the client has left.
+    void Flush(int ms);
+    void AnswerDiscovery(const COMM_UDP& request, const QHostAddress& sender, quint16 senderPort);
+
     CommHost* m_host;
     QTcpServer* m_server = nullptr;
     QTcpSocket* m_client = nullptr;
@@ -63,4 +73,5 @@ private:
     uint16_t m_port = 0;
     std::unique_ptr<CComm> m_comm;
     QByteArray m_stream;  // bytes of the client not yet cut into chunks
+    QTimer* m_nextChunk = nullptr;  // the next chunk's turn
 };

@@ -8,11 +8,14 @@
 #include "platform/Clock.h"
 #include "platform/CommandRunner.h"
 #include "remote/pclink/CComm.h"
+#include "remote/pclink/CNetServer.h"
 #include "testsupport/SimBoard.h"
 #include "remote/pclink/FirmwarePackage.h"
 #include "testsupport/UpdateKeys.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -24,6 +27,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -340,6 +347,46 @@ TEST_F(FirmwareTest, AGoodPackageRunsItsScriptThenSyncsRemovesAndRestarts) {
     EXPECT_EQ(Commands(), (QStringList{"sync", "sh /tmp/ZKR7300B-upd/update.kvs", "sync", "reboot"}));
     EXPECT_TRUE(UpdateFilesGone());
     EXPECT_EQ(board_.root.read("/tmp/keep.txt"), "mine") << "only the update's own files are removed";
+}
+
+TEST_F(FirmwareTest, OverTcpTheFinalAnswerHasLeftBeforeTheScriptRuns) {
+    Script("echo update\n");
+    const QByteArray archive = Archive();
+    CNetServer server(&host, 0);
+    ASSERT_NE(server.Port(), 0);
+    const int pc = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(server.Port());
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(pc, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const auto arrived = [pc] {
+        char b[1024];
+        return int(::recv(pc, b, sizeof b, MSG_PEEK | MSG_DONTWAIT));
+    };
+    int atScript = -1;
+    CommandRunner::SetEffect("sh", [&](const CommandRunner::Args&) {
+        atScript = arrived();
+        return 0;
+    });
+    const auto send = [&](const QByteArray& bytes, int answers) {
+        ::send(pc, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+        QElapsedTimer t;
+        t.start();
+        while (arrived() < answers * kFileFrameLan && atScript < 0 && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    Transfer t{kFlagStart, "fw.bin"};
+    t.size = uint32_t(archive.size());
+    send(Frame(t), 1);
+    t.flags = kFlagData;
+    send(Frame(t, archive) + archive, 2);
+    t.flags = kFlagEnd;
+    send(Frame(t), 3);
+    CommandRunner::SetEffect("sh", nullptr);
+    ::close(pc);
+    EXPECT_EQ(atScript, 3 * kFileFrameLan) << "the final answer was still in the program when the script ran";
+    EXPECT_TRUE(Commands().contains("reboot"));
 }
 
 struct BadPackage {

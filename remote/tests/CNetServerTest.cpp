@@ -146,6 +146,51 @@ TEST_F(CNetServerTest, ANewClientReplacesTheOldOneAndStartsAfresh) {
     EXPECT_EQ(a.mid(10, 9), QByteArray("1.01.0712")) << "the new client starts with commands";
 }
 
+int Reads(FakeCommHost& host) {
+    int n = 0;
+    for (const std::string& c : host.Calls()) n += c.rfind("read ", 0) == 0 ? 1 : 0;
+    return n;
+}
+
+TEST_F(CNetServerTest, FramesOfAClientThatHungUpAreDropped) {
+    QByteArray frames;
+    for (int i = 0; i < 200; ++i) frames += Frame(CMD_READ, 0, 0x8009);
+    {
+        auto c = Client();
+        c->write(frames);
+        c->flush();
+        c->close();
+    }
+    Spin(500);
+    EXPECT_LT(Reads(host), 10) << "frames that nobody will read were run";
+    // A new client is served as usual.
+    auto next = Client();
+    next->write(Frame(CMD_READ, 0, 0x903));
+    EXPECT_EQ(Answer(*next, 64).mid(10, 9), QByteArray("1.01.0712"));
+}
+
+TEST_F(CNetServerTest, OneCommandPerPassKeepsDiscoveryLive) {
+    auto c = Client();
+    QByteArray frames;
+    constexpr int kFrames = 100;
+    for (int i = 0; i < kFrames; ++i) frames += Frame(CMD_READ, 0, 0x8009);
+    const uint8_t other[4] = {192, 168, 1, 50};
+    QUdpSocket pc;
+    ASSERT_TRUE(pc.bind(QHostAddress("127.0.0.2"), 0));
+    c->write(frames);
+    c->flush();
+    // One pass of the event loop at a time.
+    QElapsedTimer t;
+    t.start();
+    while (Reads(host) == 0 && t.elapsed() < 3000) QCoreApplication::processEvents();
+    pc.writeDatagram(Request(2, other, "ID?"), QHostAddress::LocalHost, server->Port());
+    while (!pc.hasPendingDatagrams() && t.elapsed() < 6000) QCoreApplication::processEvents();
+    const int readsWhenAnswered = pc.hasPendingDatagrams() ? Reads(host) : -1;
+    EXPECT_GE(readsWhenAnswered, 0) << "no discovery answer";
+    EXPECT_LT(readsWhenAnswered, kFrames) << "discovery waited for every buffered command";
+    EXPECT_EQ(Answer(*c, kFrames * 64).size(), kFrames * 64) << "every command is still answered";
+}
+
 TEST_F(CNetServerTest, DiscoveryAnswersAnIdentifyRequest) {
     const uint8_t other[4] = {192, 168, 1, 50};
     std::strncpy(Bandwidth.Tag, "DDS200M", sizeof Bandwidth.Tag);
@@ -178,6 +223,9 @@ TEST_F(CNetServerTest, DiscoveryStaysSilentOrAnswersTheMagicAlone) {
     tail.replace(2, 2, QByteArray(reinterpret_cast<const char*>(&ecc), 2));
     EXPECT_EQ(Discover(tail).size(), 512);
     EXPECT_TRUE(Discover(tail.left(30)).isEmpty()) << "short: zero-filled, so the check word fails";
+    // Zero-filled, these 10 bytes would pass as a whole request.
+    EXPECT_TRUE(Discover(Request(2, other, "").left(10)).isEmpty()) << "shorter than a request";
+    EXPECT_EQ(Discover(Request(2, other, "")).size(), 512);
     EXPECT_TRUE(Discover(Request(1, other, "ID?"), QHostAddress::LocalHost).isEmpty()) << "sent from the own address";
     const QByteArray a = Discover(Request(2, other, "ID?"));
     ASSERT_EQ(a.size(), 512);

@@ -288,14 +288,17 @@ TEST_F(ScpiWindowTest, PortSwitchesThereAndBackLeaveOneOfEach) {
     std::atomic<bool> done{false};
     std::thread client([&] {
         std::string command = "*IDN?\n";
+        Create_LinkParms link{};
+        link.device = const_cast<char*>("inst0");
+        const long lid = create_link_1_svc(&link, nullptr)->lid;
         Device_WriteParms w{};
-        w.lid = 5000;
+        w.lid = lid;
         w.flags = 8;
         w.data.data_len = u_int(command.size());
         w.data.data_val = command.data();
         device_write_1_svc(&w, nullptr);
         Device_ReadParms r{};
-        r.lid = 5000;
+        r.lid = lid;
         r.requestSize = 1000;
         r.io_timeout = 10000;
         const Device_ReadResp* reply = device_read_1_svc(&r, nullptr);

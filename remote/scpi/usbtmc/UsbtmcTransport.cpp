@@ -43,8 +43,8 @@ bool UsbtmcTransport::Pause(int ms) {
 
 bool UsbtmcTransport::WaitIdle(int64_t timeoutUs) {
     for (int64_t left = timeoutUs; left > 0 && !Stopping(); left -= kWaitSliceUs)
-        if (scpi_msg_wait_idle(std::min(left, kWaitSliceUs))) return true;
-    return scpi_msg_reponse_load_finished() == 0;
+        if (scpi_msg_wait_done(kScpiUsbtmc, std::min(left, kWaitSliceUs))) return true;
+    return scpi_msg_wait_done(kScpiUsbtmc, 0);
 }
 
 void UsbtmcTransport::USBTMC_Reset() {
@@ -169,8 +169,8 @@ int UsbtmcTransport::ContinueTransfer(const unsigned char* data, unsigned len) {
 int UsbtmcTransport::EndTransfer() {
     m_state = State::Idle;
     if (!m_eom) return 0;  // the next transfer continues the message
-    if (m_oversize) scpi_msg_cmd_oversize();
-    else if (!m_message.empty()) scpi_msg_cmd_write(m_message.data(), int(m_message.size()));
+    if (m_oversize) scpi_msg_cmd_oversize(kScpiUsbtmc);
+    else if (!m_message.empty()) scpi_msg_cmd_write(m_message.data(), int(m_message.size()), kScpiUsbtmc);
     m_message.clear();
     m_oversize = false;
     return 0;
@@ -178,12 +178,12 @@ int UsbtmcTransport::EndTransfer() {
 
 int UsbtmcTransport::ReadResponseLen(int64_t timeoutUs) {
     WaitIdle(timeoutUs);
-    return int(scpi_msg_reponse_avail_len());
+    return int(scpi_msg_reponse_avail_len(kScpiUsbtmc));
 }
 
 int UsbtmcTransport::usbWriteData(usb_tmc_bulk_header* header) {
     if (DDSfd < 0) return -1;
-    char* unread = scpi_msg_tx_read_start();
+    char* unread = scpi_msg_tx_read_start(kScpiUsbtmc);
     const uint32_t avail = scpi_msg_tx_held_len();
     const uint32_t n = std::min(header->TransferSize, avail);
     if (n == 0) {

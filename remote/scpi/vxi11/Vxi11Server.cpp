@@ -8,15 +8,23 @@
 #include "vxi11/vxi11.h"
 
 #include <rpc/pmap_clnt.h>
+#include <rpc/rpc_com.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,9 +41,17 @@ static_assert(DEVICE_CORE == HostResources::kVxi11Core && DEVICE_ASYNC == HostRe
 namespace {
 
 // The RPC layer handles one call at a time and sends each result from these
-// records after the procedure returned.
-Vxi11WriteJoiner gJoiner;
-std::vector<char> gReadData;
+// records after the procedure returned. Every link has its own joined
+// writes, and its id names its messages, so its reads get only its replies.
+struct Link {
+    Vxi11WriteJoiner joiner;
+    int fd = -1;  // the connection it was made on; -1 unknown
+};
+// The service thread runs until the program has ended: what it uses is never
+// destroyed.
+std::map<long, Link>& gLinks = *new std::map<long, Link>;
+long gNextLink = Vxi11::kLink;
+std::vector<char>& gReadData = *new std::vector<char>;
 
 // The programs as this process registers them, and whether the host's
 // portmapper hears of them (the simulation's tests keep away from it).
@@ -54,6 +70,8 @@ void Unregister() {
 }
 
 int Socket(int type, int protocol) { return Vxi11::ServiceSocket(type, protocol, Resources().port); }
+using Vxi11::kNoSocket;
+static_assert(kNoSocket != RPC_ANYSOCK, "a failure is not a request for any port");
 
 bool Fail(const char* text) {
     SCPI_LOG("vxi-ERRO", "%s\r\n", text);
@@ -85,14 +103,156 @@ bool RegisterAll(SVCXPRT* transp, int protocol) {
     return true;
 }
 
+// The service's own descriptors; every other one it polls is a connection.
+int gUdpFd = -1;
+int gTcpFd = -1;
+
 bool Init() {
     Unregister();
-    SVCXPRT* udp = svcudp_create(Socket(SOCK_DGRAM, IPPROTO_UDP));
+    // Connections are read without blocking, and no record grows past a
+    // whole message and its RPC framing.
+    int maxRecord = Vxi11::kMaxRecord;
+    rpc_control(RPC_SVC_CONNMAXREC_SET, &maxRecord);
+    const int udpSock = Socket(SOCK_DGRAM, IPPROTO_UDP);
+    SVCXPRT* udp = udpSock == kNoSocket ? nullptr : svcudp_create(udpSock);
     if (!udp) return Fail("cannot create udp service.");
+    gUdpFd = udp->xp_fd;
     if (!RegisterAll(udp, IPPROTO_UDP)) return false;
-    SVCXPRT* tcp = svctcp_create(Socket(SOCK_STREAM, IPPROTO_TCP), 0, 0);
+    const int tcpSock = Socket(SOCK_STREAM, IPPROTO_TCP);
+    SVCXPRT* tcp = tcpSock == kNoSocket ? nullptr : svctcp_create(tcpSock, 0, 0);
     if (!tcp) return Fail("cannot create tcp service.");
+    gTcpFd = tcp->xp_fd;
     return RegisterAll(tcp, IPPROTO_TCP);
+}
+
+// The connections the service holds, by descriptor, with their peer and the
+// time of their last received bytes. Over the cap the oldest idle one is shut
+// down; the RPC layer then reads its end and closes it.
+struct Connection {
+    int64_t lastUs = 0;
+    bool closing = false;
+    std::string peer;
+};
+std::map<int, Connection>& gConns = *new std::map<int, Connection>;
+constexpr int64_t kAcceptPauseUs = 100 * 1000;
+constexpr int kPollMs = 1000;
+int64_t gAcceptAgainUs = 0;
+
+// The service thread outlives any clock a test installs, and its waits are
+// the sockets' own (poll): it orders its connections on the steady clock.
+int64_t SteadyUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool IsConnection(int fd) { return fd >= 0 && fd != gUdpFd && fd != gTcpFd; }
+
+std::string PeerOf(int fd) {
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return {};
+    return std::string(reinterpret_cast<const char*>(&a), len);
+}
+
+void DropLinksOf(int fd) {
+    for (auto it = gLinks.begin(); it != gLinks.end();) {
+        if (it->second.fd == fd) {
+            scpi_msg_reply_drop(it->first);
+            it = gLinks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// Follows the RPC layer's table: new connections start now, closed ones take
+// their links with them. A descriptor that had input may have been closed
+// and taken by a new connection in the same pass: its peer tells.
+void SyncConnections(int64_t now, const std::vector<pollfd>& polled) {
+    std::map<int, Connection> seen;
+    for (int i = 0; i < svc_max_pollfd; ++i) {
+        const int fd = svc_pollfd[i].fd;
+        if (!IsConnection(fd)) continue;
+        const auto it = gConns.find(fd);
+        if (it != gConns.end()) seen[fd] = it->second;
+        else seen[fd] = Connection{now, false, PeerOf(fd)};
+    }
+    for (const pollfd& p : polled) {
+        const auto it = seen.find(p.fd);
+        if (!p.revents || it == seen.end() || !gConns.count(p.fd)) continue;
+        const std::string peer = PeerOf(p.fd);
+        if (peer == it->second.peer) continue;
+        DropLinksOf(p.fd);
+        it->second = Connection{now, false, peer};
+    }
+    for (const auto& c : gConns)
+        if (!seen.count(c.first)) DropLinksOf(c.first);
+    gConns.swap(seen);
+}
+
+bool ShutOldestIdle() {
+    auto oldest = gConns.end();
+    for (auto it = gConns.begin(); it != gConns.end(); ++it)
+        if (!it->second.closing && (oldest == gConns.end() || it->second.lastUs < oldest->second.lastUs)) oldest = it;
+    if (oldest == gConns.end()) return false;
+    ::shutdown(oldest->first, SHUT_RDWR);
+    oldest->second.closing = true;
+    return true;
+}
+
+void CapConnections() {
+    int open = 0;
+    for (const auto& c : gConns) open += c.second.closing ? 0 : 1;
+    for (; open > Vxi11::kMaxConnections; --open) ShutOldestIdle();
+}
+
+// Whether an accepted connection would get a descriptor the RPC layer can
+// poll: out of them, its accept would retry without end.
+bool DescriptorFree() {
+    const int probe = ::fcntl(gTcpFd, F_DUPFD_CLOEXEC, 0);
+    if (probe < 0) return false;
+    ::close(probe);
+    return probe < FD_SETSIZE;
+}
+
+// One pass: waits for input, lets the RPC layer serve it, then keeps the
+// connections within their cap.
+bool ServeOnce() {
+    std::vector<pollfd> fds(svc_pollfd, svc_pollfd + svc_max_pollfd);
+    const bool pausing = SteadyUs() < gAcceptAgainUs;
+    for (pollfd& p : fds)
+        if (p.fd == gTcpFd && pausing) p.fd = -1;
+    int n = ::poll(fds.data(), nfds_t(fds.size()), pausing ? int(kAcceptPauseUs / 1000) : kPollMs);
+    if (n < 0) return errno == EINTR;
+    const int64_t now = SteadyUs();
+    for (pollfd& p : fds) {
+        if (!p.revents) continue;
+        const auto c = gConns.find(p.fd);
+        if (c != gConns.end()) c->second.lastUs = now;
+        if (p.fd == gTcpFd && !DescriptorFree()) {
+            // Out of descriptors: make room, and wait a moment before the next accept.
+            p.revents = 0;
+            --n;
+            ShutOldestIdle();
+            gAcceptAgainUs = now + kAcceptPauseUs;
+        }
+    }
+    if (n > 0) svc_getreq_poll(fds.data(), n);
+    SyncConnections(now, fds);
+    CapConnections();
+    return true;
+}
+
+long NewLinkId() {
+    while (gLinks.count(gNextLink)) gNextLink = gNextLink >= Vxi11::kLastLink ? Vxi11::kLink : gNextLink + 1;
+    const long id = gNextLink;
+    gNextLink = gNextLink >= Vxi11::kLastLink ? Vxi11::kLink : gNextLink + 1;
+    return id;
+}
+
+Link* FindLink(long lid) {
+    const auto it = gLinks.find(lid);
+    return it == gLinks.end() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -104,14 +264,16 @@ int vxi11_init() {
 }
 
 int vxi11_srv_run() {
-    svc_run();
+    while (ServeOnce()) {
+    }
     return -1;
 }
 
 void* vxi11_srv_run_thread(void*) {
     const int r = vxi11_init();
     if (r < 0) SCPI_LOG_USB("usb-ERRO", "vxi11 server init error,retValue=%d", r);
-    SCPI_LOG_USB("usb-WARN", "vxi11_init ok!");
+    else SCPI_LOG_USB("usb-WARN", "vxi11_init ok!");
+    // What registered still serves.
     vxi11_srv_run();
     SCPI_LOG_USB("usb-ERRO", "vxi11_srv_run end! erorr");
     return nullptr;
@@ -120,7 +282,7 @@ void* vxi11_srv_run_thread(void*) {
 int Vxi11::ServiceSocket(int type, int protocol, unsigned short port) {
     if (port == 0) return RPC_ANYSOCK;
     const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, protocol);
-    if (fd < 0) return RPC_ANYSOCK;
+    if (fd < 0) return kNoSocket;
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
@@ -130,7 +292,7 @@ int Vxi11::ServiceSocket(int type, int protocol, unsigned short port) {
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         (type == SOCK_STREAM && ::listen(fd, SOMAXCONN) != 0)) {
         ::close(fd);
-        return RPC_ANYSOCK;
+        return kNoSocket;
     }
     return fd;
 }
@@ -142,11 +304,16 @@ void vxi11_start_once() {
 
 extern "C" {
 
-Create_LinkResp* create_link_1_svc(Create_LinkParms* argp, struct svc_req*) {
+Create_LinkResp* create_link_1_svc(Create_LinkParms* argp, struct svc_req* rqstp) {
     static Create_LinkResp result;
     const bool ours = argp->device && std::strcmp(argp->device, Vxi11::kDevice) == 0;
-    result.error = ours ? Vxi11::kErrNone : Vxi11::kErrNotAccessible;
-    result.lid = ours ? Vxi11::kLink : 0;
+    const bool room = gLinks.size() < size_t(Vxi11::kMaxLinks);
+    result.error = !ours ? Vxi11::kErrNotAccessible : room ? Vxi11::kErrNone : Vxi11::kErrOutOfResources;
+    result.lid = 0;
+    if (ours && room) {
+        result.lid = NewLinkId();
+        gLinks[result.lid].fd = rqstp && rqstp->rq_xprt ? rqstp->rq_xprt->xp_fd : -1;
+    }
     result.abortPort = Vxi11::kAbortPort;
     result.maxRecvSize = Vxi11::kMaxRecvSize;
     return &result;
@@ -155,27 +322,29 @@ Create_LinkResp* create_link_1_svc(Create_LinkParms* argp, struct svc_req*) {
 Device_WriteResp* device_write_1_svc(Device_WriteParms* argp, struct svc_req*) {
     static Device_WriteResp result;
     result = Device_WriteResp{};
-    if (argp->lid != Vxi11::kLink) {
+    Link* link = FindLink(argp->lid);
+    if (!link) {
         result.error = Vxi11::kErrInvalidLink;
         return &result;
     }
+    Vxi11WriteJoiner& joiner = link->joiner;
     if (!scpi_msg_worker_running()) {
-        gJoiner.Clear();
+        joiner.Clear();
         result.error = Vxi11::kErrNotAccessible;
         return &result;
     }
     const bool end = (argp->flags & Vxi11::kFlagEnd) != 0;
     int posted = 0;
-    switch (gJoiner.Add(argp->data.data_val, argp->data.data_len, end)) {
+    switch (joiner.Add(argp->data.data_val, argp->data.data_len, end)) {
     case Vxi11WriteJoiner::Result::Held:
         break;
     case Vxi11WriteJoiner::Result::Message:
-        posted = scpi_msg_cmd_write(gJoiner.message().data(), int(gJoiner.message().size()));
-        gJoiner.Clear();
+        posted = scpi_msg_cmd_write(joiner.message().data(), int(joiner.message().size()), argp->lid);
+        joiner.Clear();
         break;
     case Vxi11WriteJoiner::Result::Oversize:
-        posted = scpi_msg_cmd_oversize();
-        gJoiner.Clear();
+        posted = scpi_msg_cmd_oversize(argp->lid);
+        joiner.Clear();
         break;
     }
     result.error = posted < 0 ? Vxi11::kErrNotAccessible : Vxi11::kErrNone;
@@ -186,15 +355,15 @@ Device_WriteResp* device_write_1_svc(Device_WriteParms* argp, struct svc_req*) {
 Device_ReadResp* device_read_1_svc(Device_ReadParms* argp, struct svc_req*) {
     static Device_ReadResp result;
     result = Device_ReadResp{};
-    if (argp->lid != Vxi11::kLink) {
+    if (!FindLink(argp->lid)) {
         result.error = Vxi11::kErrInvalidLink;
         return &result;
     }
-    if (!scpi_msg_wait_idle(int64_t(argp->io_timeout) * 1000)) {
+    if (!scpi_msg_wait_done(argp->lid, int64_t(argp->io_timeout) * 1000)) {
         result.error = Vxi11::kErrIoTimeout;
         return &result;
     }
-    const char* unread = scpi_msg_tx_read_start();
+    const char* unread = scpi_msg_tx_read_start(argp->lid);
     const unsigned avail = scpi_msg_tx_held_len();
     const unsigned n = unsigned(std::min<unsigned long>(argp->requestSize, avail));
     if (gReadData.size() < n) gReadData.resize(n);
@@ -208,10 +377,17 @@ Device_ReadResp* device_read_1_svc(Device_ReadParms* argp, struct svc_req*) {
     return &result;
 }
 
-Device_Error* device_clear_1_svc(Device_GenericParms*, struct svc_req*) {
+Device_Error* device_clear_1_svc(Device_GenericParms* argp, struct svc_req*) {
     static Device_Error result;
-    scpi_msg_reponse_buf_clear();
-    result.error = Vxi11::kErrNone;
+    result.error = FindLink(argp->lid) ? Vxi11::kErrNone : Vxi11::kErrInvalidLink;
+    if (result.error == Vxi11::kErrNone) scpi_msg_reply_drop(argp->lid);
+    return &result;
+}
+
+Device_Error* destroy_link_1_svc(Device_Link* argp, struct svc_req*) {
+    static Device_Error result;
+    result.error = gLinks.erase(*argp) ? Vxi11::kErrNone : Vxi11::kErrInvalidLink;
+    if (result.error == Vxi11::kErrNone) scpi_msg_reply_drop(*argp);
     return &result;
 }
 
@@ -230,7 +406,6 @@ VXI11_NOTHING(Device_Error, device_lock_1_svc, Device_LockParms)
 VXI11_NOTHING(Device_Error, device_unlock_1_svc, Device_Link)
 VXI11_NOTHING(Device_Error, device_enable_srq_1_svc, Device_EnableSrqParms)
 VXI11_NOTHING(Device_DocmdResp, device_docmd_1_svc, Device_DocmdParms)
-VXI11_NOTHING(Device_Error, destroy_link_1_svc, Device_Link)
 VXI11_NOTHING(Device_Error, create_intr_chan_1_svc, Device_RemoteFunc)
 VXI11_NOTHING(Device_Error, destroy_intr_chan_1_svc, void)
 VXI11_NOTHING(Device_Error, device_abort_1_svc, Device_Link)

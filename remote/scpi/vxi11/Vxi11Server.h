@@ -1,8 +1,11 @@
 #pragma once
+#include "remote/scpi/worker/ScpiMessages.h"
 
 // The VXI-11 server of the SCPI remote control: the core, abort and
-// interrupt programs, version 1, on UDP and TCP, with one link "inst0".
-// Writes go to the SCPI queue, reads take the shared response buffer.
+// interrupt programs, version 1, on UDP and TCP, device "inst0". Each link
+// joins its own writes into messages for the SCPI queue and reads only the
+// replies of its own messages. Connections are read without blocking; links
+// and connections are capped, the oldest idle connection closed first.
 
 // Withdraws earlier portmapper entries and registers the programs; 0, or -1
 // after the first failure. The entries are withdrawn again at exit.
@@ -17,16 +20,23 @@ void vxi11_start_once();
 namespace Vxi11 {
 // The service's socket on a configured port (bound to every address, and
 // listening for a stream socket: the RPC library's create calls bind and
-// listen only a socket they make themselves), or RPC_ANYSOCK for port 0 or
-// a failure, which lets the library pick a free port.
+// listen only a socket they make themselves); RPC_ANYSOCK for port 0, which
+// lets the library pick a free port; kNoSocket when the port cannot be had.
+constexpr int kNoSocket = -2;
 int ServiceSocket(int type, int protocol, unsigned short port);
 
-constexpr long kLink = 5000;
+constexpr long kLink = 5000;  // the first link's id
+constexpr long kLastLink = kLink + 0xFFFF;
+constexpr int kMaxLinks = 32;
+constexpr int kMaxConnections = 64;
+// A whole message and room for its RPC framing.
+constexpr int kMaxRecord = kScpiMaxMessage + 4096;
 constexpr unsigned short kAbortPort = 666;
 constexpr unsigned long kMaxRecvSize = 1024;
 constexpr long kErrNone = 0;
 constexpr long kErrNotAccessible = 3;
 constexpr long kErrInvalidLink = 4;
+constexpr long kErrOutOfResources = 9;
 constexpr long kErrIoTimeout = 15;
 constexpr long kFlagEnd = 8;
 constexpr long kReasonRequestCount = 1;

@@ -2,14 +2,17 @@
 
 #include "platform/ClockWait.h"
 #include "platform/HostResources.h"
+#include "platform/Root.h"
 #include "remote/scpi/ScpiLog.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 #include <sys/ipc.h>
 #include <sys/msg.h>
 
@@ -17,12 +20,11 @@ namespace {
 
 constexpr int64_t kPostWaitUs = 1002 * 1000;
 
-// The body as the queue carries it.
-struct QueueBody {
+// A message as msgsnd and msgrcv take it.
+struct QueueMessage {
     long mtype;
-    char* data;
+    ScpiQueueBody body;
 };
-static_assert(sizeof(QueueBody) == sizeof(scpi_queue_msg), "one layout for both sides");
 
 key_t QueueKey() { return HostResources::Current().scpiQueueKey; }
 
@@ -35,10 +37,23 @@ std::set<key_t>& Emptied() {
 std::atomic<int> gQueueId{-1};
 std::atomic<bool> gWorker{false};
 
-// Busy messages: posted and not yet done.
+// What the VXI-11 service thread uses is never destroyed: it runs until the
+// program has ended.
+
+// The messages this process posted and the worker has not taken: a body that
+// names none of them is not ours and is never followed.
+struct Posted {
+    long type;
+    ScpiOwner owner;
+};
+std::mutex gPostedLock;
+std::map<uint64_t, Posted>& gPosted = *new std::map<uint64_t, Posted>;
+
+// Busy messages: posted and not yet done, in all and per owner.
 std::mutex gBusyLock;
-std::condition_variable gBusyChanged;
+std::condition_variable& gBusyChanged = *new std::condition_variable;
 int gBusy = 0;
+std::map<ScpiOwner, int>& gPending = *new std::map<ScpiOwner, int>;
 std::atomic<int> gBusyFlag{0};
 
 // The response buffer, with room for a bulk-IN header in front.
@@ -53,13 +68,38 @@ TxBuffer g_scpi_msg;
 std::mutex scpi_txbuf_mutex;
 int gReadPos = 0;
 int gWritePos = 0;
+ScpiOwner gBufOwner = kScpiNoOwner;
+
+// Unread replies set aside for their owners while a later message runs,
+// laid out as the buffer is (header room, reply, alignment room). Together
+// they hold at most one buffer's worth; the oldest goes first.
+struct Parked {
+    std::vector<char> bytes;
+    int read = 0;
+    int size = 0;
+    uint64_t seq = 0;
+    char* Data() { return bytes.data() + kScpiTxHeaderRoom; }
+};
+std::map<ScpiOwner, Parked>& gParked = *new std::map<ScpiOwner, Parked>;
+uint64_t gParkSeq = 0;
+size_t gParkedBytes = 0;
+
+// What a read holds between scpi_msg_tx_read_start and _end.
+enum class Held { Shared, Parked, Nothing };
+Held gHeld = Held::Nothing;
+ScpiOwner gHeldOwner = kScpiNoOwner;
 
 std::atomic<int> g_scpi_device_status{0};
 
 void Drain(int id) {
-    QueueBody m;
-    while (::msgrcv(id, &m, sizeof m.data, 0, IPC_NOWAIT) >= 0) {
+    QueueMessage m;
+    while (::msgrcv(id, &m, sizeof m.body, 0, IPC_NOWAIT | MSG_NOERROR) >= 0) {
     }
+}
+
+void RemoveAtExit() {
+    const int id = gQueueId.load();
+    if (id >= 0) ::msgctl(id, IPC_RMID, nullptr);
 }
 
 }  // namespace
@@ -72,6 +112,9 @@ int scpi_msg_queue_open() {
     if (id < 0) return -1;
     if (Emptied().insert(key).second) Drain(id);
     gQueueId = id;
+    // A simulated board leaves no queue behind on the host.
+    static const bool removed = Root::Simulated() && std::atexit(RemoveAtExit) == 0;
+    (void)removed;
     return id;
 }
 
@@ -80,8 +123,14 @@ void scpi_msg_queue_remove() {
     const int id = gQueueId.exchange(-1);
     if (id >= 0) ::msgctl(id, IPC_RMID, nullptr);
     Emptied().erase(QueueKey());
+    {
+        std::lock_guard<std::mutex> posted(gPostedLock);
+        for (const auto& p : gPosted) std::free(reinterpret_cast<void*>(uintptr_t(p.first)));
+        gPosted.clear();
+    }
     std::lock_guard<std::mutex> busy(gBusyLock);
     gBusy = 0;
+    gPending.clear();
     gBusyFlag = 0;
 }
 
@@ -90,63 +139,103 @@ bool scpi_msg_worker_running() { return gWorker.load(); }
 
 namespace {
 
-int Post(long type, char* data) {
-    const QueueBody m{type, data};
-    if (::msgsnd(gQueueId.load(), &m, sizeof m.data, IPC_NOWAIT) == 0) return 0;
+uint64_t AddressOf(const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); }
+
+bool Send(long type, uint64_t address) {
+    QueueMessage m{type, {address}};
+    if (::msgsnd(gQueueId.load(), &m, sizeof m.body, IPC_NOWAIT) == 0) return true;
     SCPI_LOG("scpi-ERRO", "SCPI msgsnd failed,retValue=%d\r\n", errno);
+    return false;
+}
+
+// Posts a heap block that the worker frees; on failure it is freed here.
+int PostBusy(long type, char* data, ScpiOwner owner) {
+    scpi_msg_wait_done(owner, kPostWaitUs);
+    scpi_muti_write_flg_set(owner);
+    const uint64_t address = AddressOf(data);
+    {
+        std::lock_guard<std::mutex> guard(gPostedLock);
+        gPosted[address] = Posted{type, owner};
+    }
+    if (Send(type, address)) return 0;
+    {
+        std::lock_guard<std::mutex> guard(gPostedLock);
+        gPosted.erase(address);
+    }
+    std::free(data);
+    scpi_muti_write_flg_clr(owner);
     return -1;
 }
 
-int PostBusy(long type, char* data) {
-    scpi_msg_wait_idle(kPostWaitUs);
-    scpi_muti_write_flg_set();
-    if (Post(type, data) == 0) return 0;
-    std::free(data);
-    scpi_muti_write_flg_clr();
-    return -1;
+// The owner of a received body when this process posted it as that type.
+bool Claim(const QueueMessage& m, ScpiOwner* owner) {
+    std::lock_guard<std::mutex> guard(gPostedLock);
+    const auto it = gPosted.find(m.body.address);
+    if (it == gPosted.end() || it->second.type != m.mtype) return false;
+    *owner = it->second.owner;
+    gPosted.erase(it);
+    return true;
 }
 
 }  // namespace
 
-int scpi_msg_cmd_write(const void* data, int len) {
+int scpi_msg_cmd_write(const void* data, int len, ScpiOwner owner) {
     if (!gWorker.load() || gQueueId.load() < 0 || len < 0) return -1;
     if (len == 0) return 0;
-    if (len > kScpiMaxMessage) return scpi_msg_cmd_oversize();
+    if (len > kScpiMaxMessage) return scpi_msg_cmd_oversize(owner);
     char* copy = static_cast<char*>(std::malloc(size_t(len)));
     if (!copy) return -1;
     std::memcpy(copy, data, size_t(len));
-    return PostBusy(len, copy);
+    return PostBusy(len, copy, owner);
 }
 
-int scpi_msg_cmd_oversize() {
+int scpi_msg_cmd_oversize(ScpiOwner owner) {
     if (!gWorker.load() || gQueueId.load() < 0) return -1;
-    return PostBusy(kScpiOversizeType, nullptr);
+    // A block of its own, so that the mark too is known by its address.
+    char* mark = static_cast<char*>(std::malloc(1));
+    if (!mark) return -1;
+    return PostBusy(kScpiOversizeType, mark, owner);
 }
 
 bool scpi_msg_cmd_read(scpi_queue_msg* msg) {
-    QueueBody m{};
     while (true) {
-        const ssize_t r = ::msgrcv(gQueueId.load(), &m, sizeof m.data, 0, 0);
-        if (r >= 0) break;
-        if (errno != EINTR) return false;
+        QueueMessage m{};
+        const ssize_t r = ::msgrcv(gQueueId.load(), &m, sizeof m.body, 0, MSG_NOERROR);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (r != ssize_t(sizeof m.body)) {
+            SCPI_LOG("scpi-ERRO", "skipped a queue message of %d bytes\r\n", int(r));
+            continue;
+        }
+        ScpiOwner owner = kScpiNoOwner;
+        if (m.mtype != kScpiStopType && !Claim(m, &owner)) {
+            SCPI_LOG("scpi-ERRO", "skipped a queue message not posted here, type %ld\r\n", m.mtype);
+            continue;
+        }
+        msg->mtype = m.mtype;
+        msg->data = reinterpret_cast<char*>(uintptr_t(m.body.address));
+        msg->owner = owner;
+        return true;
     }
-    msg->mtype = m.mtype;
-    msg->data = m.data;
-    return true;
 }
 
-void scpi_msg_cmd_stop(void* token) { Post(kScpiStopType, static_cast<char*>(token)); }
+void scpi_msg_cmd_stop(void* token) { Send(kScpiStopType, AddressOf(token)); }
 
-void scpi_muti_write_flg_set() {
+void scpi_muti_write_flg_set(ScpiOwner owner) {
     std::lock_guard<std::mutex> guard(gBusyLock);
     ++gBusy;
+    ++gPending[owner];
     gBusyFlag = -1;
 }
 
-void scpi_muti_write_flg_clr() {
+void scpi_muti_write_flg_clr(ScpiOwner owner) {
     {
         std::lock_guard<std::mutex> guard(gBusyLock);
         if (gBusy > 0) --gBusy;
+        const auto it = gPending.find(owner);
+        if (it != gPending.end() && --it->second <= 0) gPending.erase(it);
         gBusyFlag = gBusy > 0 ? -1 : 0;
     }
     gBusyChanged.notify_all();
@@ -157,6 +246,63 @@ int scpi_msg_reponse_load_finished() { return gBusyFlag.load(); }
 bool scpi_msg_wait_idle(int64_t timeoutUs) {
     std::unique_lock<std::mutex> lock(gBusyLock);
     return Clock::WaitFor(gBusyChanged, lock, timeoutUs, [] { return gBusy == 0; });
+}
+
+bool scpi_msg_wait_done(ScpiOwner owner, int64_t timeoutUs) {
+    std::unique_lock<std::mutex> lock(gBusyLock);
+    return Clock::WaitFor(gBusyChanged, lock, timeoutUs, [owner] { return gPending.count(owner) == 0; });
+}
+
+namespace {
+
+// Called with scpi_txbuf_mutex held.
+void DropParked(ScpiOwner owner) {
+    const auto it = gParked.find(owner);
+    if (it == gParked.end()) return;
+    gParkedBytes -= size_t(it->second.size);
+    gParked.erase(it);
+}
+
+void Park(ScpiOwner owner, const char* data, int len) {
+    DropParked(owner);
+    while (!gParked.empty() && gParkedBytes + size_t(len) > size_t(kScpiTxBufSize)) {
+        auto oldest = gParked.begin();
+        for (auto it = gParked.begin(); it != gParked.end(); ++it)
+            if (it->second.seq < oldest->second.seq) oldest = it;
+        SCPI_LOG("scpi-ERRO", "dropped an unread reply of %d bytes\r\n", oldest->second.size);
+        DropParked(oldest->first);
+    }
+    Parked& p = gParked[owner];
+    p.bytes.assign(size_t(kScpiTxHeaderRoom + len + 4), '\0');
+    std::memcpy(p.Data(), data, size_t(len));
+    p.size = len;
+    p.seq = ++gParkSeq;
+    gParkedBytes += size_t(len);
+}
+
+unsigned SharedUnread() { return gWritePos > gReadPos ? unsigned(gWritePos - gReadPos) : 0; }
+
+// Where the owner's unread reply lies.
+Held Find(ScpiOwner owner) {
+    if (gBufOwner == owner && SharedUnread() > 0) return Held::Shared;
+    return gParked.count(owner) ? Held::Parked : Held::Nothing;
+}
+
+unsigned UnreadIn(Held where, ScpiOwner owner) {
+    if (where == Held::Shared) return SharedUnread();
+    if (where == Held::Nothing) return 0;
+    const Parked& p = gParked[owner];
+    return unsigned(p.size - p.read);
+}
+
+}  // namespace
+
+void scpi_msg_reply_begin(ScpiOwner owner) {
+    std::lock_guard<std::mutex> guard(scpi_txbuf_mutex);
+    if (gBufOwner != owner && SharedUnread() > 0) Park(gBufOwner, g_scpi_msg.data + gReadPos, int(SharedUnread()));
+    DropParked(owner);
+    gReadPos = gWritePos = 0;
+    gBufOwner = owner;
 }
 
 int scpi_msg_reponse_write(const char* buf, int len) {
@@ -183,27 +329,48 @@ void scpi_msg_tx_write(const char* buf, int len) {
     gWritePos += len;
 }
 
-char* scpi_msg_tx_read_start() {
+char* scpi_msg_tx_read_start(ScpiOwner owner) {
     scpi_txbuf_mutex.lock();
+    gHeld = Find(owner);
+    gHeldOwner = owner;
+    if (gHeld == Held::Parked) {
+        Parked& p = gParked[owner];
+        return p.Data() + p.read;
+    }
     return g_scpi_msg.data + gReadPos;
 }
 
-unsigned scpi_msg_tx_held_len() { return gWritePos > gReadPos ? unsigned(gWritePos - gReadPos) : 0; }
+unsigned scpi_msg_tx_held_len() { return UnreadIn(gHeld, gHeldOwner); }
 
 void scpi_msg_tx_read_end(int taken) {
-    if (taken > 0) gReadPos += taken;
-    if (gReadPos >= gWritePos) gReadPos = gWritePos = 0;
+    if (gHeld == Held::Shared) {
+        if (taken > 0) gReadPos += taken;
+        if (gReadPos >= gWritePos) gReadPos = gWritePos = 0;
+    } else if (gHeld == Held::Parked) {
+        Parked& p = gParked[gHeldOwner];
+        if (taken > 0) p.read += taken;
+        if (p.read >= p.size) DropParked(gHeldOwner);
+    }
+    gHeld = Held::Nothing;
     scpi_txbuf_mutex.unlock();
 }
 
-unsigned scpi_msg_reponse_avail_len() {
+unsigned scpi_msg_reponse_avail_len(ScpiOwner owner) {
     std::lock_guard<std::mutex> guard(scpi_txbuf_mutex);
-    return gWritePos > gReadPos ? unsigned(gWritePos - gReadPos) : 0;
+    return UnreadIn(Find(owner), owner);
+}
+
+void scpi_msg_reply_drop(ScpiOwner owner) {
+    std::lock_guard<std::mutex> guard(scpi_txbuf_mutex);
+    if (gBufOwner == owner) gReadPos = gWritePos = 0;
+    DropParked(owner);
 }
 
 void scpi_msg_reponse_buf_clear() {
     std::lock_guard<std::mutex> guard(scpi_txbuf_mutex);
     gReadPos = gWritePos = 0;
+    gParked.clear();
+    gParkedBytes = 0;
 }
 
 int scpi_device_set(int k) {

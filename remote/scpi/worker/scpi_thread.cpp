@@ -150,16 +150,16 @@ void scpi_thread::slotOfThread() {
             if (reinterpret_cast<uintptr_t>(msg.data) == m_generation) break;
             continue;  // meant for an earlier worker
         }
-        HandleMessage(msg.mtype, msg.data);
+        HandleMessage(msg.mtype, msg.data, msg.owner);
     }
     SCPI_LOG("scpi-INFO", "scpi_thread stop\n\r\r\n");
     m_loopEnded = true;
     QThread::currentThread()->quit();
 }
 
-void scpi_thread::HandleMessage(long count, char* data) {
+void scpi_thread::HandleMessage(long count, char* data, ScpiOwner owner) {
     // The reply belongs to the message that starts now.
-    scpi_msg_reponse_buf_clear();
+    scpi_msg_reply_begin(owner);
     if (count == kScpiOversizeType) {
         wfile_flag = 0;
         SCPI_ErrorPush(&scpi_context, SCPI_ERROR_TOO_MUCH_DATA);
@@ -184,7 +184,7 @@ void scpi_thread::HandleMessage(long count, char* data) {
         }
     }
     std::free(data);
-    scpi_muti_write_flg_clr();
+    scpi_muti_write_flg_clr(owner);
 }
 
 void scpi_thread::scpi_hot_plug_thread() {

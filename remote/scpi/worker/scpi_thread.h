@@ -53,7 +53,7 @@ public slots:
 private:
     void scpi_adpt_init(int msgid);
     void scpi_hot_plug_thread();
-    void HandleMessage(long count, char* data);
+    void HandleMessage(long count, char* data, long owner);
     // Waits up to ms unless the worker stops; false when it stops.
     bool Pause(int ms);
     bool NodeExists() const;

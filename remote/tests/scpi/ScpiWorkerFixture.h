@@ -16,8 +16,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+
+// Runs fn on a thread of its own, as the VXI-11 service loop or a LAN client
+// does, while the GUI thread keeps serving the worker.
+inline void OffGui(const std::function<void()>& fn) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        fn();
+        done = true;
+    });
+    while (!done.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    t.join();
+}
 
 struct PeerRun {
     int exitCode = -1;

@@ -2,11 +2,16 @@
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
 
 #include "platform/CommandRunner.h"
+#include "platform/HostResources.h"
 
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+
+#include <sys/ipc.h>
+#include <sys/msg.h>
 
 namespace {
 
@@ -116,6 +121,81 @@ TEST_F(ScpiWorkerTest, AReplyIsNeverTakenForALaterCommand) {
     ASSERT_EQ(scpi_msg_cmd_write("*IDN?;*IDN?\n", 12), 0);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(TakeReply(), Idn().substr(0, Idn().size() - 2) + ";" + Idn());
+}
+
+TEST_F(ScpiWorkerTest, RepliesGoOnlyToTheOwnerOfTheirMessage) {
+    // Owner 1's reply is still unread when owner 2's message runs.
+    const std::string one = Idn();
+    const std::string two = Idn().substr(0, Idn().size() - 2) + ";" + Idn();
+    ASSERT_EQ(scpi_msg_cmd_write("*IDN?\n", 6, 1), 0);
+    ASSERT_EQ(scpi_msg_cmd_write("*IDN?;*IDN?\n", 12, 2), 0);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(scpi_msg_reponse_avail_len(3), 0u) << "nothing for an owner that asked nothing";
+    const auto take = [](ScpiOwner owner, int max) {
+        const char* p = scpi_msg_tx_read_start(owner);
+        const std::string got(p, std::min<unsigned>(scpi_msg_tx_held_len(), unsigned(max)));
+        scpi_msg_tx_read_end(int(got.size()));
+        return got;
+    };
+    EXPECT_EQ(take(1, 10) + take(1, 1000), one) << "a set-aside reply reads in parts";
+    EXPECT_EQ(take(2, 1000), two);
+    EXPECT_EQ(scpi_msg_reponse_avail_len(1), 0u);
+    // A later message of the same owner drops its unread reply.
+    ASSERT_EQ(scpi_msg_cmd_write("*IDN?\n", 6, 1), 0);
+    ASSERT_EQ(scpi_msg_cmd_write("*IDN?;*IDN?\n", 12, 2), 0);
+    ASSERT_EQ(scpi_msg_cmd_write("*IDN?;*IDN?\n", 12, 1), 0);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(take(1, 1000), two);
+    scpi_msg_reply_drop(2);
+    EXPECT_EQ(scpi_msg_reponse_avail_len(2), 0u);
+}
+
+// A message as another program on the host might put into the queue.
+template <size_t N>
+struct ForeignMessage {
+    long mtype;
+    char body[N];
+};
+
+TEST_F(ScpiWorkerTest, AMessageOfAnotherSizeOrOriginIsSkippedAndTheWorkerServesOn) {
+    const int id = ::msgget(HostResources::Current().scpiQueueKey, 0);
+    ASSERT_GE(id, 0);
+    ForeignMessage<100> big{6, {}};
+    ASSERT_EQ(::msgsnd(id, &big, sizeof big.body, IPC_NOWAIT), 0);
+    ForeignMessage<8> forged{6, {1, 2, 3, 4, 5, 6, 7, 8}};  // an address this program never posted
+    ASSERT_EQ(::msgsnd(id, &forged, sizeof forged.body, IPC_NOWAIT), 0);
+    ForeignMessage<2> small{6, {'x', 'y'}};
+    ASSERT_EQ(::msgsnd(id, &small, sizeof small.body, IPC_NOWAIT), 0);
+    EXPECT_EQ(Send("*IDN?\n"), Idn());
+    EXPECT_FALSE(worker->LoopEnded());
+    EXPECT_EQ(Send("*IDN?\n"), Idn());
+}
+
+TEST(ScpiQueueTest, TheFirstOpenEmptiesTheQueueWhateverItsMessagesHold) {
+    SimBoard board;
+    const int id = ::msgget(HostResources::Current().scpiQueueKey, IPC_CREAT | 0600);
+    ASSERT_GE(id, 0);
+    ForeignMessage<300> big{5, {}};
+    ASSERT_EQ(::msgsnd(id, &big, sizeof big.body, IPC_NOWAIT), 0);
+    ForeignMessage<8> small{7, {}};
+    ASSERT_EQ(::msgsnd(id, &small, sizeof small.body, IPC_NOWAIT), 0);
+    ASSERT_EQ(scpi_msg_queue_open(), id);
+    msqid_ds st{};
+    ASSERT_EQ(::msgctl(id, IPC_STAT, &st), 0);
+    EXPECT_EQ(st.msg_qnum, 0u);
+    scpi_msg_queue_remove();
+}
+
+TEST(ScpiQueueTest, TheSimulationRemovesItsQueueWhenTheProgramEnds) {
+    SimBoard board;
+    const key_t key = HostResources::Current().scpiQueueKey;
+    EXPECT_EXIT(
+        {
+            scpi_msg_queue_open();
+            std::exit(::msgget(key, 0) >= 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_LT(::msgget(key, 0), 0) << "the queue outlived its program";
 }
 
 TEST_F(ScpiWorkerTest, SwitchingThePortTwiceLeavesOneWorkerLoop) {

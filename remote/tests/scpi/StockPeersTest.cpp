@@ -4,6 +4,7 @@
 #include "core/HWinfoStore.h"
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -42,6 +43,10 @@ TEST_F(StockPeersPortmapperTest, PyvisaQueriesReadsWritesAndClears) {
     EXPECT_EQ(o["errors"].toString().toStdString(), "0,\"No error\"\r\n");
     EXPECT_EQ(o["after_clear"].toString().toStdString(), Idn());
     EXPECT_EQ(o["upload_idn"].toString().toStdString(), Idn());
+    const QJsonArray own = o["own_replies"].toArray();
+    ASSERT_EQ(own.size(), 2);
+    EXPECT_EQ(own[0].toString().toStdString(), Idn().substr(0, Idn().size() - 2) + ";" + Idn());
+    EXPECT_EQ(own[1].toString().toStdString(), Idn());
     ASSERT_EQ(host.arbs.size(), 1u);
     EXPECT_EQ(host.arbs[0].size(), 1024 * 1024);
     std::cout << "pyvisa-py *IDN? latency: median " << o["latency_median_ms"].toDouble() << " ms, 99th percentile "

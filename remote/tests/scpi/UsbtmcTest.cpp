@@ -12,6 +12,7 @@
 namespace {
 
 using Reply = UsbtmcReply;
+constexpr ScpiOwner Vxi11Link = 5000;
 
 class UsbtmcTest : public ScpiWorkerFixture {
 protected:
@@ -47,9 +48,24 @@ TEST_F(UsbtmcTest, AQueryInOnePacketAndItsReplyWithEom) {
     EXPECT_EQ(r.align, QByteArray(r.align.size(), '\0'));
 }
 
+TEST_F(UsbtmcTest, AReplyWaitsForItsTransferWhateverTheLanAsksMeanwhile) {
+    pc->Out("*IDN?\n");
+    ASSERT_TRUE(WaitIdle());
+    // A VXI-11 link's query runs before the PC reads its reply.
+    const std::string lan = Idn().substr(0, Idn().size() - 2) + ";" + Idn();
+    ASSERT_EQ(scpi_msg_cmd_write("*IDN?;*IDN?\n", 12, Vxi11Link), 0);
+    ASSERT_TRUE(WaitIdle());
+    pc->In(1024);
+    EXPECT_EQ(pc->Receive().data.toStdString(), Idn());
+    const char* p = scpi_msg_tx_read_start(Vxi11Link);
+    EXPECT_EQ(std::string(p, scpi_msg_tx_held_len()), lan);
+    scpi_msg_tx_read_end(int(lan.size()));
+}
+
 TEST_F(UsbtmcTest, ALongReplyLeavesInRequestSizedParts) {
     QByteArray reply(5000, '\0');
     for (int i = 0; i < reply.size(); ++i) reply[i] = char('A' + i % 63);
+    scpi_msg_reply_begin(kScpiUsbtmc);
     ASSERT_EQ(scpi_msg_reponse_write(reply.constData(), reply.size()), 0);
     QByteArray got;
     const int sizes[] = {2060, 2060, 916};

@@ -16,20 +16,25 @@
 
 namespace {
 
-// Runs fn on a thread of its own, as the service loop does, while the GUI
-// thread keeps running.
-void OffGui(const std::function<void()>& fn) {
-    std::atomic<bool> done{false};
-    std::thread t([&] {
-        fn();
-        done = true;
-    });
-    while (!done.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    t.join();
-}
-
 class Vxi11Test : public ScpiWorkerFixture {
 protected:
+    void SetUp() override {
+        ScpiWorkerFixture::SetUp();
+        Create_LinkParms p{};
+        p.device = const_cast<char*>("inst0");
+        lid = create_link_1_svc(&p, nullptr)->lid;
+    }
+    void TearDown() override {
+        Device_Link l = lid;
+        destroy_link_1_svc(&l, nullptr);
+        ScpiWorkerFixture::TearDown();
+    }
+    // A reply of the link as if its message had made it.
+    static void LinkReply(const std::string& reply) {
+        scpi_msg_reply_begin(Vxi11::kLink);
+        ASSERT_EQ(scpi_msg_reponse_write(reply.data(), int(reply.size())), 0);
+    }
+    long lid = 0;
     Device_WriteResp Write(const std::string& data, bool end = true, long lid = Vxi11::kLink) {
         Device_WriteParms p{};
         p.lid = lid;
@@ -59,11 +64,12 @@ protected:
     }
 };
 
-TEST_F(Vxi11Test, OneLinkNamedInst0) {
+TEST_F(Vxi11Test, LinksToInst0Only) {
+    EXPECT_EQ(lid, 5000) << "the first link";
     const struct {
         const char* device;
         long error, lid;
-    } cases[] = {{"inst0", 0, 5000}, {"inst1", 3, 0}, {"", 3, 0}, {"INST0", 3, 0}};
+    } cases[] = {{"inst0", 0, 5001}, {"inst1", 3, 0}, {"", 3, 0}, {"INST0", 3, 0}};
     for (const auto& c : cases) {
         Create_LinkParms p{};
         p.device = const_cast<char*>(c.device);
@@ -91,7 +97,7 @@ TEST_F(Vxi11Test, AQueryAndItsReply) {
 
 TEST_F(Vxi11Test, EndComesOnlyWithTheLastByte) {
     const std::string reply = "0123456789abcdefghijABCDEFGHIJ";
-    ASSERT_EQ(scpi_msg_reponse_write(reply.data(), int(reply.size())), 0);
+    LinkReply(reply);
     const long reasons[] = {1, 1, 4};
     std::string got;
     for (long reason : reasons) {
@@ -116,19 +122,19 @@ TEST_F(Vxi11Test, WritesAreJoinedUntilEnd) {
 }
 
 TEST_F(Vxi11Test, ABusyReadTimesOutAndLeavesTheReply) {
-    ASSERT_EQ(scpi_msg_reponse_write("late\r\n", 6), 0);
-    scpi_muti_write_flg_set();
+    LinkReply("late\r\n");
+    scpi_muti_write_flg_set(Vxi11::kLink);
     const Read r = ReadReply(100, 50);
     EXPECT_EQ(r.error, Vxi11::kErrIoTimeout);
     EXPECT_EQ(r.data, "");
-    scpi_muti_write_flg_clr();
+    scpi_muti_write_flg_clr(Vxi11::kLink);
     EXPECT_EQ(ReadReply(100, 0).data, "late\r\n");
 }
 
 TEST_F(Vxi11Test, WrongLinksClearAndNoWorker) {
     EXPECT_EQ(Write("*IDN?\n", true, 7).error, Vxi11::kErrInvalidLink);
     EXPECT_EQ(ReadReply(100, 0, 7).error, Vxi11::kErrInvalidLink);
-    ASSERT_EQ(scpi_msg_reponse_write("old\r\n", 5), 0);
+    LinkReply("old\r\n");
     Device_GenericParms g{};
     g.lid = Vxi11::kLink;
     EXPECT_EQ(device_clear_1_svc(&g, nullptr)->error, 0);
@@ -152,11 +158,11 @@ TEST(Vxi11ServiceSocketTest, AConfiguredPortIsBoundAndItsStreamSocketListens) {
     const unsigned short port = ntohs(a.sin_port);
 
     const int tcp = Vxi11::ServiceSocket(SOCK_STREAM, IPPROTO_TCP, port);
-    ASSERT_NE(tcp, RPC_ANYSOCK);
+    ASSERT_GE(tcp, 0);
     const int client = ::socket(AF_INET, SOCK_STREAM, 0);
     EXPECT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
     const int udp = Vxi11::ServiceSocket(SOCK_DGRAM, IPPROTO_UDP, port);
-    ASSERT_NE(udp, RPC_ANYSOCK);
+    ASSERT_GE(udp, 0);
     sockaddr_in bound{};
     len = sizeof bound;
     ASSERT_EQ(::getsockname(udp, reinterpret_cast<sockaddr*>(&bound), &len), 0);

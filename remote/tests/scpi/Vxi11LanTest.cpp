@@ -1,0 +1,368 @@
+// The VXI-11 service on a fixed loopback port, reached by real RPC clients:
+// many clients side by side, and clients that hold the service hostage.
+#include "remote/scpi/vxi11/Vxi11Server.h"
+#include "remote/tests/scpi/ScpiWorkerFixture.h"
+#include "testsupport/Vxi11Peer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A TCP and UDP port that nothing holds right now.
+uint16_t FreePort() {
+    for (int tries = 0; tries < 20; ++tries) {
+        const int t = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(t, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::getsockname(t, reinterpret_cast<sockaddr*>(&a), &len);
+        const int u = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const bool udpFree = ::bind(u, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(u);
+        ::close(t);
+        if (udpFree) return ntohs(a.sin_port);
+    }
+    return 0;
+}
+
+int TcpConnect(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The start of a record holding a device_write call as a client sends it:
+// the record mark for recordBytes, the call header (no credentials) and the
+// write's arguments up to the length of its data.
+std::string WriteCallStart(uint32_t recordBytes, uint32_t dataBytes) {
+    std::string out;
+    const auto word = [&out](uint32_t v) {
+        const uint32_t be = htonl(v);
+        out.append(reinterpret_cast<const char*>(&be), 4);
+    };
+    word(0x80000000u | recordBytes);
+    for (uint32_t v : {1u, 0u, 2u, 395183u, 1u, 11u, 0u, 0u, 0u, 0u}) word(v);  // xid, call, RPC 2, core 1, write, auth
+    for (uint32_t v : {5000u, 1000u, 1000u, 8u}) word(v);  // link, io and lock time-outs, END
+    word(dataBytes);
+    return out;
+}
+
+int OpenDescriptors() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (::readdir(d)) ++n;
+        ::closedir(d);
+    }
+    return n;
+}
+
+// Clients that connect and then say nothing, in a process of their own so
+// that their descriptors are not the service's (only raw sockets there). They
+// stay until the object goes.
+class IdleClients {
+public:
+    IdleClients() {
+        (void)!::pipe(ready_);
+        (void)!::pipe(hold_);
+    }
+    // limit: the descriptor limit the clients run with.
+    void Start(uint16_t port, int count, const rlimit& limit) {
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            ::close(hold_[1]);
+            int opened = 0;
+            for (int i = 0; i < count; ++i) opened += TcpConnect(port) >= 0 ? 1 : 0;
+            const char all = char(opened == count ? 1 : 0);
+            (void)!::write(ready_[1], &all, 1);
+            char wait;
+            (void)!::read(hold_[0], &wait, 1);  // until the parent closes its end
+            ::_exit(0);
+        }
+    }
+    ~IdleClients() {
+        for (int fd : {ready_[0], ready_[1], hold_[0], hold_[1]}) ::close(fd);
+        int status = 0;
+        if (child_ > 0) ::waitpid(child_, &status, 0);
+    }
+    // Waits until every client is connected; false when some could not.
+    bool Connected() {
+        char all = 0;
+        if (child_ <= 0 || ::read(ready_[0], &all, 1) != 1) return false;
+        return all == 1;
+    }
+
+private:
+    int ready_[2] = {-1, -1};
+    int hold_[2] = {-1, -1};
+    pid_t child_ = -1;
+};
+
+rlimit MostDescriptors() {
+    rlimit l{};
+    ::getrlimit(RLIMIT_NOFILE, &l);
+    l.rlim_cur = l.rlim_max;
+    return l;
+}
+
+// Standard error of the whole test, kept in a file it can read at any time.
+class StderrCapture {
+public:
+    StderrCapture() {
+        file_.open();
+        saved_ = ::dup(2);
+        ::dup2(file_.handle(), 2);
+    }
+    ~StderrCapture() {
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    QByteArray Text() {
+        QFile f(file_.fileName());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
+class Vxi11LanTest : public ScpiWorkerFixture {
+protected:
+    void SetUp() override {
+        port = FreePort();
+        ASSERT_NE(port, 0);
+        setenv("WAVEGEN_VXI11_PORT", std::to_string(port).c_str(), 1);
+        Occupy();
+        ScpiWorkerFixture::SetUp();
+    }
+    void TearDown() override {
+        ScpiWorkerFixture::TearDown();
+        unsetenv("WAVEGEN_VXI11_PORT");
+        if (occupier >= 0) ::close(occupier);
+    }
+    virtual void Occupy() {}
+    // Runs the GUI thread until the service has said how its start went.
+    bool Started(int ms = 10000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            const QByteArray log = err.Text();
+            if (log.contains("vxi11_init ok!") || log.contains("vxi11 server init error")) return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return false;
+    }
+    // One client's *IDN? from its connection to the reply; empty when it failed.
+    std::string TimedIdn(double* seconds) {
+        std::string reply;
+        OffGui([&] {
+            const auto start = std::chrono::steady_clock::now();
+            Vxi11Peer peer(port, 5000);
+            if (peer.ok() && peer.CreateLink() == 0) reply = peer.Query("*IDN?\n");
+            *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        });
+        return reply;
+    }
+
+    StderrCapture err;
+    uint16_t port = 0;
+    int occupier = -1;
+};
+
+TEST_F(Vxi11LanTest, AFixedPortListensAndTheStartSaysSo) {
+    ASSERT_TRUE(Started());
+    EXPECT_TRUE(err.Text().contains("[usb-WARN]:vxi11_init ok!"));
+    std::string idn;
+    long lid = 0;
+    OffGui([&] {
+        Vxi11Peer peer(port);
+        ASSERT_TRUE(peer.ok()) << "connection refused on the fixed port";
+        ASSERT_EQ(peer.CreateLink(), 0);
+        lid = peer.lid();
+        idn = peer.Query("*IDN?\n");
+        EXPECT_EQ(peer.DestroyLink(), 0);
+        EXPECT_EQ(peer.Write("*IDN?\n"), Vxi11::kErrInvalidLink) << "a destroyed link is gone";
+    });
+    EXPECT_EQ(lid, Vxi11::kLink);
+    EXPECT_EQ(idn, Idn());
+}
+
+class Vxi11TakenPortTest : public Vxi11LanTest {
+protected:
+    void Occupy() override {
+        occupier = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        ASSERT_EQ(::bind(occupier, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(occupier, 4), 0);
+    }
+};
+
+TEST_F(Vxi11TakenPortTest, AStartThatCannotServeSaysSo) {
+    ASSERT_TRUE(Started());
+    const QByteArray log = err.Text();
+    EXPECT_TRUE(log.contains("cannot create tcp service.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("[usb-ERRO]:vxi11 server init error,retValue=-1")) << log.toStdString();
+    EXPECT_FALSE(log.contains("vxi11_init ok!")) << log.toStdString();
+}
+
+// The clients are pyvisa-py's in a process of their own, so the service's RPC
+// library is alone in this one.
+TEST_F(Vxi11LanTest, FiftyClientsSideBySideGetOnlyTheirOwnReplies) {
+    ASSERT_TRUE(Started());
+    const QString idn = QString::fromStdString(Idn().substr(0, Idn().size() - 2));
+    const PeerRun r = RunPeer("/usr/bin/python3", {WAVEGEN_SOURCE_DIR "/tools/vxi11-clients.py", QString::number(port),
+                                                   "50", "7", idn},
+                              120000);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(r.out.trimmed().split('\n').last().toUtf8()).object();
+    ASSERT_TRUE(o.contains("wrong")) << r.out.toStdString();
+    EXPECT_EQ(o["failed"].toInt(), 0);
+    EXPECT_EQ(o["wrong"].toInt(), 0) << o["first_wrong"].toString().toStdString();
+}
+
+TEST_F(Vxi11LanTest, LinksAreCappedAndFreedWithTheirConnection) {
+    ASSERT_TRUE(Started());
+    OffGui([&] {
+        {
+            std::vector<std::unique_ptr<Vxi11Peer>> peers;
+            for (int i = 0; i < Vxi11::kMaxLinks; ++i) {
+                peers.push_back(std::make_unique<Vxi11Peer>(port));
+                ASSERT_EQ(peers.back()->CreateLink(), 0) << i;
+            }
+            Vxi11Peer extra(port);
+            EXPECT_EQ(extra.CreateLink(), Vxi11::kErrOutOfResources);
+        }
+        // The connections closed without destroy_link: their links went with them.
+        bool linked = false;
+        for (int tries = 0; tries < 50 && !linked; ++tries) {
+            Vxi11Peer again(port);
+            linked = again.CreateLink() == 0;
+            if (!linked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(linked);
+    });
+}
+
+TEST_F(Vxi11LanTest, HalfARecordHeldOpenDelaysNoOtherClient) {
+    ASSERT_TRUE(Started());
+    const int holder = TcpConnect(port);
+    ASSERT_GE(holder, 0);
+    // A write call of 200 bytes whose data never comes.
+    const std::string start = WriteCallStart(200, 140);
+    ASSERT_EQ(::send(holder, start.data(), start.size(), 0), ssize_t(start.size()));
+    double seconds = 0;
+    EXPECT_EQ(TimedIdn(&seconds), Idn());
+    EXPECT_LT(seconds, 1.0);
+    ::close(holder);
+}
+
+TEST_F(Vxi11LanTest, ThousandIdleConnectionsDelayNoOtherClient) {
+    ASSERT_TRUE(Started());
+    const int before = OpenDescriptors();
+    IdleClients idle;
+    idle.Start(port, 1000, MostDescriptors());
+    bool connected = false;
+    OffGui([&] { connected = idle.Connected(); });
+    EXPECT_TRUE(connected) << "the idle clients could not all connect";
+    double seconds = 0;
+    EXPECT_EQ(TimedIdn(&seconds), Idn());
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_LE(OpenDescriptors() - before, Vxi11::kMaxConnections + 4) << "connections beyond the cap are closed";
+}
+
+double CpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(Vxi11LanTest, RunningOutOfDescriptorsNeverSpins) {
+    ASSERT_TRUE(Started());
+    double seconds = 0;
+    // Every thread of the worker is up before the descriptors run out.
+    ASSERT_EQ(TimedIdn(&seconds), Idn());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    {
+        IdleClients waiting;
+        // Not one descriptor left for the service to accept with: every
+        // number below the limit is taken.
+        std::vector<int> fillers;
+        const int highest = OpenDescriptors() + 64;
+        for (int fd = ::dup(2); fd >= 0; fd = ::dup(2)) {
+            fillers.push_back(fd);
+            if (fd >= highest - 1) break;
+        }
+        rlimit low = saved;
+        low.rlim_cur = rlim_t(highest);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        waiting.Start(port, 5, saved);
+        EXPECT_TRUE(waiting.Connected());
+        const double cpu = CpuSeconds();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double used = CpuSeconds() - cpu;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        for (int fd : fillers) ::close(fd);
+        EXPECT_LT(used, 0.5) << "the service spun while it could not accept";
+    }
+    EXPECT_EQ(TimedIdn(&seconds), Idn()) << "served again once descriptors are back";
+}
+
+TEST_F(Vxi11LanTest, ARecordBeyondTheMessageLimitIsNotTaken) {
+    ASSERT_TRUE(Started());
+    const int big = TcpConnect(port);
+    ASSERT_GE(big, 0);
+    // A write of 256 MiB: the connection ends instead of filling memory.
+    const std::string start = WriteCallStart(0x10000000u + 60, 0x10000000u);
+    ASSERT_EQ(::send(big, start.data(), start.size(), 0), ssize_t(start.size()));
+    const std::string chunk(65536, '\0');
+    bool closed = false;
+    OffGui([&] {
+        for (int i = 0; i < 200 && !closed; ++i) closed = ::send(big, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0;
+        if (closed) return;
+        char b;
+        timeval tv{5, 0};
+        ::setsockopt(big, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        const ssize_t r = ::recv(big, &b, 1, 0);
+        closed = r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    });
+    EXPECT_TRUE(closed);
+    ::close(big);
+    double seconds = 0;
+    EXPECT_EQ(TimedIdn(&seconds), Idn());
+}
+
+}  // namespace
