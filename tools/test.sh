@@ -64,10 +64,6 @@ test_main() { run_ctest "$build" "$@"; }
 build_sanitize() { bash "$here/tools/build.sh" sanitize; }
 test_sanitize() {
   local dir=${SANITIZE_BUILD_DIR:-$build-sanitize}
-  # Frame-pointer stacks at allocation: the slow unwinder doubled the CPU time
-  # of the painting tests, and the leak suppressions still match. The fuzz
-  # runs keep full stacks (tools/fuzz.sh). The step runs in a subshell of its own.
-  export ASAN_OPTIONS=detect_leaks=1
   if [ -n "$sanitize_tests" ]; then
     if [ "$sanitize_tests" = all ]; then
       run_ctest "$dir" -LE '^qemu$'
