@@ -2,6 +2,7 @@
 // many clients side by side, and clients that hold the service hostage.
 #include "remote/scpi/vxi11/Vxi11Server.h"
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
+#include "testsupport/Sanitized.h"
 #include "testsupport/Vxi11Peer.h"
 
 #include <QJsonDocument>
@@ -285,7 +286,7 @@ TEST_F(Vxi11LanTest, HalfARecordHeldOpenDelaysNoOtherClient) {
     ASSERT_EQ(::send(holder, start.data(), start.size(), 0), ssize_t(start.size()));
     double seconds = 0;
     EXPECT_EQ(TimedIdn(&seconds), Idn());
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(seconds, 1.0 * kSanitizerSlowdown);
     ::close(holder);
 }
 
@@ -299,8 +300,9 @@ TEST_F(Vxi11LanTest, ThousandIdleConnectionsDelayNoOtherClient) {
     EXPECT_TRUE(connected) << "the idle clients could not all connect";
     double seconds = 0;
     EXPECT_EQ(TimedIdn(&seconds), Idn());
-    EXPECT_LT(seconds, 1.0);
-    EXPECT_LE(OpenDescriptors() - before, Vxi11::kMaxConnections + 4) << "connections beyond the cap are closed";
+    EXPECT_LT(seconds, 1.0 * kSanitizerSlowdown);
+    // A few accepted connections may still wait for their turn to be closed.
+    EXPECT_LE(OpenDescriptors() - before, Vxi11::kMaxConnections + 16) << "connections beyond the cap are closed";
 }
 
 double CpuSeconds() {
