@@ -5,6 +5,7 @@
 #include "Param/UiFont.h"
 #include "shell/tests/PanelFixture.h"
 #include "testsupport/PictureCompare.h"
+#include "testsupport/Sanitized.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -71,6 +72,11 @@ TEST_F(DisplayPlatformTest, KeepsItsScreenshotWhenAsked) {
 }
 
 TEST_F(DisplayPlatformTest, SameScreenOnOffscreenAndAnXServer) {
+#ifdef WAVEGEN_SANITIZED
+    // The child under the X server loads X and GLib libraries built without
+    // the sanitizer, and runs too slowly under it for the child's wait.
+    GTEST_SKIP() << "needs an unsanitized build";
+#endif
     if (!qEnvironmentVariableIsEmpty(kShotVariable)) GTEST_SKIP() << "the child's run";
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     ASSERT_FALSE(xvfb.isEmpty()) << "install xvfb (tools/deps.sh)";
