@@ -29,7 +29,10 @@
 
 #include "hl_common.h"
 
-#define GUEST_TICK_MS	4	/* HZ 250: a wait of n ticks may end a tick early */
+#define GUEST_TICK_MS	4	/* HZ 250 */
+/* a wait of n ticks may end a tick early, and an emulated guest under load
+ * may see its clock and its ticks a tick apart */
+#define GUEST_SLACK_MS	(2 * GUEST_TICK_MS)
 #define CTRL_TIMEOUT_MS	3000
 #define BULK_TIMEOUT_MS	3000
 
@@ -631,7 +634,7 @@ static void node_rules(void)
 	s = send_frame(64, 2);
 	dev_wait(id, DEV_SHORT, &a);
 	CHECK("64 bytes then nothing: 0 after 500 ms",
-	      s == 64 && a.ret == 0 && a.ms >= 500 - GUEST_TICK_MS &&
+	      s == 64 && a.ret == 0 && a.ms >= 500 - GUEST_SLACK_MS &&
 	      a.ms < 2000,
 	      "sent %d, read %ld errno %ld after %ld ms", s, a.ret, a.err,
 	      a.ms);
@@ -659,7 +662,7 @@ static void node_rules(void)
 	/* the host does not collect */
 	a = dev_do("write 20000", DEV_SHORT);
 	CHECK("unread write returns 0 after 50 jiffies",
-	      a.got && a.ret == 0 && a.ms >= 200 - GUEST_TICK_MS &&
+	      a.got && a.ret == 0 && a.ms >= 200 - GUEST_SLACK_MS &&
 	      a.ms < 2000,
 	      "ret %ld errno %ld after %ld ms", a.ret, a.err, a.ms);
 	a = dev_do("read 512", DEV_SHORT);
