@@ -16,9 +16,9 @@ guest through the forwards on 127.0.0.1 and prints "ok NAME" or
   the record the PC link sent.
 """
 import argparse
-import importlib.util
 import math
 import os
+import runpy
 import socket
 import subprocess
 import sys
@@ -116,10 +116,8 @@ def check_pclink(g):
 
 def png_rgb(path):
     """(width, height, R,G,B bytes) of a PNG, through tools/png-colours.py's decoder."""
-    spec = importlib.util.spec_from_file_location("png_colours", os.path.join(TOOLS, "png-colours.py"))
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
-    w, h, bpp, rows = mod.decode(path)
+    decode = runpy.run_path(os.path.join(TOOLS, "png-colours.py"))["decode"]
+    w, h, bpp, rows = decode(path)
     return w, h, b"".join(bytes(r[x * bpp:x * bpp + 3]) for r in rows for x in range(w))
 
 
