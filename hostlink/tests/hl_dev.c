@@ -8,6 +8,7 @@
  *   open | close | open2 (a second open, closed again at once)
  *   read N | readloop N (again while 0 comes back) | alarmread N MS
  *   write N (the counted pattern) | streamin TOTAL | streamout CYCLES
+ *   blocked (waits until a thread sleeps in a read of the node)
  */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -19,6 +20,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <dirent.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -162,6 +165,47 @@ static void do_streamout(const struct job *j)
 	      hl_now_ms() - t0, n);
 }
 
+/* a thread sleeping in read(2) on the node: its syscall line starts "NR FD" */
+static int reader_sleeps(void)
+{
+	char path[300], text[128];
+	struct dirent *e;
+	DIR *d = opendir("/proc/self/task");
+	int found = 0;
+	long nr, f;
+	FILE *in;
+
+	while (d && !found && (e = readdir(d))) {
+		if (e->d_name[0] == '.')
+			continue;
+		snprintf(path, sizeof(path), "/proc/self/task/%s/syscall",
+			 e->d_name);
+		in = fopen(path, "r");
+		if (!in)
+			continue;
+		if (fgets(text, sizeof(text), in) &&
+		    sscanf(text, "%ld %li", &nr, &f) == 2)
+			found = nr == SYS_read && f == fd;
+		fclose(in);
+	}
+	if (d)
+		closedir(d);
+	return found;
+}
+
+/* a fixed sleep loses the race to a slow guest; this waits for the read */
+static void do_blocked(const struct job *j)
+{
+	long t0 = hl_now_ms();
+	struct timespec tick = { 0, 10 * 1000000L };
+	int found;
+
+	while (!(found = reader_sleeps()) && hl_now_ms() - t0 < 10000)
+		nanosleep(&tick, NULL);
+	reply(j, "ret=%d errno=%d ms=%ld", found ? 0 : -1,
+	      found ? 0 : ETIMEDOUT, hl_now_ms() - t0);
+}
+
 static void run(const struct job *j)
 {
 	int f;
@@ -184,6 +228,8 @@ static void run(const struct job *j)
 		do_read(j, 1);
 	} else if (!strcmp(j->op, "alarmread")) {
 		do_alarmread(j);
+	} else if (!strcmp(j->op, "blocked")) {
+		do_blocked(j);
 	} else if (!strcmp(j->op, "write")) {
 		do_write(j);
 	} else if (!strcmp(j->op, "streamin")) {

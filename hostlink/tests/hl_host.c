@@ -402,6 +402,15 @@ static struct answer dev_do(const char *op, long ms)
 #define DEV_SHORT	3000
 #define DEV_LONG	60000
 
+/* after a readloop is sent: waits until its thread sleeps in the read */
+static void reader_waits(void)
+{
+	struct answer a = dev_do("blocked", 12000);
+
+	if (!a.got || a.ret)
+		printf("note: no reader asleep on the node after %ld ms\n", a.ms);
+}
+
 /*-------------------------------------------------------------------------*/
 /* expected descriptors */
 
@@ -612,7 +621,7 @@ static void node_rules(void)
 
 	/* reader and writer at once; a second reader is refused */
 	id = dev_send("readloop 512");
-	msleep(100);
+	reader_waits();
 	a = dev_do("read 512", DEV_SHORT);
 	CHECK("second reader gets EBUSY", a.got && a.err == EBUSY,
 	      "ret %ld errno %ld", a.ret, a.err);
@@ -700,7 +709,7 @@ static void node_rules(void)
 	      "set %d, sent %d, read %ld errno %ld", s, n1, a.ret, a.err);
 
 	id = dev_send("readloop 512");
-	msleep(200);
+	reader_waits();
 	set_config(0);
 	dev_wait(id, DEV_SHORT, &a);
 	CHECK("unconfiguring fails a waiting read with EIO", a.err == EIO,
@@ -769,7 +778,7 @@ static void soft_disconnect(void)
 	int id, s;
 
 	id = dev_send("readloop 512");
-	msleep(200);
+	reader_waits();
 	s = udc_attr("soft_connect", NULL, 0, "disconnect");
 	dev_wait(id, DEV_SHORT, &a);
 	CHECK("soft disconnect fails a waiting read with EIO",
