@@ -36,6 +36,10 @@ function(wavegen_folder_tests)
       target_link_libraries(${name}_tests PRIVATE wavegen_testsupport GTest::gmock)
       target_compile_definitions(${name}_tests PRIVATE WAVEGEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
       wavegen_pch_reuse(${name}_tests wavegen_testsupport)
+      # Test files batch like the library's sources (see WAVEGEN_UNITY).
+      if(WAVEGEN_UNITY)
+        set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      endif()
       # Tests that use the host's portmapper (a name with "Portmapper") take it one at a time.
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Portmapper*"
                            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${WAVEGEN_TEST_TIMEOUT}

@@ -11,7 +11,7 @@ namespace {
 
 std::vector<std::string> gDebugLines;
 
-void Capture(QtMsgType, const QMessageLogContext&, const QString& msg) { gDebugLines.push_back(msg.toStdString()); }
+void CaptureLanLine(QtMsgType, const QMessageLogContext&, const QString& msg) { gDebugLines.push_back(msg.toStdString()); }
 
 // A fresh, empty store, the way every build starts.
 class Store : public ::testing::Test {
@@ -21,7 +21,7 @@ protected:
         std::memset(LanMem, 0, sizeof LanMem);
         CLan::ClearLanMap(LanMemMap, LanMapCount);
         gDebugLines.clear();
-        previous = qInstallMessageHandler(Capture);
+        previous = qInstallMessageHandler(CaptureLanLine);
     }
     void TearDown() override { qInstallMessageHandler(previous); }
 

@@ -13,14 +13,14 @@
 #include <thread>
 
 namespace {
-const char* const kNames[] = {"Sine", "Square", "Ramp"};
+const char* const kHandOffNames[] = {"Sine", "Square", "Ramp"};
 }
 
 TEST_F(DialogTest, RemoteWorkThatOpensABoxInsideAPopListGivesTheListItsKeysBack) {
     std::vector<std::unique_ptr<CMyStr>> own;
     QVector<CMyStr*> entries;
     for (int i = 0; i < 3; ++i) {
-        own.push_back(std::make_unique<CMyStr>(const_cast<const char**>(&kNames[i]), i, false));
+        own.push_back(std::make_unique<CMyStr>(const_cast<const char**>(&kHandOffNames[i]), i, false));
         entries.append(own.back().get());
     }
     bool boxShown = false;

@@ -16,7 +16,7 @@ struct Row {
     double preset;
 };
 
-struct Table {
+struct UnitTable {
     int unitType;
     std::vector<Row> rows;
 };
@@ -29,7 +29,7 @@ const std::vector<Row> kFreq = {{1e-6, 0, "uHz", "uHz", 0}, {1e-3, 0, "mHz", "mH
 const std::vector<Row> kAmp = {{1e-3, 4, "mVpp", "mVpp", 0},   {1, 4, "Vpp", "Vpp", 0}, {1e-3, 6, "mVrms", "mVrms", 0},
                                {1, 6, "Vrms", "Vrms", 0}, {1, 5, "dBm", "dBm", 0}};
 
-const std::vector<Table> kTables = {
+const std::vector<UnitTable> kTables = {
     {0, kFreq},
     {1, {{1, 1, "Hz", "Hz", 0}, {1e3, 1, "kHz", "kHz", 0}, {1e6, 1, "MHz", "MHz", 0}}},
     {2,
@@ -65,7 +65,7 @@ const std::vector<Table> kTables = {
 };
 
 TEST(UnitTables, EveryRowAsTabled) {
-    for (const Table& t : kTables) {
+    for (const UnitTable& t : kTables) {
         const UnitStruct* table = nullptr;
         int rows = -1;
         ASSERT_TRUE(CData::GetUintStruct(&table, rows, UintType(t.unitType))) << t.unitType;

@@ -22,7 +22,7 @@ namespace {
 
 using Access = SimFpga::Access;
 
-uint64_t Value(const Access& a) {
+uint64_t WrittenValue(const Access& a) {
     uint64_t v = 0;
     for (size_t i = 0; i < a.bytes.size() && i < 8; ++i) v |= uint64_t(a.bytes[i]) << (8 * i);
     return v;
@@ -46,7 +46,7 @@ std::string Text(const Access& a, int bank = -1) {
     if (a.kind == FpgaKind::Block)
         std::snprintf(t, sizeof t, "B%d:%u/%ux%ld@%d", a.fpga, a.reg, a.addrReg, a.count, bank);
     else
-        std::snprintf(t, sizeof t, "W%d:%u/%ld=%llu", a.fpga, a.reg, a.count, (unsigned long long)Value(a));
+        std::snprintf(t, sizeof t, "W%d:%u/%ld=%llu", a.fpga, a.reg, a.count, (unsigned long long)WrittenValue(a));
     return t;
 }
 
@@ -61,7 +61,7 @@ std::vector<std::string> Road(const std::vector<Access>& log) {
     std::vector<std::string> out;
     int bank[2] = {0, 0};
     for (const Access& a : log) {
-        if (a.kind != FpgaKind::Block && a.reg == FpgaReg::WaveOutEn) bank[a.fpga] = int(Value(a));
+        if (a.kind != FpgaKind::Block && a.reg == FpgaReg::WaveOutEn) bank[a.fpga] = int(WrittenValue(a));
         out.push_back(Text(a, a.kind == FpgaKind::Block ? bank[a.fpga] : -1));
     }
     return out;
@@ -214,7 +214,7 @@ TEST_F(WriterTest, EdgeRateMantissaIsClampedToThreeBytes) {
              })) {
             if (a.reg == FpgaReg::PulseRiseRate || a.reg == FpgaReg::PulseFallRate || a.reg == FpgaReg::SyncRate) {
                 EXPECT_EQ(a.count, 3);
-                EXPECT_EQ(Value(a), c.mantissa) << "f " << c.f << " reg " << a.reg;
+                EXPECT_EQ(WrittenValue(a), c.mantissa) << "f " << c.f << " reg " << a.reg;
             }
         }
     }

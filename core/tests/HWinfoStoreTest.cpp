@@ -408,12 +408,12 @@ void PrintTo(const SetterCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr int C1 = 64;
 constexpr int C2 = 64 + 908;
-const double kNaN = std::nan("");
+const double kNotANumber = std::nan("");
 
 const SetterCase kSetterCases[] = {
     {"freZero", [] { SG::SetBaseFre(CH1, UINT_FREQUENCY, 0.0); }, {}},
     {"freNegative", [] { SG::SetBaseFre(CH1, UINT_FREQUENCY, -5.0); }, {}},
-    {"freNaN", [] { SG::SetBaseFre(CH1, UINT_FREQUENCY, kNaN); }, {}},
+    {"freNaN", [] { SG::SetBaseFre(CH1, UINT_FREQUENCY, kNotANumber); }, {}},
     {"freFrequency", [] { SG::SetBaseFre(CH1, UINT_FREQUENCY, 2000.0); },
      {{C1 + 52, 'd', 2000.0}, {C1 + 60, 'd', 1.0 / 2000.0}, {C1 + 48, 'i', 0}}},
     {"frePeriod", [] { SG::SetBaseFre(CH2, UINT_PERIOD, 0.002); },
@@ -425,7 +425,7 @@ const SetterCase kSetterCases[] = {
     {"ampDbm", [] { SG::SetBaseAmp(CH1, UINT_DBM, -3.0); }, {{C1 + 84, 'd', -3.0}, {C1 + 72, 'i', 1}, {C1 + 68, 'i', 0}}},
     {"ampVrms", [] { SG::SetBaseAmp(CH1, UINT_VRMS, 0.7); }, {{C1 + 92, 'd', 0.7}, {C1 + 72, 'i', 2}, {C1 + 68, 'i', 0}}},
     {"ampVoltageUnit", [] { SG::SetBaseAmp(CH1, UINT_VOLTAGE, 1.0); }, {}},
-    {"ampNaN", [] { SG::SetBaseAmp(CH1, UINT_VPP, kNaN); }, {}},
+    {"ampNaN", [] { SG::SetBaseAmp(CH1, UINT_VPP, kNotANumber); }, {}},
     {"ampDigitalChannel", [] { SG::SetBaseAmp(CH_DIGITAL, UINT_VPP, 1.0); }, {}},
     {"offset", [] { SG::SetBaseOffset(CH2, UINT_VOLTAGE, -1.5); }, {{C2 + 100, 'd', -1.5}, {C2 + 68, 'i', 0}}},
     {"offsetVppUnit", [] { SG::SetBaseOffset(CH1, UINT_VPP, 1.0); }, {}},

@@ -18,7 +18,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 int Connect() {
     const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -79,7 +79,7 @@ std::string Ask(const std::string& line) {
     return reply;
 }
 
-double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+double MsSince(SteadyClock::time_point t) { return std::chrono::duration<double, std::milli>(SteadyClock::now() - t).count(); }
 
 }  // namespace
 
@@ -139,12 +139,12 @@ TEST(FpgaControlSocketClients, OneThatStallsNeverHoldsUpAnotherOrTheStop) {
     ASSERT_GT(sent, 0);
 
     for (int i = 0; i < 200 && board.sim().Peek(kPanelFpga, FpgaReg::Key) != 52; ++i) usleep(10000);
-    const auto asked = Clock::now();
+    const auto asked = SteadyClock::now();
     EXPECT_EQ(Ask("read 1 705"), "ok 0x34") << "the key is held meanwhile";
     EXPECT_EQ(Ask("help"), "key SCAN [HOLD_MS]");
     EXPECT_LT(MsSince(asked), 2000.0) << "served beside the others";
 
-    const auto stopping = Clock::now();
+    const auto stopping = SteadyClock::now();
     control.Stop();
     EXPECT_LT(MsSince(stopping), 1000.0) << "the stop waits for no client";
     EXPECT_EQ(board.sim().Peek(kPanelFpga, FpgaReg::Key), SimFpga::kNoKey) << "the held key is let go";

@@ -25,7 +25,7 @@
 
 namespace {
 
-QByteArray Frame(int cmd, int ch, int addr, const QByteArray& data = {}) {
+QByteArray NetFrame(int cmd, int ch, int addr, const QByteArray& data = {}) {
     return PcLinkFrame(cmd, ch, addr, data);
 }
 
@@ -109,8 +109,8 @@ protected:
 
 TEST_F(CNetServerTest, FramesAreCutFromTheStreamWhateverTheReadsHold) {
     auto c = Client();
-    const QByteArray read = Frame(CMD_READ, 0, 0x8009);
-    const QByteArray version = Frame(CMD_READ, 0, 0x903);
+    const QByteArray read = NetFrame(CMD_READ, 0, 0x8009);
+    const QByteArray version = NetFrame(CMD_READ, 0, 0x903);
     // One frame in two writes, then two frames in one write.
     c->write(read.left(20));
     c->flush();
@@ -141,7 +141,7 @@ TEST_F(CNetServerTest, ANewClientReplacesTheOldOneAndStartsAfresh) {
     auto second = Client();
     Until([&] { return first->state() != QAbstractSocket::ConnectedState; });
     EXPECT_NE(first->state(), QAbstractSocket::ConnectedState) << "the old connection is closed";
-    second->write(Frame(CMD_READ, 0, 0x903));
+    second->write(NetFrame(CMD_READ, 0, 0x903));
     const QByteArray a = Answer(*second, 64);
     EXPECT_EQ(a.mid(10, 9), QByteArray("1.01.0712")) << "the new client starts with commands";
 }
@@ -154,7 +154,7 @@ int Reads(FakeCommHost& host) {
 
 TEST_F(CNetServerTest, FramesOfAClientThatHungUpAreDropped) {
     QByteArray frames;
-    for (int i = 0; i < 200; ++i) frames += Frame(CMD_READ, 0, 0x8009);
+    for (int i = 0; i < 200; ++i) frames += NetFrame(CMD_READ, 0, 0x8009);
     {
         auto c = Client();
         c->write(frames);
@@ -165,7 +165,7 @@ TEST_F(CNetServerTest, FramesOfAClientThatHungUpAreDropped) {
     EXPECT_LT(Reads(host), 10) << "frames that nobody will read were run";
     // A new client is served as usual.
     auto next = Client();
-    next->write(Frame(CMD_READ, 0, 0x903));
+    next->write(NetFrame(CMD_READ, 0, 0x903));
     EXPECT_EQ(Answer(*next, 64).mid(10, 9), QByteArray("1.01.0712"));
 }
 
@@ -173,7 +173,7 @@ TEST_F(CNetServerTest, OneCommandPerPassKeepsDiscoveryLive) {
     auto c = Client();
     QByteArray frames;
     constexpr int kFrames = 100;
-    for (int i = 0; i < kFrames; ++i) frames += Frame(CMD_READ, 0, 0x8009);
+    for (int i = 0; i < kFrames; ++i) frames += NetFrame(CMD_READ, 0, 0x8009);
     const uint8_t other[4] = {192, 168, 1, 50};
     QUdpSocket pc;
     ASSERT_TRUE(pc.bind(QHostAddress("127.0.0.2"), 0));

@@ -26,13 +26,13 @@
 
 namespace {
 
-QByteArray Frame(int cmd, int ch, int addr, const QByteArray& data = {}) {
+QByteArray UsbFrame(int cmd, int ch, int addr, const QByteArray& data = {}) {
     return PcLinkFrame(cmd, ch, addr, data, 512);
 }
 
 using Pc = UsbPc;
 
-int16_t State(const QByteArray& a) { return PcLinkState(a); }
+int16_t UsbState(const QByteArray& a) { return PcLinkState(a); }
 
 class CUSBCommTest : public ::testing::Test {
 protected:
@@ -86,11 +86,11 @@ TEST_F(CUSBCommTest, AFrameGetsAWholeFrameBack) {
     EXPECT_STREQ(Bandwidth.DevPath, "/dev/DDS200M");
     Pc pc(board_.root.file("/dev/DDS200M"));
     ASSERT_TRUE(pc.ok());
-    pc.Send(Frame(CMD_READ, 0, 0x8009));
+    pc.Send(UsbFrame(CMD_READ, 0, 0x8009));
     const QByteArray a = pc.Receive();
     ASSERT_EQ(a.size(), 512);
     EXPECT_EQ(a.left(8), QByteArray::fromHex("aa55050000000980"));
-    EXPECT_EQ(State(a), 0);
+    EXPECT_EQ(UsbState(a), 0);
     double v = 0;
     std::memcpy(&v, a.constData() + 10, 8);
     EXPECT_EQ(v, 1000);
@@ -101,24 +101,24 @@ TEST_F(CUSBCommTest, ARefusedCodeReopensTheNodeAndEndsTheKeyLock) {
     Pc pc(board_.root.file("/dev/DDS200M"));
     host.writeOk = 0;
     double one = 1;
-    pc.Send(Frame(CMD_WRITE, 0, 0x8103, QByteArray(reinterpret_cast<const char*>(&one), 8)));
-    EXPECT_EQ(State(pc.Receive()), COMM_PARAM_REFUSED);
+    pc.Send(UsbFrame(CMD_WRITE, 0, 0x8103, QByteArray(reinterpret_cast<const char*>(&one), 8)));
+    EXPECT_EQ(UsbState(pc.Receive()), COMM_PARAM_REFUSED);
     QElapsedTimer t;
     t.start();
     while (!host.Called("SetKeyLocalTimer 0") && t.elapsed() < 3000) QCoreApplication::processEvents();
     EXPECT_TRUE(host.Called("SetKeyLocalTimer 0"));
     // The PC's connection outlives the reopen.
     host.writeOk = 1;
-    pc.Send(Frame(CMD_READ, 0, 0x903));
+    pc.Send(UsbFrame(CMD_READ, 0, 0x903));
     EXPECT_EQ(pc.Receive().mid(10, 9), QByteArray("1.01.0712"));
 }
 
 TEST_F(CUSBCommTest, AShortTransferIsDroppedAfterTheTimeOut) {
     usb = std::make_unique<CUSBComm>(&host);
     Pc pc(board_.root.file("/dev/DDS200M"));
-    pc.Send(Frame(CMD_READ, 0, 0x903).left(64));
+    pc.Send(UsbFrame(CMD_READ, 0, 0x903).left(64));
     EXPECT_TRUE(pc.Receive(900).isEmpty()) << "64 bytes of a 512-byte read: dropped after 500 ms";
-    pc.Send(Frame(CMD_READ, 0, 0x903));
+    pc.Send(UsbFrame(CMD_READ, 0, 0x903));
     EXPECT_EQ(pc.Receive().mid(10, 9), QByteArray("1.01.0712"));
 }
 
@@ -134,7 +134,7 @@ TEST_F(CUSBCommTest, AStopEndsAReaderBlockedInTheDriver) {
 TEST_F(CUSBCommTest, AStopWhileTheReaderWaitsForTheGuiThreadDoesNotDeadlock) {
     usb = std::make_unique<CUSBComm>(&host);
     Pc pc(board_.root.file("/dev/DDS200M"));
-    pc.Send(Frame(CMD_READ, 0, 0x8009));
+    pc.Send(UsbFrame(CMD_READ, 0, 0x8009));
     QThread::msleep(200);  // the reader now waits for the GUI thread, which does not run
     usb->Stop();
     EXPECT_TRUE(host.Called("read 0 32777")) << "the waiting call ran during the stop";

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<std::string> Entries() {
+std::vector<std::string> SysInfoEntries() {
     std::vector<std::string> out;
     for (const char* e : SYSInfo) out.push_back(e);
     return out;
@@ -43,7 +43,7 @@ TEST(SYSInfo, ReadsFiveLinesAsThePanelAndTheLinksUseThem) {
         std::memset(SYSInfo, 0, sizeof SYSInfo);
         if (c.present) root.write(kSysInfoPath, QByteArray::fromStdString(c.file));
         InitSYSInfo();
-        EXPECT_EQ(Entries(), c.entries);
+        EXPECT_EQ(SysInfoEntries(), c.entries);
     }
     std::memset(SYSInfo, 0, sizeof SYSInfo);
 }
@@ -70,7 +70,7 @@ TEST_F(SysInfoStartup, TheStartUpReadsTheFileBeforeTheLinksExist) {
     board.root.write(kSysInfoPath, "M\r\nSW RV2\r\nH\r\nL\r\nS\r\n");
     std::memset(SYSInfo, 0, sizeof SYSInfo);
     Start();
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"M", "SW RV2", "H", "L", "S"}));
+    EXPECT_EQ(SysInfoEntries(), (std::vector<std::string>{"M", "SW RV2", "H", "L", "S"}));
     Stop();
     std::memset(SYSInfo, 0, sizeof SYSInfo);
 }

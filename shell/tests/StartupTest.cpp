@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* Text(int i) { return *CLan::TStr(LAN_INDEX(i)); }
+const char* StartupText(int i) { return *CLan::TStr(LAN_INDEX(i)); }
 
 class StartupTest : public WindowTest {};
 
@@ -66,7 +66,7 @@ TEST_F(StartupTest, WithoutTheModelNodeTheWarningHoldsTenHoursAndModeKeysAreRefu
     GadgetDrivers::RemoveSimulation();  // the driver loads, but makes no node
     Start();
     EXPECT_FALSE(CSG::IsMatchModels());
-    EXPECT_EQ(ui->TopMsg, Text(158));
+    EXPECT_EQ(ui->TopMsg, StartupText(158));
     EXPECT_EQ(ui->TopMsg, "Warning: software and models do not match!");
     const int64_t set = ui->TopMsgTimeOut - 36'000'000;
     // Set before the key thread started the program clock again, so it
@@ -77,7 +77,7 @@ TEST_F(StartupTest, WithoutTheModelNodeTheWarningHoldsTenHoursAndModeKeysAreRefu
         SCOPED_TRACE(key);
         ui->TopMsg.clear();
         ui->OnKey(key);
-        EXPECT_EQ(ui->TopMsg, Text(158));
+        EXPECT_EQ(ui->TopMsg, StartupText(158));
         EXPECT_TRUE(CSysParam::IsBase(CH1));
         EXPECT_TRUE(SysParam.TopMenuIsBase(CH1));
     }

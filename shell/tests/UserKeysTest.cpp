@@ -15,7 +15,7 @@
 
 namespace {
 
-QByteArray Bsv(int points) {
+QByteArray UserBsv(int points) {
     QByteArray out = "[HEAD]: test\r\n[DATA]:" + QByteArray::number(points) + "\r\n";
     for (int i = 0; i < points; ++i) {
         const short s = short(i * 37 % 4000 - 2000);
@@ -27,8 +27,8 @@ QByteArray Bsv(int points) {
 class UserKeysTest : public PanelTest {
 protected:
     void SetUp() override {
-        board.root.write(StorePaths::DefaultArbFile, Bsv(1000));
-        board.root.write(Store("wave.bsv"), Bsv(2000));
+        board.root.write(StorePaths::DefaultArbFile, UserBsv(1000));
+        board.root.write(Store("wave.bsv"), UserBsv(2000));
         board.root.write(Store("broken.bsv"), "[HEAD]: test\r\n[DATA]:4000\r\nshort");
         board.root.write(Store("setup.set"), "replaced after start-up");
         // User1 wave.bsv, User2 broken.bsv, User3 setup.set; User4 unbound.

@@ -34,14 +34,14 @@ protected:
     }
 };
 
-struct Case {
+struct SystemCase {
     std::string message;
     std::string reply;
     std::vector<int16_t> errors;
 };
 
 TEST_F(ScpiSystemTest, RepliesAndErrorsAsTheTableSays) {
-    const Case cases[] = {
+    const SystemCase cases[] = {
         {"*IDN?\n", "KOVAL Technologies,WG-SIM 2000,SN42,00.00.0001\r\n", {}},
         {"IDN?\n", "ZKR7XXX%EN#SNSN42\r\n", {}},
         {"SYST:BEEP?;BRIG?\n", "1;100\r\n", {}},
@@ -65,7 +65,7 @@ TEST_F(ScpiSystemTest, RepliesAndErrorsAsTheTableSays) {
         {"SYST:LOCK ON;LOCK?\n", "1\r\n", {}},
         {"SYST:LOCK OFF;LOCK?\n", "0\r\n", {}},
     };
-    for (const Case& c : cases) {
+    for (const SystemCase& c : cases) {
         ScpiClearErrors();
         EXPECT_EQ(Send(c.message), c.reply) << c.message;
         EXPECT_EQ(ScpiErrors(), c.errors) << c.message;
