@@ -10,7 +10,7 @@
 #include "Param/CPopList.h"
 #include "Param/RGB.h"
 #include "Param/UiRes.h"
-#include "core/CSysParam.h"
+#include "Param/MenuRegistry.h"
 #include "Param/CHostWindow.h"
 
 #include <QPainter>
@@ -239,7 +239,7 @@ void CDirectory::PopPrompt(RUN_INFO code) {
 RUN_INFO CDirectory::PopInputDialog(KBD_KEY key) {
     CParam* cur = Cur();
     CData* data = cur ? cur->GetData() : nullptr;
-    CHostWindow* ui = CSysParam::MainUI();
+    CHostWindow* ui = MenuRegistry::MainUI();
     if (!data || !ui || CMenuLock::Forbidden("CDirectory::PopInputDialog")) return RUN_OK;
     QByteArray title = QByteArray(*CLan::TStr(TXT_PLEASE_INPUT)) + cur->GetName() + ":";
     int v = 0;
@@ -260,7 +260,7 @@ RUN_INFO CDirectory::PopInputDialog(KBD_KEY key) {
 
 void CDirectory::InstallPopList(CDirectory* list) {
     SetFocusObj(this);
-    CHostWindow* ui = CSysParam::MainUI();
+    CHostWindow* ui = MenuRegistry::MainUI();
     if (!list || !ui || CMenuLock::Forbidden("CDirectory::InstallPopList")) return;
     CPopList pop(ui, list->Sel(), Sel() % PageSize, list->Children());
     // A list with nothing to choose leaves the selection as it is.

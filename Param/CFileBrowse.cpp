@@ -6,7 +6,7 @@
 #include "Param/CMyFileList.h"
 #include "Param/RGB.h"
 #include "core/CArbFileDir.h"
-#include "core/CSysParam.h"
+#include "Param/MenuRegistry.h"
 #include "Param/CHostWindow.h"
 #include "Param/UiFont.h"
 
@@ -73,7 +73,7 @@ void CFileBrowse::List(int depth, QFlags<QDir::Filter> filters) {
 
 void CFileBrowse::init() {
     if (!FileWin) {
-        FileWin = new QWidget(CSysParam::MainUI(), Qt::FramelessWindowHint);
+        FileWin = new QWidget(MenuRegistry::MainUI(), Qt::FramelessWindowHint);
         FileWin->setWindowOpacity(0.7);
         FileWin->setAutoFillBackground(true);
         FileWin->setBackgroundRole(QPalette::Window);

@@ -2,6 +2,8 @@
 
 #include "Param/CMessageBox.h"
 #include "Param/RGB.h"
+#include "Param/MenuRegistry.h"
+#include "core/ChRecord.h"
 #include "core/CSysParam.h"
 #include "core/CWaveGreate.h"
 #include "core/WaveMemLayout.h"
@@ -42,7 +44,7 @@ BASE_WAVE_TYPE CGroupParam::WaveformLimit(BASE_WAVE_TYPE& wave, RUN_INFO& info) 
         return wave;
     }
     const CH_Num ch = CH();
-    CSysParam::SetTopCh(ch);
+    MenuRegistry::SetTopCh(ch);
     wave = replacement;
     if (IsAnalog(ch)) SysParam[ch][SLOT_BASE] = SysParam.BaseMenu(ch);
     CreatWave();
@@ -82,14 +84,14 @@ void CGroupParam::DrawIndicator(QPaintDevice* device) {
 // Previews ---------------------------------------------------------------
 
 int CGroupParam::PreviewX0(CH_Num ch) {
-    const bool harmonic = IsAnalog(ch) && *CSysParam::BaseWave(ch) == WAVE_HARMONIC;
+    const bool harmonic = IsAnalog(ch) && BASE_WAVE_TYPE(ChRecord(ch).BaseWave) == WAVE_HARMONIC;
     return (ch == CH2 ? 380 : 48) - (harmonic ? 20 : 0);
 }
 
-int CGroupParam::PreviewBaseLine() { return kPreviewTop + (CSysParam::IsOpenCntDgt() ? 90 : 122); }
+int CGroupParam::PreviewBaseLine() { return kPreviewTop + (MenuRegistry::IsOpenCntDgt() ? 90 : 122); }
 
 int CGroupParam::PreviewWidth(CH_Num ch) {
-    return IsAnalog(ch) && *CSysParam::BaseWave(ch) == WAVE_HARMONIC ? 160 : PREVIEW_POINTS;
+    return IsAnalog(ch) && BASE_WAVE_TYPE(ChRecord(ch).BaseWave) == WAVE_HARMONIC ? 160 : PREVIEW_POINTS;
 }
 
 QVector<PreviewStroke> CGroupParam::PreviewStrokes(const short* points, int x0, int width, int y0) {

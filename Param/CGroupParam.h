@@ -62,6 +62,12 @@ public:
     // state: the items a remote code or command reaches. The default is the
     // soft keys, for a group whose keys never change.
     virtual std::vector<CParam*> Entries();
+    // A panel group (counter, digital output) opening over the channel
+    // screens, closing, and laying itself out again after the top menu
+    // changed; nothing for a channel's group.
+    virtual void OpenPanel() {}
+    virtual void ClosePanel() {}
+    virtual void InitShow() {}
 
     RUN_INFO Execute() override;
     RUN_INFO Onkey(KBD_KEY key, int count) override;

@@ -1,7 +1,7 @@
 #include "Param/CHostWindow.h"
 
 #include "Param/CMenuLock.h"
-#include "core/CSysParam.h"
+#include "Param/MenuRegistry.h"
 
 QString CHostWindow::USBdev;
 std::atomic<bool> CHostWindow::lockKeyBoard{false};
@@ -15,10 +15,10 @@ void CHostWindow::PaintSoftKeys(QWidget* widget) {
     CMenuLock lock("CHostWindow::PaintSoftKeys");
     if (!lock.Locked()) return;
     if (MenuFilter) {
-        SysParam.ShowTitlePage(widget);
+        MenuRegistry::ShowTitlePage(widget);
         MenuFilter(widget, -1, Qt::white);
     } else {
-        SysParam.ShowMenu(widget);
+        MenuRegistry::ShowMenu(widget);
     }
 }
 

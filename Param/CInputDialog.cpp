@@ -7,7 +7,7 @@
 #include "Param/RGB.h"
 #include "Param/UiRes.h"
 #include "Param/UnitStruct.h"
-#include "core/CSysParam.h"
+#include "Param/MenuRegistry.h"
 #include "Param/CHostWindow.h"
 #include "Param/UiFont.h"
 
@@ -52,14 +52,14 @@ CInputDialog::CInputDialog(QWidget* parent, CData& data, QByteArray& title)
     m_field->resize(w - 40, 30);
     m_field->show();
     m_field->end(false);
-    if (CHostWindow* ui = CSysParam::MainUI()) {
+    if (CHostWindow* ui = MenuRegistry::MainUI()) {
         ui->KeyFilter = [this](int ch, KBD_KEY key) { return Operation(ch, key); };
         ui->MenuFilter = [this](QWidget* wd, int n, QColor c) { ShowMenu(wd, n, c); };
     }
 }
 
 CInputDialog::~CInputDialog() {
-    if (CHostWindow* ui = CSysParam::MainUI()) {
+    if (CHostWindow* ui = MenuRegistry::MainUI()) {
         ui->ClearKeyFilter();
         ui->ClearMenuFilter();
     }

@@ -9,7 +9,7 @@
 #include "Param/DialogPicture.h"
 #include "Param/KeyBoard.h"
 #include "Param/RGB.h"
-#include "core/CSysParam.h"
+#include "Param/MenuRegistry.h"
 #include "Param/CHostWindow.h"
 
 #include <QLabel>
@@ -44,7 +44,7 @@ CKeyBoard::~CKeyBoard() {
     if (m_menu) {
         CMenuLock lock("CKeyBoard::~CKeyBoard");
         CParam* previous = m_menu->ParentMenu();
-        CSysParam::SetActiveMenu(previous);
+        MenuRegistry::SetActiveMenu(previous);
         m_menu->SetFocusObj(previous);
         for (CParam* item : m_menu->Children()) delete item;
         delete m_menu;
@@ -92,8 +92,8 @@ void CKeyBoard::InitMenn(int type, int mode) {
                        new CParamLabel(m_ch, CLan::MStr(MSTR_INDEX(135)), 0)};
     for (CParam* item : items) m_menu->Add(item, -1);
     CMenuLock lock("CKeyBoard::InitMenn");
-    m_menu->SetParentMenu(CSysParam::ActiveMenu());
-    CSysParam::SetActiveMenu(m_menu);
+    m_menu->SetParentMenu(MenuRegistry::ActiveMenu());
+    MenuRegistry::SetActiveMenu(m_menu);
     m_menu->SetFocusObj(m_menu);
 }
 
@@ -112,7 +112,7 @@ void CKeyBoard::InitKeyBoard(int type, int caps) {
     m_edit->show();
     m_edit->end(false);
     m_label->setParent(this);
-    if (QWidget* ui = CSysParam::MainUI()) m_label->setFont(ui->font());
+    if (QWidget* ui = MenuRegistry::MainUI()) m_label->setFont(ui->font());
     m_label->setStyleSheet("font-size:14px;background:rgb(0,0,0,0);color:rgb(255,255,255);");
     m_label->setText(m_title);
     m_label->setGeometry(x, 7, 308, 25);

@@ -5,6 +5,7 @@
 #include "Param/CMyLineEdit.h"
 #include "Param/RGB.h"
 #include "core/CChCharacter.h"
+#include "Param/MenuRegistry.h"
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
 #include "Param/UiFont.h"
@@ -24,7 +25,7 @@ CParam::CParam() : m_parent(this) {}
 // focus or the active menu.
 CParam::~CParam() {
     if (ActiveParam == this) ActiveParam = nullptr;
-    if (CSysParam::IsActiveMenu(this)) CSysParam::SetActiveMenu(nullptr);
+    if (MenuRegistry::IsActiveMenu(this)) MenuRegistry::SetActiveMenu(nullptr);
 }
 
 bool CParam::IsNuLL() { return m_type == MenuTypes(MT_NULL); }
@@ -129,11 +130,11 @@ bool CParam::OpenSub(bool open) {
     bool switched = false;
     if (open) {
         if (!IsOpenMenu(nullptr)) {
-            CParam* previous = CSysParam::ActiveMenu();
+            CParam* previous = MenuRegistry::ActiveMenu();
             if (previous) previous->release();
             m_parent = previous;
-            CSysParam::SetActiveMenu(this);
-            CSysParam::SetTopCh(CH());
+            MenuRegistry::SetActiveMenu(this);
+            MenuRegistry::SetTopCh(CH());
             SetFocusObj(GetMember(-1));
             switched = true;
         }
@@ -142,16 +143,16 @@ bool CParam::OpenSub(bool open) {
     }
     release();
     if (m_parent != this && m_parent && !IsTop()) {
-        CSysParam::SetActiveMenu(m_parent);
-        CSysParam::SetTopCh(m_parent->CH());
+        MenuRegistry::SetActiveMenu(m_parent);
+        MenuRegistry::SetTopCh(m_parent->CH());
         SetFocusObj(m_parent);
     }
-    if (CParam* active = CSysParam::ActiveMenu()) active->init();
+    if (CParam* active = MenuRegistry::ActiveMenu()) active->init();
     return false;
 }
 
 bool CParam::IsOpenMenu(CParam* p) {
-    CParam* active = CSysParam::ActiveMenu();
+    CParam* active = MenuRegistry::ActiveMenu();
     if (!active) return false;
     return active == (p ? p : this);
 }

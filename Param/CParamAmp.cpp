@@ -6,7 +6,7 @@
 #include "Param/CParamDouble.h"
 #include "Param/CUnit.h"
 #include "Param/PreviewFrame.h"
-#include "core/CSysParam.h"
+#include "Param/MenuRegistry.h"
 #include "core/ChRecord.h"
 
 #include <QColor>
@@ -60,7 +60,7 @@ CParamAmp::~CParamAmp() {
 }
 
 double CParamAmp::UintVppToView(double vpp, int index) {
-    const BASE_WAVE_TYPE wave = *CSysParam::BaseWave(CH());
+    const BASE_WAVE_TYPE wave = BASE_WAVE_TYPE(ChRecord(CH()).BaseWave);
     switch (UnitOf(GetMember(index))) {
     case UINT_DBM: return CUnit::VppToDbm(CH(), wave, vpp, GetLoad());
     case UINT_VRMS: return CUnit::VppToVrms(CH(), wave, vpp);
@@ -69,7 +69,7 @@ double CParamAmp::UintVppToView(double vpp, int index) {
 }
 
 double CParamAmp::UintViewToVpp(double value, int index) {
-    const BASE_WAVE_TYPE wave = *CSysParam::BaseWave(CH());
+    const BASE_WAVE_TYPE wave = BASE_WAVE_TYPE(ChRecord(CH()).BaseWave);
     switch (UnitOf(GetMember(index))) {
     case UINT_DBM: return CUnit::DbmToVpp(CH(), wave, value, GetLoad());
     case UINT_VRMS: return CUnit::VrmsToVpp(CH(), wave, value);
@@ -116,7 +116,7 @@ int CParamAmp::enter(int) {
         // The 50 ohm divider (one half) over the old load's R / (R + 50).
         const double f = load == kHighZ ? 0.5 : (load + kDbmLoad) / (load + load);
         SetRang(lo * f, hi * f);
-        SysParam.EnUpdateBackground();
+        MenuRegistry::EnUpdateBackground();
     }
     SetValue(v);
     return 0;

@@ -2,7 +2,7 @@
 
 #include "Param/CMyLineEdit.h"
 #include "Param/PreviewFrame.h"
-#include "core/CSysParam.h"
+#include "Param/MenuRegistry.h"
 
 namespace {
 constexpr double kAmplitudeDbmLoad = 50.0;
@@ -37,7 +37,7 @@ RUN_INFO CParamAmplitude::Onkey(KBD_KEY key, int count) {
 RUN_INFO CParamAmplitude::SetValueAndUint(UintType type, double value) {
     if (type == UINT_DBM) {
         SetLoad(kAmplitudeDbmLoad);
-        SysParam.EnUpdateBackground();
+        MenuRegistry::EnUpdateBackground();
     }
     return GetMember(-1)->SetValueAndUint(type, value);
 }

@@ -4,7 +4,7 @@
 #include "Param/CPopList.h"
 #include "Param/MyLineEdit.h"
 #include "Param/ProgramError.h"
-#include "core/CSysParam.h"
+#include "Param/MenuRegistry.h"
 #include "Param/CHostWindow.h"
 
 #include <cstdlib>
@@ -108,7 +108,7 @@ void CParamStr::InstallPopList() {
     SetFocusObj(this);
     const int start = at();
     if (!PopListOpener || m_items.isEmpty()) return;
-    at(PopListOpener(CSysParam::MainUI(), start, std::abs(m_cell) % SOFT_KEY_COUNT, m_items));
+    at(PopListOpener(MenuRegistry::MainUI(), start, std::abs(m_cell) % SOFT_KEY_COUNT, m_items));
 }
 
 void CParamStr::ShowName(QWidget* widget, int n, QColor color, CParam::MenuArea, QString) {

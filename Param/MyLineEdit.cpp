@@ -5,7 +5,7 @@
 #include "Param/RGB.h"
 #include "Param/UiFont.h"
 #include "Param/UiRes.h"
-#include "core/CSysParam.h"
+#include "Param/MenuRegistry.h"
 
 #include <QPainter>
 #include <QPalette>
@@ -105,7 +105,7 @@ void MyLineEdit::setStyle(bool active) {
 
 void MyLineEdit::Show() {
     if (!m_owner) return;
-    Show(CSysParam::IsTopCh(m_owner->CH()) && m_activeRow && *m_activeRow == m_row);
+    Show(MenuRegistry::IsTopCh(m_owner->CH()) && m_activeRow && *m_activeRow == m_row);
 }
 
 void MyLineEdit::Show(bool active) {

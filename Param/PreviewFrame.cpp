@@ -1,7 +1,9 @@
 #include "Param/PreviewFrame.h"
 
 #include "Param/CIndicator.h"
-#include "core/CSysParam.h"
+#include "Param/MenuRegistry.h"
+#include "core/ChRecord.h"
+#include "core/ChannelState.h"
 
 #include <QColor>
 
@@ -30,7 +32,7 @@ constexpr int kArrowBeforeStart = 9;
 }  // namespace
 
 PreviewFrame PreviewFrame::Of(CH_Num ch) {
-    return Of(ch, *CSysParam::BaseWave(ch) == WAVE_HARMONIC, CSysParam::IsOpenCntDgt());
+    return Of(ch, BASE_WAVE_TYPE(ChRecord(ch).BaseWave) == WAVE_HARMONIC, MenuRegistry::IsOpenCntDgt());
 }
 
 PreviewFrame PreviewFrame::Of(CH_Num ch, bool harmonic, bool narrow) {

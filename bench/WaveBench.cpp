@@ -9,7 +9,7 @@
 #include "core/CWaveGreate.h"
 #include "core/ChRecord.h"
 #include "core/HWinfo.h"
-#include "functions/HarmonicMask.h"
+#include "core/HarmonicMask.h"
 
 #include <benchmark/benchmark.h>
 

@@ -192,7 +192,8 @@ public:
     static void SetExtCLKIn(bool on);
     static void SetExtCLKOut(bool on);
 
-    // Wave-table uploads. Every caller passes the bank mask 3 (both banks).
+    // Wave-table uploads. Every caller passes the bank mask of both banks.
+    static constexpr int kBothBanks = 3;
     static void SetBaseWaveData(CH_Num ch, short* samples, int count, int banks);
     static void SetModWaveData(CH_Num ch, short* data, int count);
     static void SetDDRWaveDataPrepare(CH_Num ch);

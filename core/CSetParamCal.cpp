@@ -101,7 +101,7 @@ void OnlyOn(CH_Num ch) {
     CSetParam::SetWorkModeReg(ch, WORK_CONTINUOUS);
 }
 
-void UploadSine(CH_Num ch) { CSetParam::SetBaseWaveData(ch, sintable, WAVE_POINTS, 3 /* both banks */); }
+void UploadSine(CH_Num ch) { CSetParam::SetBaseWaveData(ch, sintable, WAVE_POINTS, CSetParam::kBothBanks); }
 
 }  // namespace
 

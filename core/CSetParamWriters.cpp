@@ -36,7 +36,6 @@ constexpr double kEdgeRateFloor = 65536.0;
 constexpr uint64_t kLargest3Byte = 0xFFFFFF;
 constexpr double kBandLimitFre = 1e6;  // square and pulse tables from here up
 constexpr double kFastestEdge = 8e7;
-constexpr int kAllBanks = 3;
 constexpr unsigned char kLatchTripped = 0xA5;
 constexpr int kLatchClearMs = 25;
 constexpr int kManualTrigMs = 20;
@@ -224,7 +223,7 @@ void CSetParam::SetBaseWaveType(CH_Num ch) {
             short* band = CWaveGreate::GetWaveMem(ch) + WM_BAND;
             CWaveGreate::GreatSquareWaveSin(ch, band, WAVE_POINTS, WAVE_FULL_SCALE, MinEdge(), MinEdge(),
                                             CWaveGreate::GetBasePeriod(ch), rec.Duty, kFastestEdge, MinEdge());
-            SetBaseWaveData(ch, band, WAVE_POINTS, kAllBanks);
+            SetBaseWaveData(ch, band, WAVE_POINTS, kBothBanks);
         }
         break;
     case WAVE_PULSE:
@@ -232,7 +231,7 @@ void CSetParam::SetBaseWaveType(CH_Num ch) {
             code = 4;
         } else {
             CWaveGreate::GreateBasePulseSin(ch);
-            SetBaseWaveData(ch, CWaveGreate::GetWaveMem(ch) + WM_BAND, WAVE_POINTS, kAllBanks);
+            SetBaseWaveData(ch, CWaveGreate::GetWaveMem(ch) + WM_BAND, WAVE_POINTS, kBothBanks);
         }
         break;
     case WAVE_NOISE:

@@ -10,6 +10,7 @@
 #include "platform/SafeFile.h"
 #include "platform/Root.h"
 #include "Param/CHostWindow.h"
+#include "Param/MenuRegistry.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -22,8 +23,6 @@
 
 CSysParam SysParam;
 
-CHostWindow* CSysParam::pMainUI = nullptr;
-CParam* CSysParam::activeMenu = nullptr;
 CGroupParam* CSysParam::TopMenu = nullptr;
 CChCharacter* CSysParam::pCharacter[2] = {nullptr, nullptr};
 char CSysParam::SN[SN_SIZE] = "0000000000";
@@ -141,14 +140,9 @@ WORK_MODE CSysParam::SetModWork(CH_Num ch, MOD_Type type) {
 
 WORK_MODE CSysParam::SetModWork(CH_Num ch) { return SetModWork(ch, MOD_Type(ChRecord(ch).ModType)); }
 
-CH_Num CSysParam::TopCh() { return CH_Num(HWinfo.TopCh); }
-bool CSysParam::IsTopCh(CH_Num ch) { return HWinfo.TopCh == ch; }
-
-void CSysParam::SetTopCh(CH_Num ch) {
-    if (ch < CH1) return;
-    if (ch <= CH_DIGITAL) HWinfo.TopCh = ch;
-    if (ch <= CH2) HWinfo.TopAnalogCh = ch;
-}
+CH_Num CSysParam::TopCh() { return MenuRegistry::TopCh(); }
+bool CSysParam::IsTopCh(CH_Num ch) { return MenuRegistry::IsTopCh(ch); }
+void CSysParam::SetTopCh(CH_Num ch) { MenuRegistry::SetTopCh(ch); }
 
 CH_Num CSysParam::GetTopSignCh() { return IsAnalog(CH_Num(HWinfo.TopAnalogCh)) ? CH_Num(HWinfo.TopAnalogCh) : CH1; }
 
@@ -161,9 +155,9 @@ void CSysParam::SetCh(CH_Num ch, bool on) {
     SetTopCh(ch);
 }
 
-bool CSysParam::ChState(CH_Num ch) { return ch >= 0 && ch < 32 && (HWinfo.ChOnBits >> ch & 1); }
+bool CSysParam::ChState(CH_Num ch) { return MenuRegistry::ChState(ch); }
 
-bool CSysParam::IsOpenCntDgt() { return ChState(CH_COUNTER) && ChState(CH_DIGITAL); }
+bool CSysParam::IsOpenCntDgt() { return MenuRegistry::IsOpenCntDgt(); }
 
 bool CSysParam::IsSweep(CH_Num ch) { return IsAnalog(ch) && IsWorkMode(ch, WORK_SWEEP); }
 bool CSysParam::IsBurst(CH_Num ch) { return IsAnalog(ch) && IsWorkMode(ch, WORK_BURST); }
@@ -213,24 +207,14 @@ void CSysParam::SetTopMenu(CGroupParam* g) {
     SetTopCh(g->CH());
 }
 
-CParam* CSysParam::ActiveMenu() { return activeMenu; }
-void CSysParam::SetActiveMenu(CParam* menu) { activeMenu = menu; }
-bool CSysParam::IsActiveMenu(CParam* menu) { return activeMenu == menu; }
-
-void CSysParam::SetMainUI(CHostWindow* ui) { pMainUI = ui; }
-CHostWindow* CSysParam::MainUI() { return pMainUI; }
-
-void CSysParam::UpdateMainUI() {
-    if (pMainUI) pMainUI->update();
-}
-
-void CSysParam::EnUpdateBackground() { m_redrawBG = true; }
-
-bool CSysParam::refreshBG() {
-    const bool was = m_redrawBG;
-    m_redrawBG = false;
-    return was;
-}
+CParam* CSysParam::ActiveMenu() { return MenuRegistry::ActiveMenu(); }
+void CSysParam::SetActiveMenu(CParam* menu) { MenuRegistry::SetActiveMenu(menu); }
+bool CSysParam::IsActiveMenu(CParam* menu) { return MenuRegistry::IsActiveMenu(menu); }
+void CSysParam::SetMainUI(CHostWindow* ui) { MenuRegistry::SetMainUI(ui); }
+CHostWindow* CSysParam::MainUI() { return MenuRegistry::MainUI(); }
+void CSysParam::UpdateMainUI() { MenuRegistry::UpdateMainUI(); }
+void CSysParam::EnUpdateBackground() { MenuRegistry::EnUpdateBackground(); }
+bool CSysParam::refreshBG() { return MenuRegistry::TakeRedrawBackground(); }
 
 // Values through the groups' items ------------------------------------------
 
@@ -274,16 +258,8 @@ double CSysParam::GetCurWorkModeMaxFreq(CH_Num ch) {
 
 // Painting -------------------------------------------------------------------
 
-void CSysParam::ShowTitlePage(QWidget* widget) {
-    if (!activeMenu) return;
-    activeMenu->CParam::ShowTitle(widget);
-    // The plain page box, even where the menu draws its own.
-    if (auto* dir = dynamic_cast<CDirectory*>(activeMenu)) dir->CDirectory::ShowPage(widget);
-}
-
-void CSysParam::ShowMenu(QWidget* widget) {
-    if (activeMenu) activeMenu->ShowMenu(widget, -1, Qt::white);
-}
+void CSysParam::ShowTitlePage(QWidget* widget) { MenuRegistry::ShowTitlePage(widget); }
+void CSysParam::ShowMenu(QWidget* widget) { MenuRegistry::ShowMenu(widget); }
 
 void CSysParam::DrawWave(CH_Num ch, QWidget* widget) {
     if (!IsAnalog(ch)) return;

@@ -13,8 +13,6 @@
 class CParam;
 class CGroupParam;
 class CChCharacter;
-class CCounter;
-class CDigital;
 class CHelp;
 class CHostWindow;
 class QWidget;
@@ -47,7 +45,9 @@ constexpr int USER_KEYS = 6;
 constexpr int SN_SIZE = 32;  // 31 characters and the terminator
 
 // The state model: every channel's function groups, file records and wave
-// memory, the active and top menus, and accessors of HWinfo.
+// memory, the top menu, and accessors of HWinfo. The active menu, the main
+// window, the top channel and the redraw flag belong to the menu framework
+// (MenuRegistry); the calls of those here forward to it.
 class CSysParam {
 public:
     struct CHParam {
@@ -218,8 +218,8 @@ public:
     static CGroupParam* GetTopMenu() { return TopMenu; }
 
     // Panels; filled by the main window.
-    CCounter* pCounter = nullptr;
-    CDigital* pDigital = nullptr;
+    CGroupParam* pCounter = nullptr;  // a CCounter
+    CGroupParam* pDigital = nullptr;  // a CDigital
     CGroupParam* pStorage = nullptr;
     CGroupParam* pUtility = nullptr;
     CHelp* pHelp = nullptr;
@@ -250,11 +250,8 @@ private:
     bool m_trigLED = false;
     unsigned m_lastLED = 0;  // last word sent, 0 before the first
     unsigned char WareInfoBak[sizeof(HWinfoRecord)] = {};
-    bool m_redrawBG = false;
     bool m_previewsNarrow = false;  // the layout the channels' previews were built for
 
-    static CHostWindow* pMainUI;
-    static CParam* activeMenu;
     static CGroupParam* TopMenu;
     static CChCharacter* pCharacter[2];
     static char SN[SN_SIZE];

@@ -7,8 +7,6 @@
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
-#include "functions/counter/CCounter.h"
-#include "functions/digital/CDigital.h"
 
 #include <QDebug>
 #include <cstring>
@@ -80,8 +78,9 @@ void CSysParam::UpdatedHWinfo() { std::memcpy(WareInfoBak, &HWinfo, sizeof WareI
 // The key's road -------------------------------------------------------------
 
 RUN_INFO CSysParam::Onkey(KBD_KEY key, int count) {
-    const RUN_INFO r = activeMenu ? activeMenu->Onkey(key, count) : RUN_NOT_HANDLED;
-    const CH_Num ch = activeMenu ? activeMenu->CH() : CH_SYSTEM;
+    const RUN_INFO r = ActiveMenu() ? ActiveMenu()->Onkey(key, count) : RUN_NOT_HANDLED;
+    // The key may have changed the active menu: its channel is the new one's.
+    const CH_Num ch = ActiveMenu() ? ActiveMenu()->CH() : CH_SYSTEM;
     if (TopMenu) {
         if (!IsAnalog(ch) || IsBase(ch)) {
             TopMenu->UpdateItem();

@@ -9,8 +9,6 @@
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "core/HWinfoStore.h"
-#include "functions/counter/CCounter.h"
-#include "functions/digital/CDigital.h"
 #include "platform/Root.h"
 
 #include <QFileInfo>
@@ -204,31 +202,19 @@ void CSysParam::SetAnalogCH(CH_Num ch, enumOptMode mode) {
 
 void CSysParam::SetPanelTop(bool isCounter, enumOptMode mode) {
     const CH_Num panelCh = isCounter ? CH_COUNTER : CH_DIGITAL;
-    CGroupParam* group = isCounter ? static_cast<CGroupParam*>(pCounter) : pDigital;
+    CGroupParam* group = isCounter ? pCounter : pDigital;
     const bool on = Wanted(mode, TopMenu && TopMenu->CH() == panelCh);
     CGroupParam* next;
     if (on) {
         SetCh(panelCh, true);
-        if (isCounter) {
-            if (pCounter) pCounter->Show();
-            UpdateDisp(kHelpCounter);
-        } else {
-            if (pDigital) {
-                pDigital->SetParamAll();
-                pDigital->SetParamDatas();
-                pDigital->Show();
-            }
-            UpdateDisp(kHelpDigital);
-        }
+        if (group) group->OpenPanel();
+        UpdateDisp(isCounter ? kHelpCounter : kHelpDigital);
         next = group;
     } else {
         SetCh(panelCh, false);
-        if (isCounter && pCounter) {
-            pCounter->Hide();
-            pCounter->Execute();
-        } else if (!isCounter && pDigital) {
-            pDigital->Hide();
-            pDigital->Execute();
+        if (group) {
+            group->ClosePanel();
+            group->Execute();
         }
         next = m_ch[0][SLOT_TOP];
     }

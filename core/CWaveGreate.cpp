@@ -8,7 +8,7 @@
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "core/WaveMath.h"
-#include "functions/HarmonicMask.h"
+#include "core/HarmonicMask.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "core/HWinfo.h"
 #include "platform/Clock.h"
 #include "platform/HostResources.h"
-#include "remote/RemoteParamCodes.h"
+#include "functions/RemoteParamCodes.h"
 #include "remote/pclink/CNetServer.h"
 #include "remote/pclink/CUSBComm.h"
 #include "remote/scpi/worker/scpi_thread.h"

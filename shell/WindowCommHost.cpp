@@ -1,5 +1,7 @@
 #include "shell/WindowCommHost.h"
 
+#include "Param/KBD_KEY.h"
+#include "core/CSysParam.h"
 #include "functions/digital/CDigital.h"
 #include "shell/CBackLight.h"
 #include "shell/CKeyQThread.h"
@@ -49,3 +51,7 @@ void WindowCommHost::remoteArbSlots(const QByteArray& bytes, int ch, bool IsBase
     m_window.remoteArbSlots(bytes, ch, IsBaseWave, en);
 }
 void WindowCommHost::SetBrightness(int level) { CBackLight::SetBrightness(level); }
+
+bool WindowCommHost::WriteEntries(int ch, std::initializer_list<RemoteParamCodes::EntryWrite> writes) {
+    return RemoteParamCodes::WriteEntries(SysParam, ch, writes, [this] { KeySlots(KEY_REMOTE_CHANGED); });
+}

@@ -35,6 +35,7 @@ public:
     void KeyStepSlots(int key) override;
     void remoteArbSlots(const QByteArray& bytes, int ch, bool IsBaseWave, bool en) override;
     void SetBrightness(int level) override;
+    bool WriteEntries(int ch, std::initializer_list<RemoteParamCodes::EntryWrite> writes) override;
 
 private:
     CSG& m_window;

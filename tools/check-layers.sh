@@ -1,14 +1,115 @@
 #!/usr/bin/env bash
-# Layers include one way: platform/ nothing above it; nothing below shell/
-# includes shell/ or remote/. Prints each offending include and fails.
+# The folders include one way: platform <- Param <- core <- functions <-
+# remote <- shell. Each row of the table below names what a folder's sources
+# may include: whole folders, or single headers of a folder above. Any other
+# include of one of our folders fails, with the file and line.
+# Tests (<folder>/tests/) link the whole library and are not checked; fuzz
+# targets may also use testsupport/.
+#
+#   check-layers.sh         checks this tree, then that the check itself
+#                           fails on planted includes (check-layers-test.sh)
+#   check-layers.sh ROOT    checks the tree at ROOT only
 set -uo pipefail
-cd "$(dirname "$0")/.."
+
+# The record headers core/ shares with the menu framework: plain layouts and
+# the CRC, which include nothing but each other.
+RECORDS="core/CH_Num.h core/ChannelState.h core/ChRecord.h core/HWinfo.h core/CRC.h core/UintType.h core/WaveMemLayout.h"
+# The update-signature check, a library of its own beside platform.
+SIGNATURE="core/UpdateSignature.h"
+
+declare -A MAY=(
+    [records]="$RECORDS"
+    [platform]="platform"
+    [Param]="Param platform $RECORDS"
+    [core]="core Param platform"
+    [functions]="functions core Param platform"
+    [remote]="remote functions core Param platform vxi11"
+    [shell]="shell remote functions core Param platform vxi11"
+    [signature]="platform $SIGNATURE"
+    [mediaflash]="mediaflash platform $SIGNATURE"
+)
+# Includes against the order that are still to go, each "file include". They
+# are printed, do not fail, and their edges are left out of the circle test.
+PENDING=(
+    "Param/CFileBrowse.cpp core/CArbFileDir.h"
+    "Param/CGroupParam.cpp core/CSysParam.h"
+    "Param/CGroupParam.cpp core/CWaveGreate.h"
+    "Param/CParam.cpp core/CChCharacter.h"
+    "Param/CParam.cpp core/CSysParam.h"
+    "Param/CParamDMTime.cpp core/CChCharacter.h"
+)
+FOLDERS="platform Param core functions remote shell mediaflash"
+# Folders of ours an include can name; anything else is a system header.
+OURS="platform Param core functions remote shell mediaflash testsupport vxi11 tools hostlink"
+
+if [ $# -eq 0 ]; then
+    here=$(cd "$(dirname "$0")/.." && pwd)
+    bash "$0" "$here" || exit 1
+    exec bash "$(dirname "$0")/check-layers-test.sh"
+fi
+root=$1
+cd "$root" || exit 2
 bad=0
-check() {  # folder, regex of forbidden include paths
-  local hits
-  hits=$(grep -rnE "#include \"($2)/" "$1" --include='*.cpp' --include='*.h' 2>/dev/null)
-  if [ -n "$hits" ]; then echo "$hits"; bad=1; fi
+
+dirs=""
+for d in $FOLDERS; do [ -d "$d" ] && dirs="$dirs $d"; done
+rows=""
+for r in "${!MAY[@]}"; do rows="$rows$r=${MAY[$r]};"; done
+pending=$(printf '%s;' "${PENDING[@]}")
+
+# One pass over every include line: "file:line:text" in, verdicts and edges out.
+report=$(grep -rnE --include='*.cpp' --include='*.h' --include='*.c' \
+             '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]+"' $dirs 2>/dev/null |
+         grep -vE '^[^:]*/tests/' |
+         awk -v rows="$rows" -v records="$RECORDS" -v signature="$SIGNATURE" -v ours="$OURS" -v pending="$pending" '
+BEGIN {
+    n = split(rows, r, ";")
+    for (i = 1; i <= n; ++i) if (r[i] != "") { split(r[i], kv, "="); may[kv[1]] = kv[2] }
+    n = split(records, a, " "); for (i = 1; i <= n; ++i) rec[a[i]] = 1
+    n = split(ours, a, " "); for (i = 1; i <= n; ++i) our[a[i]] = 1
+    n = split(pending, a, ";"); for (i = 1; i <= n; ++i) if (a[i] != "") pend[a[i]] = 1
+    sigcpp = signature; sub(/\.h$/, ".cpp", sigcpp)
 }
-check platform 'Param|core|functions|shell|remote'
-for f in Param core functions; do check "$f" 'shell|remote'; done
+function allowed(row, inc,    n, e, i, top) {
+    n = split(may[row], e, " ")
+    top = inc; sub(/\/.*/, "", top)
+    for (i = 1; i <= n; ++i) {
+        if (inc == e[i]) return 1
+        if (index(e[i], "/") == 0 && top == e[i]) return 1
+    }
+    return 0
+}
+{
+    file = $0; sub(/:.*/, "", file)
+    rest = substr($0, length(file) + 2)
+    line = rest; sub(/:.*/, "", line)
+    inc = rest; sub(/^[^"]*"/, "", inc); sub(/".*/, "", inc)
+    top = inc; sub(/\/.*/, "", top)
+    if (!(top in our)) next
+    row = file; sub(/\/.*/, "", row)
+    if (file in rec) row = "records"
+    if (file == signature || file == sigcpp) row = "signature"
+    node = top
+    if (inc in rec) node = "records"
+    if (inc == signature) node = "signature"
+    if ((file " " inc) in pend) { print "pending: " file ":" line ": includes \"" inc "\""; next }
+    if (node != row && top != "testsupport" && top != "vxi11") print "edge " row " " node
+    if (file ~ /\/fuzz\// && top == "testsupport") next
+    if (allowed(row, inc)) next
+    print "bad " file ":" line ": includes \"" inc "\"; " row " may include only: " may[row]
+}')
+grep -E '^(pending:|bad) ' <<< "$report" | sed -E 's/^bad //'
+grep -q '^bad ' <<< "$report" && bad=1
+
+# The folder graph as found, each edge "includer included"; tsort finds a circle.
+edges=$(grep '^edge ' <<< "$report" | cut -d' ' -f2- | sort -u)
+echo "folder include graph (includer -> included):"
+echo "$edges" | awk '{a[$1] = a[$1] " " $2} END {for (k in a) print "  " k " ->" a[k]}' | sort
+if ! echo "$edges" | tsort > /dev/null 2>&1; then
+    echo "the folder include graph has a circle"
+    bad=1
+else
+    echo "no circle between folders"
+fi
+[ $bad -eq 0 ] && echo "layers: OK"
 exit $bad

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kBothBanks = 3;
 constexpr int kSelText = 43, kPlayText = 96;
 constexpr LAN_INDEX kOff = LAN_INDEX(23), kOn = LAN_INDEX(22), kPoints = LAN_INDEX(24);
 constexpr int kPlayOn = 1;
@@ -107,7 +106,7 @@ void CArb::LoadArbData() {
             m_file = m_loaded;
         }
     }
-    CSetParam::SetBaseWaveData(ch, Area(), WAVE_POINTS, kBothBanks);
+    CSetParam::SetBaseWaveData(ch, Area(), WAVE_POINTS, CSetParam::kBothBanks);
 }
 
 void CArb::UpdateItem() {
@@ -157,7 +156,7 @@ RUN_INFO CArb::CheckRange() {
 RUN_INFO CArb::Execute() {
     const CH_Num ch = CH();
     UpdateItem();
-    CSetParam::SetBaseWaveData(ch, Area(), WAVE_POINTS, kBothBanks);
+    CSetParam::SetBaseWaveData(ch, Area(), WAVE_POINTS, CSetParam::kBothBanks);
     CSetParam::SetWorkMode(ch, CSysParam::ChState(ch), *CSysParam::WorkMode(ch));
     CSetParam::SetBaseWaveType(ch);
     CSetParam::SetPhase(ch, 0.0);

@@ -116,8 +116,7 @@ std::vector<CParam*> CBasicWaveItems::Entries(const std::vector<CParam*>& extras
 }
 
 void CBasicWaveItems::WriteFrame() {
-    constexpr int kBothBanks = 3;
-    CSetParam::SetBaseWaveData(m_ch, CWaveGreate::GetWaveMem(m_ch) + WM_BASE, WAVE_POINTS, kBothBanks);
+    CSetParam::SetBaseWaveData(m_ch, CWaveGreate::GetWaveMem(m_ch) + WM_BASE, WAVE_POINTS, CSetParam::kBothBanks);
     CSetParam::SetWorkMode(m_ch, CSysParam::ChState(m_ch), *CSysParam::WorkMode(m_ch));
     CSetParam::SetBaseWaveType(m_ch);
     CSetParam::SetFre(freqPeriod);

@@ -16,7 +16,7 @@
 #include "core/ChRecord.h"
 #include "core/WaveMemLayout.h"
 #include "functions/CCheckParam.h"
-#include "functions/HarmonicMask.h"
+#include "core/HarmonicMask.h"
 #include "functions/basic/BasicWaveRows.h"
 #include "Param/UiFont.h"
 
@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int kBothBanks = 3;
 constexpr int kTopOrder = kHWinfoHarmonics + 1;  // 16
 constexpr int kFirstHarmonic = 2;
 constexpr int kPosFreq = 0, kPosAmp = 1, kPosOffset = 2;
@@ -123,7 +122,7 @@ RUN_INFO CHarmonic::CheckRange() {
 RUN_INFO CHarmonic::Execute() {
     const CH_Num ch = CH();
     CSysParam::SetBaseWave(ch, WAVE_HARMONIC);
-    CSetParam::SetBaseWaveData(ch, CWaveGreate::GetWaveMem(ch) + WM_BASE, WAVE_POINTS, kBothBanks);
+    CSetParam::SetBaseWaveData(ch, CWaveGreate::GetWaveMem(ch) + WM_BASE, WAVE_POINTS, CSetParam::kBothBanks);
     CSetParam::SetWorkMode(ch, CSysParam::ChState(ch), *CSysParam::WorkMode(ch));
     CSetParam::SetBaseWaveType(ch);
     CSetParam::SetFre(m_items.freqPeriod);

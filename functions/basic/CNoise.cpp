@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kNoiseBothBanks = 3;
-
 // Both channels' noise groups share it.
 double& RepeatFre() {
     static double f = CNoise::kRepeatFre;
@@ -36,7 +34,7 @@ RUN_INFO CNoise::CheckRange() {
 RUN_INFO CNoise::Execute() {
     const CH_Num ch = CH();
     CheckRange();
-    CSetParam::SetBaseWaveData(ch, CWaveGreate::GetWaveMem(ch) + WM_BASE, WAVE_POINTS, kNoiseBothBanks);
+    CSetParam::SetBaseWaveData(ch, CWaveGreate::GetWaveMem(ch) + WM_BASE, WAVE_POINTS, CSetParam::kBothBanks);
     CSetParam::SetFre(freq);
     CSetParam::SetWorkMode(ch, CSysParam::ChState(ch), *CSysParam::WorkMode(ch));
     CSetParam::SetBaseWaveType(ch);

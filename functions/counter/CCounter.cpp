@@ -234,3 +234,6 @@ void CCounter::DisplayNorParam() {
                              Text(kFrequencyText + 1) + ": " + v.text[PERIOD],
                              Text(kFrequencyText + 2) + ": " + v.text[DUTY]);
 }
+
+void CCounter::OpenPanel() { Show(); }
+void CCounter::ClosePanel() { Hide(); }

@@ -37,7 +37,9 @@ public:
     void Show();
     void Hide();
     bool isHide() const;
-    void InitShow();
+    void InitShow() override;
+    void OpenPanel() override;
+    void ClosePanel() override;
 
     // Re-applies the visibility, writes the input set-up, and starts the
     // refresh while the counter is on.

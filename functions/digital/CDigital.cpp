@@ -351,3 +351,10 @@ RUN_INFO CDigital::Onkey(KBD_KEY key, int) {
     update();
     return result;
 }
+
+void CDigital::OpenPanel() {
+    SetParamAll();
+    SetParamDatas();
+    Show();
+}
+void CDigital::ClosePanel() { Hide(); }

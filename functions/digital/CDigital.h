@@ -37,7 +37,9 @@ public:
     void Hide();
     bool isHide() const;
     // Lays the panel out for its role (top menu or not) and shows or hides it.
-    void InitShow();
+    void InitShow() override;
+    void OpenPanel() override;
+    void ClosePanel() override;
 
     // The current type's soft keys, then its settings to the FPGA.
     int SetParamAll();

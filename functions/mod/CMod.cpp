@@ -16,7 +16,7 @@ namespace {
 int Index(CH_Num ch) { return ch == CH2 ? 1 : 0; }
 }  // namespace
 
-CMod::CMod(CH_Num ch, const _MenuTEXT* text) : CGroupParam(ch, text, nullptr) {
+CMod::CMod(CH_Num ch, const _MenuTEXT* text, int kind) : CGroupParam(ch, text, nullptr), m_kind(kind) {
     CModTypeStr*& type = Mods[Index(ch)];
     if (!type) type = new CModTypeStr(ch);
     m_type = type;
@@ -24,6 +24,13 @@ CMod::CMod(CH_Num ch, const _MenuTEXT* text) : CGroupParam(ch, text, nullptr) {
 }
 
 CMod::~CMod() = default;
+
+void CMod::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
+    if (m_kind == kNoKind)
+        CGroupParam::AllowWaveform(list, count, text);
+    else
+        ModeCarriers::Allow(SLOT_MOD_FIRST + m_kind, list, count, text);
+}
 
 CModTypeStr* CMod::GetMods() const { return m_type; }
 

@@ -13,8 +13,12 @@ class CModTypeStr;
 // each kind only writes their order and its own registers.
 class CMod : public CGroupParam {
 public:
-    CMod(CH_Num ch, const _MenuTEXT* text);
+    // kind: the group's MOD_Type, whose carriers it accepts; without one
+    // every carrier is accepted.
+    CMod(CH_Num ch, const _MenuTEXT* text, int kind = kNoKind);
     ~CMod() override;
+
+    void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) override;
 
     // The Type choice of the group's channel.
     CModTypeStr* GetMods() const;
@@ -51,5 +55,7 @@ protected:
     short* ModTable(bool arb) const;
 
 private:
+    static constexpr int kNoKind = -1;
     CModTypeStr* m_type;
+    int m_kind;
 };

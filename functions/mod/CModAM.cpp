@@ -5,11 +5,10 @@
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
-#include "functions/ModeCarriers.h"
 #include "functions/mod/ModRows.h"
 
 CModAM::CModAM(CH_Num ch, const _MenuTEXT* text)
-    : CModWave(ch, text, ModRows::Source06),
+    : CModWave(ch, text, MOD_AM, ModRows::Source06),
       m_freq(MakeItem(ch, ModRows::ModFreq, WAVE_SINE)),
       m_depth(MakeItem(ch, ModRows::AmDepth, WAVE_SINE)) {
     UpdateItem();
@@ -45,10 +44,6 @@ RUN_INFO CModAM::Execute() {
     CSetParam::SetModWaveType(ch, SentWaveType(IsExternal()));
     CSetParam::SetModDepth(m_depth);
     return result;
-}
-
-void CModAM::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
-    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_AM, list, count, text);
 }
 
 CParam* CModAM::StateItem(GroupItem which) { return which == GI_MOD_FREQ ? m_freq : CModWave::StateItem(which); }

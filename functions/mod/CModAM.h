@@ -14,7 +14,6 @@ public:
     // counts as 110 %), then clamps the listed items.
     RUN_INFO CheckRange() override;
     RUN_INFO Execute() override;
-    void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) override;
     void UpdateItem() override;
     std::vector<CParam*> Entries() override;
     CParam* StateItem(GroupItem which) override;

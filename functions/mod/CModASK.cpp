@@ -4,12 +4,11 @@
 #include "Param/CParamStr.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
-#include "functions/ModeCarriers.h"
 #include "functions/mod/ModOverlays.h"
 #include "functions/mod/ModRows.h"
 
 CModASK::CModASK(CH_Num ch, const _MenuTEXT* text)
-    : CMod(ch, text), m_source(MakeChoice(ch, ModRows::Source16)), m_freq(MakeItem(ch, ModRows::AskFreq, WAVE_SINE)) {
+    : CMod(ch, text, MOD_ASK), m_source(MakeChoice(ch, ModRows::Source16)), m_freq(MakeItem(ch, ModRows::AskFreq, WAVE_SINE)) {
     UpdateItem();
 }
 
@@ -32,10 +31,6 @@ RUN_INFO CModASK::Execute() {
     KeyedSourceSteps(m_source);
     CSetParam::SetModFre(m_freq);
     return result;
-}
-
-void CModASK::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
-    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_ASK, list, count, text);
 }
 
 int CModASK::DrawModWave(QWidget* widget) {

@@ -4,13 +4,12 @@
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
-#include "functions/ModeCarriers.h"
 #include "functions/mod/CPnCodeStr.h"
 #include "functions/mod/ModOverlays.h"
 #include "functions/mod/ModRows.h"
 
 CModBPSK::CModBPSK(CH_Num ch, const _MenuTEXT* text)
-    : CMod(ch, text),
+    : CMod(ch, text, MOD_BPSK),
       m_rate(MakeItem(ch, ModRows::KeyRate, WAVE_SINE)),
       m_phase(MakeItem(ch, ModRows::BpskPhase, WAVE_SINE)),
       m_data(new CPnCodeStr(ch)) {
@@ -38,10 +37,6 @@ RUN_INFO CModBPSK::Execute() {
     CSetParam::SetModFre(m_rate);
     CSetParam::SetPhase1(m_phase);
     return result;
-}
-
-void CModBPSK::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
-    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_BPSK, list, count, text);
 }
 
 int CModBPSK::DrawModWave(QWidget* widget) {

@@ -13,7 +13,6 @@ public:
     ~CModBPSK() override;
 
     RUN_INFO Execute() override;
-    void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) override;
     void UpdateItem() override;
     int DrawModWave(QWidget* widget) override;
 

@@ -5,13 +5,12 @@
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
-#include "functions/ModeCarriers.h"
 #include "functions/mod/ModRows.h"
 
 #include <algorithm>
 
 CModFM::CModFM(CH_Num ch, const _MenuTEXT* text)
-    : CModWave(ch, text, ModRows::Source06),
+    : CModWave(ch, text, MOD_FM, ModRows::Source06),
       m_freq(MakeItem(ch, ModRows::ModFreq, WAVE_SINE)),
       m_dev(MakeItem(ch, ModRows::FmDev, WAVE_SINE)) {
     UpdateItem();
@@ -52,10 +51,6 @@ RUN_INFO CModFM::Execute() {
     CSetParam::SetAmpOffset(ch, SysParam.GetCurWorkModeMaxFreq(ch), SysParam.GetBaseWaveAmp(ch),
                             SysParam.GetBaseWaveOffset(ch));
     return result;
-}
-
-void CModFM::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
-    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_FM, list, count, text);
 }
 
 CParam* CModFM::StateItem(GroupItem which) { return which == GI_FM_DEV ? m_dev : CModWave::StateItem(which); }

@@ -14,7 +14,6 @@ public:
     RUN_INFO CheckRange() override;
     // The amplitude and offset are programmed for carrier plus deviation.
     RUN_INFO Execute() override;
-    void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) override;
     void UpdateItem() override;
     std::vector<CParam*> Entries() override;
     CParam* StateItem(GroupItem which) override;

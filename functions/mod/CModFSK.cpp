@@ -5,12 +5,11 @@
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
-#include "functions/ModeCarriers.h"
 #include "functions/mod/ModOverlays.h"
 #include "functions/mod/ModRows.h"
 
 CModFSK::CModFSK(CH_Num ch, const _MenuTEXT* text)
-    : CMod(ch, text),
+    : CMod(ch, text, MOD_FSK),
       m_source(MakeChoice(ch, ModRows::Source16)),
       m_hop(MakeItem(ch, ModRows::FskHop, WAVE_SINE)),
       m_rate(MakeItem(ch, ModRows::KeyRate, WAVE_SINE)) {
@@ -48,10 +47,6 @@ RUN_INFO CModFSK::Execute() {
                             SysParam.GetBaseWaveOffset(ch));
     if (!IsExternal()) CSetParam::SetModFre(m_rate);
     return result;
-}
-
-void CModFSK::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
-    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_FSK, list, count, text);
 }
 
 int CModFSK::DrawModWave(QWidget* widget) {

@@ -13,7 +13,6 @@ public:
     // Bounds the hop by the carrier wave's range and clamps it there before
     // it is written; the amplitude is set for the higher of hop and carrier.
     RUN_INFO Execute() override;
-    void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) override;
     void UpdateItem() override;
     std::vector<CParam*> Entries() override;
     int DrawModWave(QWidget* widget) override;

@@ -5,7 +5,6 @@
 #include "Param/RGB.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
-#include "functions/ModeCarriers.h"
 #include "functions/mod/ModOverlays.h"
 #include "functions/mod/ModRows.h"
 
@@ -21,7 +20,7 @@ constexpr uint64_t kTimeGrain = ~uint64_t(3);  // whole 4 ns
 }  // namespace
 
 CModOSK::CModOSK(CH_Num ch, const _MenuTEXT* text)
-    : CMod(ch, text),
+    : CMod(ch, text, MOD_OSK),
       m_source(MakeChoice(ch, ModRows::OskSource)),
       m_rate(MakeItem(ch, ModRows::KeyRate, WAVE_SINE)),
       m_time(MakeItem(ch, ModRows::OscTime, WAVE_SINE)) {
@@ -76,10 +75,6 @@ RUN_INFO CModOSK::Execute() {
     CSetParam::SetModFre(m_rate);
     CSetParam::SetOscTime(m_time);
     return result;
-}
-
-void CModOSK::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
-    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_OSK, list, count, text);
 }
 
 int CModOSK::DrawModWave(QWidget* widget) {

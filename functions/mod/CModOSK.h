@@ -16,7 +16,6 @@ public:
     // to half a keying period in whole 4 ns (at most 200 s); with the
     // external input the time up to 250 s.
     RUN_INFO Execute() override;
-    void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) override;
     void UpdateItem() override;
     std::vector<CParam*> Entries() override;
     // The modulating preview as green dots.

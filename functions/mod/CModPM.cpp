@@ -3,11 +3,10 @@
 #include "Param/CParamDouble.h"
 #include "Param/CParamStr.h"
 #include "core/CSetParam.h"
-#include "functions/ModeCarriers.h"
 #include "functions/mod/ModRows.h"
 
 CModPM::CModPM(CH_Num ch, const _MenuTEXT* text)
-    : CModWave(ch, text, ModRows::Source06),
+    : CModWave(ch, text, MOD_PM, ModRows::Source06),
       m_freq(MakeItem(ch, ModRows::PmFreq, WAVE_SINE)),
       m_dev(MakeItem(ch, ModRows::PmDev, WAVE_SINE)) {
     UpdateItem();
@@ -32,10 +31,6 @@ RUN_INFO CModPM::Execute() {
     CSetParam::SetModWaveType(ch, SentWaveType(IsCode6()));
     CSetParam::SetModPhaseDev(m_dev);
     return result;
-}
-
-void CModPM::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
-    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_PM, list, count, text);
 }
 
 std::vector<CParam*> CModPM::Entries() { return WaveEntries({m_dev, m_freq}); }

@@ -3,7 +3,6 @@
 #include "Param/CParamDouble.h"
 #include "Param/CParamStr.h"
 #include "core/CSetParam.h"
-#include "functions/ModeCarriers.h"
 #include "functions/mod/ModRows.h"
 
 namespace {
@@ -11,7 +10,7 @@ constexpr int kInternalCode = 1;  // the square keying wave
 }
 
 CModPSK::CModPSK(CH_Num ch, const _MenuTEXT* text)
-    : CMod(ch, text),
+    : CMod(ch, text, MOD_PSK),
       m_source(MakeChoice(ch, ModRows::Source16)),
       m_phase(MakeItem(ch, ModRows::PskPhase, WAVE_SINE)),
       m_rate(MakeItem(ch, ModRows::PskRate, WAVE_SINE)) {
@@ -40,10 +39,6 @@ RUN_INFO CModPSK::Execute() {
     CSetParam::SetPhase(m_phase);
     if (m_source->IntValue() == kInternalCode) CSetParam::SetModFre(m_rate);
     return result;
-}
-
-void CModPSK::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
-    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_PSK, list, count, text);
 }
 
 int CModPSK::DrawModWave(QWidget*) { return 0; }

@@ -5,7 +5,6 @@
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
-#include "functions/ModeCarriers.h"
 #include "functions/mod/ModRows.h"
 
 #include <algorithm>
@@ -15,7 +14,7 @@ constexpr double kDutyMargin = 0.02;  // %
 }
 
 CModPWM::CModPWM(CH_Num ch, const _MenuTEXT* text)
-    : CModWave(ch, text, ModRows::Source01),
+    : CModWave(ch, text, MOD_PWM, ModRows::Source01),
       m_rate(MakeItem(ch, ModRows::PwmRate, WAVE_SINE)),
       m_duty(MakeItem(ch, ModRows::PwmDuty, WAVE_SINE)) {
     UpdateItem();
@@ -57,10 +56,6 @@ RUN_INFO CModPWM::Execute() {
     m_duty->CheckRange();  // what is written stays inside the new bound
     CSetParam::SetModPWMDutyDev(m_duty);
     return result;
-}
-
-void CModPWM::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
-    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_PWM, list, count, text);
 }
 
 std::vector<CParam*> CModPWM::Entries() { return WaveEntries({m_duty, m_rate}); }

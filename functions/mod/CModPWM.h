@@ -13,7 +13,6 @@ public:
     // Also bounds the deviation by the carrier's duty and the narrowest
     // pulse, and clamps it there before it is written.
     RUN_INFO Execute() override;
-    void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) override;
     void UpdateItem() override;
     std::vector<CParam*> Entries() override;
 

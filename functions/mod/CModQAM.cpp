@@ -5,12 +5,11 @@
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
-#include "functions/ModeCarriers.h"
 #include "functions/mod/ModOverlays.h"
 #include "functions/mod/ModRows.h"
 
 CModQAM::CModQAM(CH_Num ch, const _MenuTEXT* text)
-    : CMod(ch, text),
+    : CMod(ch, text, MOD_QAM),
       m_rate(MakeItem(ch, ModRows::QamRate, WAVE_SINE)),
       m_data(MakeChoice(ch, ModRows::PnCode)),
       m_map(MakeChoice(ch, ModRows::IqMap)) {
@@ -37,10 +36,6 @@ RUN_INFO CModQAM::Execute() {
     CSetParam::SetPN_SEL(m_data);
     CSetParam::SetQAM_Mode(m_map);
     return result;
-}
-
-void CModQAM::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
-    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_QAM, list, count, text);
 }
 
 int CModQAM::DrawBaseWave(QWidget*) { return 0; }

@@ -13,7 +13,6 @@ public:
     ~CModQAM() override;
 
     RUN_INFO Execute() override;
-    void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) override;
     void UpdateItem() override;
     int DrawBaseWave(QWidget* widget) override;
     int DrawModWave(QWidget* widget) override;

@@ -3,13 +3,12 @@
 #include "Param/CParamDouble.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
-#include "functions/ModeCarriers.h"
 #include "functions/mod/CPnCodeStr.h"
 #include "functions/mod/ModOverlays.h"
 #include "functions/mod/ModRows.h"
 
 CModQPSK::CModQPSK(CH_Num ch, const _MenuTEXT* text)
-    : CMod(ch, text),
+    : CMod(ch, text, MOD_QPSK),
       m_rate(MakeItem(ch, ModRows::KeyRate, WAVE_SINE)),
       m_data(new CPnCodeStr(ch)),
       m_phase{MakeItem(ch, ModRows::QpskPhase1, WAVE_SINE), MakeItem(ch, ModRows::QpskPhase2, WAVE_SINE),
@@ -32,10 +31,6 @@ RUN_INFO CModQPSK::Execute() {
     CSetParam::SetPhase2(m_phase[1]);
     CSetParam::SetPhase3(m_phase[2]);
     return result;
-}
-
-void CModQPSK::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
-    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_QPSK, list, count, text);
 }
 
 int CModQPSK::DrawModWave(QWidget* widget) {

@@ -14,7 +14,6 @@ public:
     ~CModQPSK() override;
 
     RUN_INFO Execute() override;
-    void AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) override;
     int DrawModWave(QWidget* widget) override;
 
     CPnCodeStr* DataSource() const { return m_data; }

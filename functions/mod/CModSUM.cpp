@@ -3,13 +3,12 @@
 #include "Param/CParamDouble.h"
 #include "Param/CParamStr.h"
 #include "core/CSetParam.h"
-#include "functions/ModeCarriers.h"
 #include "functions/mod/ModRows.h"
 
 #include <memory>
 
 CModSUM::CModSUM(CH_Num ch, const _MenuTEXT* text)
-    : CModWave(ch, text, ModRows::Source06),
+    : CModWave(ch, text, MOD_SUM, ModRows::Source06),
       m_freq(MakeItem(ch, ModRows::SumFreq, WAVE_SINE)),
       m_depth(MakeItem(ch, ModRows::SumDepth, WAVE_SINE)) {
     UpdateItem();
@@ -36,10 +35,6 @@ RUN_INFO CModSUM::Execute() {
     const std::unique_ptr<CParamDouble> sent(MakeItem(ch, ModRows::SumDepth, WAVE_SINE, carrierShare));
     CSetParam::SetModDepth(sent.get());
     return result;
-}
-
-void CModSUM::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
-    ModeCarriers::Allow(SLOT_MOD_FIRST + MOD_SUM, list, count, text);
 }
 
 std::vector<CParam*> CModSUM::Entries() { return WaveEntries({m_freq, m_depth}); }

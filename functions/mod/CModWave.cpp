@@ -17,8 +17,8 @@ constexpr int kCaptionHeight = 20;
 constexpr int kExternalCode = 6;  // Source value "External" of AM, FM, PM and SUM
 }  // namespace
 
-CModWave::CModWave(CH_Num ch, const _MenuTEXT* text, const ChoiceRow& source)
-    : CMod(ch, text),
+CModWave::CModWave(CH_Num ch, const _MenuTEXT* text, MOD_Type kind, const ChoiceRow& source)
+    : CMod(ch, text, kind),
       m_file(SysParam.GetModArbFileInfo(ch)),
       m_fileBak(SysParam.GetModArbFileInfoBak(ch)),
       m_source(MakeChoice(ch, source)),

@@ -15,7 +15,7 @@ class QFileInfo;
 class CModWave : public CMod {
 public:
     // source: the kind's Source row (its external code 6 or 1).
-    CModWave(CH_Num ch, const _MenuTEXT* text, const ChoiceRow& source);
+    CModWave(CH_Num ch, const _MenuTEXT* text, MOD_Type kind, const ChoiceRow& source);
     ~CModWave() override;
 
     // Places the file browser that ArbSel opens.

@@ -9,12 +9,12 @@
 #include <QPainter>
 
 namespace {
-constexpr int kTypeText = 97;        // "Type"
+constexpr int kBurstTypeText = 97;        // "Type"
 constexpr int kPeriodsShown = 8;
 }  // namespace
 
 CBurst::CBurst(CH_Num ch, const _MenuTEXT* text, int* selection) : CGroupParam(ch, text, selection) {
-    type = new CBurstType(ch, CLan::MStr(MSTR_INDEX(kTypeText)), ChRecord(ch).BurstType, 3,
+    type = new CBurstType(ch, CLan::MStr(MSTR_INDEX(kBurstTypeText)), ChRecord(ch).BurstType, 3,
                           CLan::TStr(LAN_INDEX(39)), CLan::TStr(LAN_INDEX(41)), CLan::TStr(LAN_INDEX(40)));
 }
 

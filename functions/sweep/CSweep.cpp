@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kBothBanks = 3;
 constexpr double kLowestFre = 1e-6;
 constexpr double kFallbackFre = 1000;
 constexpr int kArrowSpan = PREVIEW_POINTS - 1;
@@ -90,7 +89,7 @@ RUN_INFO CSweep::Execute() {
     if (!(rec.Frequency >= kLowestFre)) rec.Frequency = kFallbackFre;
     NarrowFrequencies();
     short* mem = CWaveGreate::GetWaveMem(ch);
-    CSetParam::SetBaseWaveData(ch, mem + WM_BASE, WAVE_POINTS, kBothBanks);
+    CSetParam::SetBaseWaveData(ch, mem + WM_BASE, WAVE_POINTS, CSetParam::kBothBanks);
     CSetParam::SetModWaveData(ch, mem + WM_SOURCE, SOURCE_POINTS);
     CSysParam::VerdictTrogIO(ch);
     CSetParam::SetTrigIO(ch, EXT_TRIG_OUT(trigOut->IntValue()));

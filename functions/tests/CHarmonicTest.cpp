@@ -11,7 +11,7 @@
 #include "Param/CParamDouble.h"
 #include "Param/CParamNum.h"
 #include "core/WaveMemLayout.h"
-#include "functions/HarmonicMask.h"
+#include "core/HarmonicMask.h"
 #include "functions/tests/BasicGroupFixture.h"
 
 #include <cstddef>

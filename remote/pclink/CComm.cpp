@@ -6,7 +6,7 @@
 #include "core/CSysParam.h"
 #include "core/SerialNumber.h"
 #include "platform/GuiThread.h"
-#include "remote/RemoteParamCodes.h"
+#include "functions/RemoteParamCodes.h"
 #include "remote/pclink/CAutoLockWin.h"
 #include "remote/pclink/CommHost.h"
 

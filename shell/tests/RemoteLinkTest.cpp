@@ -218,7 +218,7 @@ TEST_F(ScpiWindowTest, ArbitraryWaveByNameLoadsIntoTheChannel) {
 }
 
 TEST_F(ScpiWindowTest, DigitalRowsWorkThroughThePanel) {
-    CDigital* panel = SysParam.pDigital;
+    CDigital* panel = static_cast<CDigital*>(SysParam.pDigital);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(Send("DIG:TYP SPI;TYP?\n"), "SPI\r\n");
     EXPECT_EQ(HWinfo.DigitalType, int(CDigital::SPI));

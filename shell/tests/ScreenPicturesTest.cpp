@@ -63,7 +63,7 @@ TEST_F(ScreenPicturesTest, EveryDigitalStripValueIsDrawnWithTheTextPen) {
         Restart(type);
         ui->OnKey(KEY_DIGITAL);
         Run(200);
-        CDigital* panel = SysParam.pDigital;
+        CDigital* panel = static_cast<CDigital*>(SysParam.pDigital);
         ASSERT_TRUE(CSysParam::IsTopMenu(panel));
         const QImage strip = Grab(panel);
         const QVector<CDigital::StripCell> cells = panel->StripCells();
@@ -77,7 +77,7 @@ TEST_F(ScreenPicturesTest, EveryDigitalStripValueIsDrawnWithTheTextPen) {
 TEST_F(ScreenPicturesTest, EveryCounterStripValueIsDrawnWithTheTextPen) {
     ui->OnKey(KEY_COUNTER);
     Run(200);
-    CCounter* panel = SysParam.pCounter;
+    CCounter* panel = static_cast<CCounter*>(SysParam.pCounter);
     ASSERT_TRUE(CSysParam::IsTopMenu(panel));
     for (int selected = 0; selected < 2; ++selected) {
         if (selected) ui->OnKey(KEY_F2);  // another cell selected

@@ -185,7 +185,7 @@ TEST_F(TextFitTest, CounterAndDigitalPanelTextsFitTheirCellsAndColumns) {
             std::vector<Slot> rows;
             ui->OnKey(KEY_DIGITAL);
             Run(200);
-            CDigital* digital = SysParam.pDigital;
+            CDigital* digital = static_cast<CDigital*>(SysParam.pDigital);
             const QFont thin = UiFont::Sized(ui->font(), kPanelPoints, 25);
             for (const CDigital::StripCell& cell : digital->StripCells()) {
                 CParam* item = (*digital)[cell.pos];
@@ -199,7 +199,7 @@ TEST_F(TextFitTest, CounterAndDigitalPanelTextsFitTheirCellsAndColumns) {
             if (type == 0) {
                 ui->OnKey(KEY_COUNTER);
                 Run(200);
-                CCounter* counter = SysParam.pCounter;
+                CCounter* counter = static_cast<CCounter*>(SysParam.pCounter);
                 const QFont bold = UiFont::Sized(ui->font(), kPanelPoints, kTitleWeight);
                 const QVector<QRect> cells = counter->StripCells();
                 for (int i = 0; i < cells.size(); ++i) {

@@ -12,7 +12,7 @@
 #include "core/CSetParam.h"
 #include "platform/Clock.h"
 #include "platform/Root.h"
-#include "remote/RemoteParamCodes.h"
+#include "functions/RemoteParamCodes.h"
 #include "remote/scpi/worker/ScpiHost.h"
 #include "platform/GuiThread.h"
 #include "remote/scpi/ScpiLog.h"
@@ -33,9 +33,6 @@
 
 namespace {
 
-// Unit kinds of the unit table.
-constexpr int kVolt = 1, kVpp = 2, kVrms = 3, kDbm = 4, kHertz = 7, kSecond = 10;
-constexpr int kAnyUnit = -1;
 constexpr int kNoCode = 0;
 constexpr int kNoSlot = -1;
 constexpr int kFsk = SLOT_MOD_FIRST + MOD_FSK;
@@ -170,7 +167,6 @@ scpi_result_t Refuse(scpi_t* context, int16_t code = SCPI_ERROR_ILLEGAL_PARAMETE
     SCPI_ErrorPush(context, code);
     return SCPI_RES_ERR;
 }
-scpi_result_t Missing(scpi_t* context) { return Refuse(context, SCPI_ERROR_MISSING_PARAMETER); }
 
 // A value the record's check of the field refuses queues -222: stored, it
 // would make the next start refuse the whole record.
@@ -201,28 +197,10 @@ void WriteEntries(scpi_t* context, int ch, std::initializer_list<RemoteParamCode
     ScpiHost* host = comm ? comm->host() : nullptr;
     GuiThread::Run([&] {
         if (direct) direct();
-        RemoteParamCodes::WriteEntries(SysParam, ch, writes, [host] {
-            if (host) host->KeySlots(KEY_REMOTE_CHANGED);
-        });
+        if (host) host->WriteEntries(ch, writes);
     });
 }
 
-
-// A number whose unit is none or the wanted one.
-bool ReadNumber(scpi_t* context, int unit, double* value, int* gotUnit = nullptr, int refusals = 1) {
-    scpi_number_t n;
-    if (!SCPI_ParamNumber(context, nullptr, &n, true)) {
-        SCPI_ErrorPush(context, SCPI_ERROR_MISSING_PARAMETER);
-        return false;
-    }
-    if (unit != kAnyUnit && n.unit != 0 && n.unit != unit) {
-        for (int i = 0; i < refusals; ++i) SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
-        return false;
-    }
-    *value = n.value;
-    if (gotUnit) *gotUnit = n.unit;
-    return true;
-}
 
 scpi_result_t SetRow(scpi_t* context) {
     const Row* r = RowOf(context);
@@ -231,13 +209,13 @@ scpi_result_t SetRow(scpi_t* context) {
     switch (r->kind) {
     case Kind::Bool: {
         bool on = false;
-        if (!SCPI_ParamBool(context, &on, true)) return Missing(context);
+        if (!SCPI_ParamBool(context, &on, true)) return ScpiMissing(context);
         SetAt<int32_t>(ch, r->field, on ? 1 : 0);
         return SCPI_RES_OK;
     }
     case Kind::Choice: {
         int32_t tag = 0;
-        if (!SCPI_ParamChoice(context, r->choices, &tag, true)) return Missing(context);
+        if (!SCPI_ParamChoice(context, r->choices, &tag, true)) return ScpiMissing(context);
         if (tag > r->limit) return Refuse(context);
         if ((r->direct || r->code == kNoCode) && !InRange(context, r->field, tag)) return SCPI_RES_ERR;
         if (r->slot != kNoSlot)
@@ -249,7 +227,7 @@ scpi_result_t SetRow(scpi_t* context) {
     }
     case Kind::Number: {
         double v = 0;
-        if (!ReadNumber(context, r->unit, &v, nullptr, r->unitRefusals)) return SCPI_RES_ERR;
+        if (!ScpiReadNumber(context, r->unit, &v, nullptr, r->unitRefusals)) return SCPI_RES_ERR;
         if (r->positive && !(v > 0)) return Refuse(context);
         if (r->direct && !InRange(context, r->field, v)) return SCPI_RES_ERR;
         if (r->slot != kNoSlot)
@@ -261,13 +239,13 @@ scpi_result_t SetRow(scpi_t* context) {
     }
     case Kind::Double: {
         double v = 0;
-        if (!SCPI_ParamDouble(context, &v, true)) return Missing(context);
+        if (!SCPI_ParamDouble(context, &v, true)) return ScpiMissing(context);
         WriteCode(context, ch, r->code, v);
         return SCPI_RES_OK;
     }
     case Kind::Int: {
         int32_t v = 0;
-        if (!SCPI_ParamInt(context, &v, true)) return Missing(context);
+        if (!SCPI_ParamInt(context, &v, true)) return ScpiMissing(context);
         WriteCode(context, ch, r->code, v);
         return SCPI_RES_OK;
     }
@@ -300,7 +278,7 @@ scpi_result_t SCPI_SetChOutput(scpi_t* context) {
     bool on = false;
     if (!SCPI_ParamBool(context, &on, true)) {
         SCPI_LOG("scpi-ERRO", " no param\r\n");
-        return Missing(context);
+        return ScpiMissing(context);
     }
     WriteCode(context, ch, 0x8001, on ? 1.0 : 0.0);
     Clock::SleepMs(kOutputPauseMs);
@@ -319,7 +297,7 @@ scpi_result_t SCPI_SetChLoad(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     scpi_number_t n;
-    if (!SCPI_ParamNumber(context, nullptr, &n, true)) return Missing(context);
+    if (!SCPI_ParamNumber(context, nullptr, &n, true)) return ScpiMissing(context);
     if (n.unit != 0 || !(n.value >= 1) || n.value > 2147483647.0) return Refuse(context);
     if (!InRange(context, F(Load), int32_t(n.value))) return SCPI_RES_ERR;
     SetAt<int32_t>(ch, F(Load), int32_t(n.value));
@@ -337,7 +315,7 @@ scpi_result_t SCPI_SetChAmpUnit(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     int32_t tag = 0;
-    if (!SCPI_ParamChoice(context, AmpUnit_source, &tag, true)) return Missing(context);
+    if (!SCPI_ParamChoice(context, AmpUnit_source, &tag, true)) return ScpiMissing(context);
     GuiThread::Run([ch, tag] {
         HWinfo.Ch[ch].LevelSel = 0;
         HWinfo.Ch[ch].AmpUnit = tag;
@@ -356,7 +334,7 @@ scpi_result_t SCPI_SetChBasePERiod(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     double v = 0;
-    if (!ReadNumber(context, kSecond, &v)) return SCPI_RES_ERR;
+    if (!ScpiReadNumber(context, kSecond, &v)) return SCPI_RES_ERR;
     if (!(v > 0)) return Refuse(context);
     WriteCode(context, ch, 0x8009, 1 / v);
     return SCPI_RES_OK;
@@ -374,7 +352,7 @@ scpi_result_t SCPI_SetChBaseAMPLitude(scpi_t* context) {
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     double v = 0;
     int unit = 0;
-    if (!ReadNumber(context, kAnyUnit, &v, &unit)) return SCPI_RES_ERR;
+    if (!ScpiReadNumber(context, kAnyUnit, &v, &unit)) return SCPI_RES_ERR;
     const int code = unit == 0 || unit == kVpp ? 0x800b : unit == kVrms ? 0x800c : unit == kDbm ? 0x800d : 0;
     if (code == 0) return Refuse(context);
     SetAt<int32_t>(ch, F(LevelSel), 0);
@@ -418,7 +396,7 @@ scpi_result_t SCPI_SetChBaseLevel(scpi_t* context) {
     int ch = 0;
     if (!l || getCh(context, &ch) < 0) return SCPI_RES_ERR;
     double v = 0;
-    if (!ReadNumber(context, kVolt, &v)) {
+    if (!ScpiReadNumber(context, kVolt, &v)) {
         SCPI_LOG("scpi-ERRO", "get param error!\r\n");
         return SCPI_RES_ERR;
     }
@@ -439,7 +417,7 @@ scpi_result_t SCPI_SetChRampSYMMetry(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     double v = 0;
-    if (!SCPI_ParamDouble(context, &v, true)) return Missing(context);
+    if (!SCPI_ParamDouble(context, &v, true)) return ScpiMissing(context);
     WriteCode(context, ch, 0x8015, v);
     return SCPI_RES_OK;
 }
@@ -471,7 +449,7 @@ scpi_result_t SCPI_SetChHarmOrder(scpi_t* context) {
     int ch = 0, i = 0;
     if (getCh(context, &ch) < 0 || !HarmonicIndex(context, &i)) return SCPI_RES_ERR;
     double v = 0;
-    if (!ReadNumber(context, kAnyUnit, &v)) return SCPI_RES_ERR;
+    if (!ScpiReadNumber(context, kAnyUnit, &v)) return SCPI_RES_ERR;
     const size_t field = (Amplitude ? F(HarmAmp) : F(HarmPhase)) + sizeof(double) * size_t(i);
     if (!InRange(context, field, v)) return SCPI_RES_ERR;
     SetAt<double>(ch, field, v);
@@ -493,7 +471,7 @@ scpi_result_t SCPI_SetChHarmCount(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     int32_t n = 0;
-    if (!SCPI_ParamInt(context, &n, true)) return Missing(context);
+    if (!SCPI_ParamInt(context, &n, true)) return ScpiMissing(context);
     if (n < 1 || n > 16) {
         SCPI_LOG("scpi-ERRO", "set order out of range\r\n");
         return Refuse(context);
@@ -520,7 +498,7 @@ scpi_result_t SCPI_SetChMode(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     int32_t tag = 0;
-    if (!SCPI_ParamChoice(context, ChoiceMode, &tag, true)) return Missing(context);
+    if (!SCPI_ParamChoice(context, ChoiceMode, &tag, true)) return ScpiMissing(context);
     WriteCode(context, ch, 0x8000, tag);
     return SCPI_RES_OK;
 }
@@ -539,7 +517,7 @@ scpi_result_t SCPI_SetChModType(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     int32_t tag = 0;
-    if (!SCPI_ParamChoice(context, ChoiceModType, &tag, true)) return Missing(context);
+    if (!SCPI_ParamChoice(context, ChoiceModType, &tag, true)) return ScpiMissing(context);
     GuiThread::Run([ch, tag] {
         if (HWinfo.Ch[ch].BaseWave == kPulse && tag != kPwm && tag != kSum) HWinfo.Ch[ch].BaseWave = kNoise;
     });
@@ -557,7 +535,7 @@ scpi_result_t SCPI_SetChModSource(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     int32_t tag = 0;
-    if (!SCPI_ParamChoice(context, ChoiceSource, &tag, true)) return Missing(context);
+    if (!SCPI_ParamChoice(context, ChoiceSource, &tag, true)) return ScpiMissing(context);
     WriteCode(context, ch, 0x8105, tag);
     return SCPI_RES_OK;
 }
@@ -586,7 +564,7 @@ scpi_result_t SCPI_SetChPskPhase(scpi_t* context) {
     int ch = 0;
     if (n < 0 || getCh(context, &ch) < 0) return SCPI_RES_ERR;
     double v = 0;
-    if (!SCPI_ParamDouble(context, &v, true)) return Missing(context);
+    if (!SCPI_ParamDouble(context, &v, true)) return ScpiMissing(context);
     if (n < 1 || n > 3) return Refuse(context);
     WriteCode(context, ch, 0x810a + n - 1, v);
     return SCPI_RES_OK;
@@ -596,7 +574,7 @@ scpi_result_t SCPI_GetChPskPhase(scpi_t* context) {
     const int n = PskPhase(context);
     int ch = 0;
     if (n < 0 || getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    if (n < 1 || n > 3) return Missing(context);
+    if (n < 1 || n > 3) return ScpiMissing(context);
     SCPI_ResultScientific(context, GetAt<double>(ch, kPskFields[n - 1]));
     return SCPI_RES_OK;
 }
@@ -606,7 +584,7 @@ scpi_result_t SCPI_SetChHarmUserType(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     int32_t n = 0;
-    if (!SCPI_ParamInt(context, &n, true)) return Missing(context);
+    if (!SCPI_ParamInt(context, &n, true)) return ScpiMissing(context);
     WriteEntries(context, ch,
                  {{SLOT_HARMONIC, F(HarmType), 3}, {SLOT_HARMONIC, F(HarmUserMask), double(n & kUserMaskBits)}},
                  [&] { SetAt<int32_t>(ch, F(HarmType), 3); });
@@ -625,7 +603,7 @@ scpi_result_t SCPI_SetChPskPnCode(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     int32_t tag = 0;
-    if (!SCPI_ParamChoice(context, ChoiceXPSKPNCode, &tag, true)) return Missing(context);
+    if (!SCPI_ParamChoice(context, ChoiceXPSKPNCode, &tag, true)) return ScpiMissing(context);
     if (tag < 0 || tag > 3) return Refuse(context);
     // The entry takes its own position; the field holds the code's place in the whole list.
     WriteEntries(context, ch, {{kBpsk, F(PnCode), double(tag)}},
@@ -685,7 +663,7 @@ int SCPI_SetChArb(scpi_t* context, const char* dir, bool carrier) {
     char text[100] = {};
     size_t len = 0;
     if (!SCPI_ParamCopyText(context, text, sizeof text, &len, true)) {
-        Missing(context);
+        ScpiMissing(context);
         return -1;
     }
     const QString name = QString::fromLocal8Bit(text, int(len));
@@ -706,7 +684,7 @@ int SCPI_SetChArb(scpi_t* context, const char* dir, bool carrier) {
 template <bool Carrier>
 scpi_result_t SCPI_SetChArbFile(scpi_t* context) {
     int32_t tag = 0;
-    if (!SCPI_ParamChoice(context, ChoiceArbFrom, &tag, true)) return Missing(context);
+    if (!SCPI_ParamChoice(context, ChoiceArbFrom, &tag, true)) return ScpiMissing(context);
     if (tag < 0 || tag > 2) return Refuse(context);
     const int r = SCPI_SetChArb(context, kArbFolders[tag], Carrier);
     Clock::SleepMs(kArbPauseMs);

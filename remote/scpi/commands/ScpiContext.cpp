@@ -181,3 +181,23 @@ int getCh(scpi_t* context, int* ch) {
     *ch = suffix - 1;
     return 1;
 }
+
+scpi_result_t ScpiMissing(scpi_t* context) {
+    SCPI_ErrorPush(context, SCPI_ERROR_MISSING_PARAMETER);
+    return SCPI_RES_ERR;
+}
+
+bool ScpiReadNumber(scpi_t* context, int unit, double* value, int* gotUnit, int refusals, int16_t wrongUnit) {
+    scpi_number_t n;
+    if (!SCPI_ParamNumber(context, nullptr, &n, true)) {
+        SCPI_ErrorPush(context, SCPI_ERROR_MISSING_PARAMETER);
+        return false;
+    }
+    if (unit != kAnyUnit && n.unit != 0 && n.unit != unit) {
+        for (int i = 0; i < refusals; ++i) SCPI_ErrorPush(context, wrongUnit);
+        return false;
+    }
+    *value = n.value;
+    if (gotUnit) *gotUnit = n.unit;
+    return true;
+}

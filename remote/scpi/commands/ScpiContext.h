@@ -45,6 +45,18 @@ int getCh(scpi_t* context, int* ch);
 const char* ScpiKeywordOf(const scpi_choice_def_t* table, int32_t tag);
 scpi_result_t ScpiResultKeyword(scpi_t* context, const scpi_choice_def_t* table, int32_t tag);
 
+// Unit kinds of scpi_units_def that handlers ask for; kAnyUnit takes any.
+constexpr int kVolt = 1, kVpp = 2, kVrms = 3, kDbm = 4, kHertz = 7, kSecond = 10;
+constexpr int kAnyUnit = -1;
+
+// A failed read of an argument: the reader's entry, then -109.
+scpi_result_t ScpiMissing(scpi_t* context);
+// A number without a unit or with the given kind. A missing number queues
+// -109; a unit of another kind queues wrongUnit `refusals` times. gotUnit,
+// when given, receives the unit kind read.
+bool ScpiReadNumber(scpi_t* context, int unit, double* value, int* gotUnit = nullptr, int refusals = 1,
+                    int16_t wrongUnit = SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
+
 // Family tables, in table order; each ends without a null row.
 const std::vector<scpi_command_t>& ScpiSystemRows();
 const std::vector<scpi_command_t>& ScpiChannelRows();

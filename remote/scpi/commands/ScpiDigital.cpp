@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kDigitalKey = 66;
 constexpr int kPanelKeyPauseMs = 5;
-constexpr int kHertz = 7, kSecond = 10;
 
 const scpi_choice_def_t digital_type[] = {{"UART", 0}, {"IIC", 1}, {"SPI", 2}, {"DARB", 3}, {nullptr, 0}};
 const scpi_choice_def_t digital_format[] = {{"DEC", 0}, {"HEX", 1}, {"CHAR", 2}, {nullptr, 0}};
@@ -47,12 +46,6 @@ const struct {
     {&HWinfoRecord::SpiSendMode, &HWinfoRecord::SpiInterval},
     {&HWinfoRecord::DArbSendMode, &HWinfoRecord::DArbInterval},
 };
-
-// A failed read: the reader's entry, then -109.
-scpi_result_t Missing(scpi_t* context) {
-    SCPI_ErrorPush(context, SCPI_ERROR_MISSING_PARAMETER);
-    return SCPI_RES_ERR;
-}
 
 template <typename T>
 T Get(T HWinfoRecord::*field) {
@@ -85,7 +78,7 @@ scpi_result_t SCPI_GetDigital(scpi_t* context) {
 
 scpi_result_t SCPI_SetDigital(scpi_t* context) {
     bool on = false;
-    if (!SCPI_ParamBool(context, &on, true)) return Missing(context);
+    if (!SCPI_ParamBool(context, &on, true)) return ScpiMissing(context);
     scpi_comm* comm = ScpiComm(context);
     if (!comm) return SCPI_RES_ERR;
     const bool lit = DigitalLit();
@@ -117,20 +110,14 @@ scpi_result_t SCPI_GetDigitalAS(scpi_t* context) {
 
 scpi_result_t SCPI_SetDigitalAS(scpi_t* context) {
     bool on = false;
-    if (!SCPI_ParamBool(context, &on, true)) return Missing(context);
+    if (!SCPI_ParamBool(context, &on, true)) return ScpiMissing(context);
     if (const auto* f = SendFields()) Set(f->mode, on ? 0 : 1);
     return SCPI_RES_OK;
 }
 
 // A number without a unit or with the given one; any other unit is -109.
-bool ReadNumber(scpi_t* context, int unit, double* value) {
-    scpi_number_t n;
-    if (!SCPI_ParamNumber(context, nullptr, &n, true) || (n.unit != 0 && n.unit != unit)) {
-        SCPI_ErrorPush(context, SCPI_ERROR_MISSING_PARAMETER);
-        return false;
-    }
-    *value = n.value;
-    return true;
+bool ReadDigitalNumber(scpi_t* context, int unit, double* value) {
+    return ScpiReadNumber(context, unit, value, nullptr, 1, SCPI_ERROR_MISSING_PARAMETER);
 }
 
 scpi_result_t SCPI_GetDigitalInterval(scpi_t* context) {
@@ -141,7 +128,7 @@ scpi_result_t SCPI_GetDigitalInterval(scpi_t* context) {
 
 scpi_result_t SCPI_SetDigitalInterval(scpi_t* context) {
     double v = 0;
-    if (!ReadNumber(context, kSecond, &v)) return SCPI_RES_ERR;
+    if (!ReadDigitalNumber(context, kSecond, &v)) return SCPI_RES_ERR;
     const auto* f = SendFields();
     return f ? Store(context, f->interval, v) : SCPI_RES_OK;
 }
@@ -155,7 +142,7 @@ scpi_result_t SCPI_GetDigitalInt(scpi_t* context) {
 template <int32_t HWinfoRecord::*Field>
 scpi_result_t SCPI_SetDigitalClock(scpi_t* context) {
     double v = 0;
-    if (!ReadNumber(context, kHertz, &v)) return SCPI_RES_ERR;
+    if (!ReadDigitalNumber(context, kHertz, &v)) return SCPI_RES_ERR;
     if (!(v >= -2147483648.0 && v <= 2147483647.0)) {
         SCPI_ErrorPush(context, SCPI_ERROR_DATA_OUT_OF_RANGE);
         return SCPI_RES_ERR;
@@ -165,7 +152,7 @@ scpi_result_t SCPI_SetDigitalClock(scpi_t* context) {
 
 scpi_result_t SCPI_SetDigitalIicAddress(scpi_t* context) {
     int32_t v = 0;
-    if (!SCPI_ParamInt(context, &v, true)) return Missing(context);
+    if (!SCPI_ParamInt(context, &v, true)) return ScpiMissing(context);
     return Store(context, &HWinfoRecord::I2cAddress, v);
 }
 
@@ -177,8 +164,8 @@ scpi_result_t SCPI_GetDigitalBaud(scpi_t* context) {
 
 scpi_result_t SCPI_SetDigitalBaud(scpi_t* context) {
     double x = 0;
-    if (!ReadNumber(context, 0, &x)) return SCPI_RES_ERR;
-    if (!(x > -2147483648.0 && x < 2147483647.0 * 100)) return Missing(context);
+    if (!ReadDigitalNumber(context, 0, &x)) return SCPI_RES_ERR;
+    if (!(x > -2147483648.0 && x < 2147483647.0 * 100)) return ScpiMissing(context);
     const long long n = x > 100 ? static_cast<long long>(x / 100) : static_cast<long long>(x);
     int index = kBaudOther;
     for (const auto& p : kBaudPresets)
@@ -191,7 +178,7 @@ scpi_result_t SCPI_SetDigitalBaud(scpi_t* context) {
 template <int32_t HWinfoRecord::*Field, int Low, int High>
 scpi_result_t SCPI_SetDigitalBits(scpi_t* context) {
     int32_t v = 0;
-    if (!SCPI_ParamInt(context, &v, true)) return Missing(context);
+    if (!SCPI_ParamInt(context, &v, true)) return ScpiMissing(context);
     if (v < Low || v > High) {
         SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
         return SCPI_RES_ERR;
@@ -208,7 +195,7 @@ scpi_result_t SCPI_GetDigitalBits(scpi_t* context) {
 
 scpi_result_t SCPI_SetDigitalParity(scpi_t* context) {
     int32_t tag = 0;
-    if (!SCPI_ParamChoice(context, uart_verify, &tag, true)) return Missing(context);
+    if (!SCPI_ParamChoice(context, uart_verify, &tag, true)) return ScpiMissing(context);
     Set(&HWinfoRecord::UartParity, tag);
     return SCPI_RES_OK;
 }
@@ -220,14 +207,14 @@ scpi_result_t SCPI_GetDigitalParity(scpi_t* context) {
     return SCPI_RES_OK;
 }
 
-CDigital* Panel() { return GuiThread::Call([] { return SysParam.pDigital; }, static_cast<CDigital*>(nullptr)); }
+CDigital* Panel() { return GuiThread::Call([] { return static_cast<CDigital*>(SysParam.pDigital); }, static_cast<CDigital*>(nullptr)); }
 
 
 scpi_result_t SCPI_SetDigitalType(scpi_t* context) {
     int32_t tag = 0;
-    if (!SCPI_ParamChoice(context, digital_type, &tag, true) || tag < 0 || tag > 3) return Missing(context);
+    if (!SCPI_ParamChoice(context, digital_type, &tag, true) || tag < 0 || tag > 3) return ScpiMissing(context);
     GuiThread::Run([tag] {
-        if (SysParam.pDigital) SysParam.pDigital->TypeItem()->SetValue(int(tag));
+        if (SysParam.pDigital) static_cast<CDigital*>(SysParam.pDigital)->TypeItem()->SetValue(int(tag));
     });
     return SCPI_RES_OK;
 }
@@ -238,7 +225,7 @@ scpi_result_t SCPI_GetDigitalType(scpi_t* context) {
 
 scpi_result_t SCPI_SetDigitalFormat(scpi_t* context) {
     int32_t tag = 0;
-    if (!SCPI_ParamChoice(context, digital_format, &tag, true)) return Missing(context);
+    if (!SCPI_ParamChoice(context, digital_format, &tag, true)) return ScpiMissing(context);
     CDigital* panel = Panel();
     if (!panel) {
         SCPI_ErrorPush(context, SCPI_ERROR_PARAMETER_NOT_ALLOWED);
@@ -280,7 +267,7 @@ scpi_result_t SCPI_GetDigitalData(scpi_t* context) {
 // One send, in manual mode only, with the output on.
 scpi_result_t SCPI_DigitalTrigger(scpi_t* context) {
     const bool sent = DigitalLit() && GuiThread::Call([] {
-        CDigital* panel = SysParam.pDigital;
+        CDigital* panel = static_cast<CDigital*>(SysParam.pDigital);
         const int32_t type = HWinfo.DigitalType;
         if (!panel || type < 0 || type > 3 || HWinfo.*kSendFields[type].mode != 1) return false;
         panel->SendSingel(CDigital::DigitMode(type), true);
@@ -367,7 +354,7 @@ const std::vector<scpi_command_t>& ScpiDigitalRows() {
 int SCPI_RecvDigitalData(scpi_t*, const char* data, int len) {
     const int n = data ? std::clamp(len, 0, int(CDigital::kDataBytes)) : 0;
     GuiThread::Run([data, n] {
-        CDigital* panel = SysParam.pDigital;
+        CDigital* panel = static_cast<CDigital*>(SysParam.pDigital);
         if (!panel) return;
         std::memset(panel->DataBytes(), 0, CDigital::kDataBytes);
         if (n > 0) std::memcpy(panel->DataBytes(), data, size_t(n));

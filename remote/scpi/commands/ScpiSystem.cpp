@@ -11,7 +11,7 @@
 #include "functions/counter/CCounter.h"
 #include "platform/Clock.h"
 #include "platform/GuiThread.h"
-#include "remote/RemoteParamCodes.h"
+#include "functions/RemoteParamCodes.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/ScpiHost.h"
 #include "remote/scpi/worker/scpi_comm.h"
@@ -46,12 +46,6 @@ const scpi_choice_def_t ChoiceSleepTime[] = {
 scpi_result_t ResultText(scpi_t* context, const QByteArray& text) {
     SCPI_ResultCharacters(context, text.constData(), size_t(text.size()));
     return SCPI_RES_OK;
-}
-
-// The failed read of a parameter: the reader's entry, then -109.
-scpi_result_t MissingParam(scpi_t* context) {
-    SCPI_ErrorPush(context, SCPI_ERROR_MISSING_PARAMETER);
-    return SCPI_RES_ERR;
 }
 
 ScpiHost* SystemHost(scpi_t* context) {
@@ -116,7 +110,7 @@ scpi_result_t SCPI_LockQ(scpi_t* context) {
 scpi_result_t SCPI_Lock(scpi_t* context) {
     ScpiHost* host = SystemHost(context);
     bool on = false;
-    if (!SCPI_ParamBool(context, &on, true)) return MissingParam(context);
+    if (!SCPI_ParamBool(context, &on, true)) return ScpiMissing(context);
     if (!host) return SCPI_RES_ERR;
     pc_lock = on;
     host->SetKeyLocalTimer(on ? kSystemLockForever : 0);
@@ -158,7 +152,7 @@ scpi_result_t SCPI_LanguageQ(scpi_t* context) {
 
 scpi_result_t SCPI_Language(scpi_t* context) {
     scpi_number_t n;
-    if (!SCPI_ParamNumber(context, ChoiceLanguage, &n, true)) return MissingParam(context);
+    if (!SCPI_ParamNumber(context, ChoiceLanguage, &n, true)) return ScpiMissing(context);
     if (!n.special || n.tag < 0 || n.tag > 4) {
         SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
         return SCPI_RES_ERR;
@@ -179,7 +173,7 @@ scpi_result_t SCPI_NumFormatQ(scpi_t* context) {
 // A keyword of the table into an int field.
 scpi_result_t SetChoiceField(scpi_t* context, const scpi_choice_def_t* table, int32_t HWinfoRecord::*field) {
     int32_t tag = 0;
-    if (!SCPI_ParamChoice(context, table, &tag, true)) return MissingParam(context);
+    if (!SCPI_ParamChoice(context, table, &tag, true)) return ScpiMissing(context);
     SetField(field, tag);
     return SCPI_RES_OK;
 }
@@ -195,7 +189,7 @@ scpi_result_t SCPI_BeepQ(scpi_t* context) {
 
 scpi_result_t SCPI_Beep(scpi_t* context) {
     bool on = false;
-    if (!SCPI_ParamBool(context, &on, true)) return MissingParam(context);
+    if (!SCPI_ParamBool(context, &on, true)) return ScpiMissing(context);
     GuiThread::Run([on] {
         HWinfo.Beep = on ? 1 : 0;
         if (on) CSetParam::SetBeep();
@@ -210,7 +204,7 @@ scpi_result_t SCPI_BrightnessQ(scpi_t* context) {
 
 scpi_result_t SCPI_Brightness(scpi_t* context) {
     int32_t level = 0;
-    if (!SCPI_ParamInt(context, &level, true)) return MissingParam(context);
+    if (!SCPI_ParamInt(context, &level, true)) return ScpiMissing(context);
     if (std::find(std::begin(cbacklight), std::end(cbacklight), level) == std::end(cbacklight)) return SCPI_RES_OK;
     ScpiHost* host = SystemHost(context);
     GuiThread::Run([host, level] {
@@ -239,7 +233,7 @@ scpi_result_t SCPI_CymometerQ(scpi_t* context) {
 
 scpi_result_t SCPI_Cymometer(scpi_t* context) {
     bool on = false;
-    if (!SCPI_ParamBool(context, &on, true)) return MissingParam(context);
+    if (!SCPI_ParamBool(context, &on, true)) return ScpiMissing(context);
     auto* worker = static_cast<scpi_thread*>(context->user_context);
     if (!worker) return SCPI_RES_ERR;
     const bool lit = CounterLit();
@@ -259,7 +253,7 @@ scpi_result_t SCPI_Cymometer(scpi_t* context) {
 // A value of the counter's last measurement, from its published snapshot.
 template <int Which>
 scpi_result_t SCPI_CymometerValueQ(scpi_t* context) {
-    CCounter* counter = GuiThread::Call([] { return SysParam.pCounter; }, static_cast<CCounter*>(nullptr));
+    CCounter* counter = GuiThread::Call([] { return static_cast<CCounter*>(SysParam.pCounter); }, static_cast<CCounter*>(nullptr));
     SCPI_ResultScientific(context, counter ? counter->Snapshot().value[Which] : 0.0);
     return SCPI_RES_OK;
 }
@@ -267,7 +261,7 @@ scpi_result_t SCPI_CymometerValueQ(scpi_t* context) {
 scpi_result_t SCPI_SetSN(scpi_t* context) {
     const char* text = nullptr;
     size_t len = 0;
-    if (!SCPI_ParamCharacters(context, &text, &len, true)) return MissingParam(context);
+    if (!SCPI_ParamCharacters(context, &text, &len, true)) return ScpiMissing(context);
     char sn[32] = {};
     size_t n = 0;
     while (n < len && n < sizeof sn - 1 && text[n] != '\r' && text[n] != '\n') ++n;

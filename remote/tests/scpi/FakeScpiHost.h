@@ -1,5 +1,7 @@
 #pragma once
 // A main window for the SCPI worker that records what reaches it.
+#include "Param/KBD_KEY.h"
+#include "core/CSysParam.h"
 #include "remote/scpi/worker/ScpiHost.h"
 #include "remote/tests/FakeCommHost.h"
 
@@ -14,6 +16,10 @@ public:
         arbs.push_back(bytes);
     }
     void SetBrightness(int level) override { Note("brightness " + std::to_string(level)); }
+    // The real sets, as the main window makes them.
+    bool WriteEntries(int ch, std::initializer_list<RemoteParamCodes::EntryWrite> writes) override {
+        return RemoteParamCodes::WriteEntries(SysParam, ch, writes, [this] { KeySlots(KEY_REMOTE_CHANGED); });
+    }
     // Remote key locks as the key thread keeps them: soft keys 0-5 at bits
     // 0-5, codes 48-95 from bit 6 on.
     bool SetRealKeyLock(int key, bool on) override {

@@ -7,7 +7,7 @@
 #include "core/HWinfoCheck.h"
 #include "core/HWinfoStore.h"
 #include "platform/Clock.h"
-#include "remote/RemoteParamCodes.h"
+#include "functions/RemoteParamCodes.h"
 #include "testsupport/SimBoard.h"
 
 #include <QCoreApplication>

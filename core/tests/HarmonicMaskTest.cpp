@@ -1,4 +1,4 @@
-#include "functions/HarmonicMask.h"
+#include "core/HarmonicMask.h"
 
 #include "core/ChRecord.h"
 

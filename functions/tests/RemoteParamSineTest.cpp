@@ -8,7 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/FpgaReg.h"
 #include "platform/SimFpga.h"
-#include "remote/RemoteParamCodes.h"
+#include "functions/RemoteParamCodes.h"
 #include "testsupport/SimBoard.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "core/HWinfo.h"
-#include "remote/RemoteParamCodes.h"
+#include "functions/RemoteParamCodes.h"
 #include "platform/Clock.h"
 #include "testsupport/SimBoard.h"
 

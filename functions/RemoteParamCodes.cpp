@@ -1,4 +1,4 @@
-#include "remote/RemoteParamCodes.h"
+#include "functions/RemoteParamCodes.h"
 
 #include "Param/CDataDouble.h"
 #include "Param/CDataNum.h"

@@ -1,0 +1,46 @@
+#pragma once
+#include "core/CH_Num.h"
+
+class CHostWindow;
+class CParam;
+class QWidget;
+
+// What the menu framework needs of the instrument's state: the menu that
+// takes the keys, the host window, the channel on top, the channels'
+// on-states that lay out the screen, and the background-redraw flag; with the
+// painting of the active menu's title page and soft keys. The state model
+// (CSysParam) answers the same calls by forwarding here.
+class MenuRegistry {
+public:
+    static CParam* ActiveMenu();
+    static void SetActiveMenu(CParam* menu);
+    static bool IsActiveMenu(CParam* menu);
+
+    static void SetMainUI(CHostWindow* ui);
+    static CHostWindow* MainUI();
+    // Asks the host window for a repaint.
+    static void UpdateMainUI();
+
+    // The top channel; CH1 to CH_DIGITAL are taken, an analog one is also
+    // remembered as the top analog channel.
+    static CH_Num TopCh();
+    static bool IsTopCh(CH_Num ch);
+    static void SetTopCh(CH_Num ch);
+    // A channel's output or panel switched on.
+    static bool ChState(CH_Num ch);
+    // Both the counter and the digital panel open: the screen's narrow layout.
+    static bool IsOpenCntDgt();
+
+    static void EnUpdateBackground();
+    // Reads and clears the background-redraw flag.
+    static bool TakeRedrawBackground();
+
+    // The active menu's title and plain page box, and its soft-key cells.
+    static void ShowTitlePage(QWidget* widget);
+    static void ShowMenu(QWidget* widget);
+
+private:
+    static CParam* s_activeMenu;
+    static CHostWindow* s_mainUI;
+    static bool s_redrawBG;
+};
