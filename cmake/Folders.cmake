@@ -39,6 +39,11 @@ function(wavegen_folder_tests)
       # Test files batch like the library's sources (see WAVEGEN_UNITY).
       if(WAVEGEN_UNITY)
         set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        # A fixture in an anonymous namespace is fine in its own file; gcc
+        # takes an included file for a header and warns.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+          target_compile_options(${name}_tests PRIVATE -Wno-subobject-linkage)
+        endif()
       endif()
       # Tests that use the host's portmapper (a name with "Portmapper") take it one at a time.
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Portmapper*"
