@@ -20,6 +20,7 @@
 #include "core/HWinfoStore.h"
 #include "platform/Root.h"
 #include "remote/scpi/vxi11/Vxi11Server.h"
+#include "testsupport/FreePort.h"
 #include "testsupport/Vxi11Peer.h"
 
 #include <QByteArray>
@@ -51,26 +52,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 double Since(SteadyClock::time_point t0) { return std::chrono::duration<double>(SteadyClock::now() - t0).count(); }
-
-// A loopback port free for TCP and UDP (the instrument's service takes both).
-uint16_t FreePort() {
-    for (int tries = 0; tries < 20; ++tries) {
-        const int t = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(t, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::getsockname(t, reinterpret_cast<sockaddr*>(&a), &len);
-        const int u = ::socket(AF_INET, SOCK_DGRAM, 0);
-        a.sin_addr.s_addr = htonl(INADDR_ANY);
-        const bool udpFree = ::bind(u, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(u);
-        ::close(t);
-        if (udpFree) return ntohs(a.sin_port);
-    }
-    return 0;
-}
 
 // A child process with the given environment additions, its output in log.
 class Child {
