@@ -57,6 +57,46 @@ T Min(const T* values, int count) {
     return m;
 }
 
+// The smallest and largest of the first count values in one pass (count at
+// least 1): what Min and Max give.
+template <typename T>
+void MinMax(const T* values, int count, T& lo, T& hi) {
+    constexpr int kLanes = 16;
+    T low[kLanes], high[kLanes];
+    for (int j = 0; j < kLanes; ++j) low[j] = high[j] = values[0];
+    int i = 0;
+    // Fixed-length inner loops: the compiler turns them into vector code.
+    for (; i + kLanes <= count; i += kLanes)
+        for (int j = 0; j < kLanes; ++j) {
+            low[j] = values[i + j] < low[j] ? values[i + j] : low[j];
+            high[j] = values[i + j] > high[j] ? values[i + j] : high[j];
+        }
+    for (; i < count; ++i) {
+        low[0] = values[i] < low[0] ? values[i] : low[0];
+        high[0] = values[i] > high[0] ? values[i] : high[0];
+    }
+    lo = Min<T>(low, kLanes);
+    hi = Max<T>(high, kLanes);
+}
+
+namespace detail {
+
+// Applies one[](v) to every value, in blocks of a fixed length that the
+// compiler turns into vector code; dst may be src.
+template <typename T, typename F>
+void MapBlocks(T* dst, const T* src, int count, F one) {
+    constexpr int kBlock = 16;
+    int i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        T out[kBlock];
+        for (int j = 0; j < kBlock; ++j) out[j] = one(src[i + j]);
+        for (int j = 0; j < kBlock; ++j) dst[i + j] = out[j];
+    }
+    for (; i < count; ++i) dst[i] = one(src[i]);
+}
+
+}  // namespace detail
+
 // Maps src (range srcMin..srcMax) onto lo..hi into dst, for short and float.
 // A flat source becomes the middle of lo..hi. When both ranges are centred
 // on zero, zero stays at zero (v * hi / srcMax). For short the product of the
@@ -78,10 +118,15 @@ void SNormalize(T* dst, const T* src, int count, T lo, T hi, T srcMin, T srcMax)
     // A source whose top is 0 cannot be scaled by its top: the general form.
     if (dm >= -1 && dm <= 1 && sm >= -1 && sm <= 1 && srcMax != 0) {
         if constexpr (std::is_same<T, short>::value) {
-            for (int i = 0; i < count; ++i) {
-                const int v = int(src[i]) * int(hi) / int(srcMax);
-                dst[i] = v < bottom ? bottom : v > top ? top : T(v);
-            }
+            // The integer quotient, in double: |v * hi| < 2^31, so the
+            // rounded quotient never reaches the next whole number, and
+            // truncating it gives what integer division gives.
+            const double h = hi, m = srcMax;
+            const int b = bottom, t = top;
+            detail::MapBlocks(dst, src, count, [h, m, b, t](short s) {
+                const int v = int(double(s) * h / m);
+                return short(v < b ? b : v > t ? t : v);
+            });
         } else {
             // in double, so a table already at full scale comes back unchanged
             for (int i = 0; i < count; ++i) dst[i] = keep(T(double(src[i]) * hi / srcMax));
@@ -90,11 +135,13 @@ void SNormalize(T* dst, const T* src, int count, T lo, T hi, T srcMin, T srcMax)
     }
     const float k = float((double(hi) - double(lo)) / (double(srcMax) - double(srcMin)));
     if constexpr (std::is_same<T, short>::value) {
-        for (int i = 0; i < count; ++i) {
-            const float f = (src[i] - srcMid) * k;
-            const int v = (f >= 65536.0f ? 65536 : f <= -65536.0f ? -65536 : int(f)) + dstMid;
-            dst[i] = v < bottom ? bottom : v > top ? top : T(v);
-        }
+        const int mid = dstMid, from = srcMid, b = bottom, t = top;
+        detail::MapBlocks(dst, src, count, [k, mid, from, b, t](short s) {
+            float f = float(int(s) - from) * k;
+            f = f < -65536.0f ? -65536.0f : f > 65536.0f ? 65536.0f : f;
+            const int v = int(f) + mid;
+            return short(v < b ? b : v > t ? t : v);
+        });
     } else {
         for (int i = 0; i < count; ++i) dst[i] = keep(T((src[i] - srcMid) * k + dstMid));
     }
@@ -109,7 +156,9 @@ void NormalizeMultiple(T* values, int count, T lo, T hi, T srcMin, T srcMax) {
 // In place, from the array's own range.
 template <typename T>
 void Normalize(T* values, int count, T lo, T hi) {
-    SNormalize<T>(values, values, count, lo, hi, Min<T>(values, count), Max<T>(values, count));
+    T low, high;
+    MinMax<T>(values, count, low, high);
+    SNormalize<T>(values, values, count, lo, hi, low, high);
 }
 
 }  // namespace GlobalMethod

@@ -41,7 +41,6 @@ constexpr int kTable16k = 16384;
 constexpr int kTable2k = 2048;
 constexpr int kMinPoints = 9;
 constexpr int kBlockPoints = 64;          // long waves are cut to whole blocks
-constexpr int kProgressFrom = 1048576;    // longer waves show the progress box
 constexpr double kNoScale = 524288.0;     // no 16-bit value: MAX and MIN not given
 constexpr int kHeadLines = 10;
 constexpr qint64 kLineMax = 120;          // 119 bytes and the terminator
@@ -50,8 +49,6 @@ constexpr int kRecordsPerRead = 64;
 constexpr int kMenuMsg = 135;             // "Message"
 constexpr int kFileErrMsg = 106;          // "The file data or parameter errors."
 constexpr int kPromptMs = 3000;
-constexpr int kShowPauseMs = 500;
-constexpr int kEndPauseMs = 200;
 constexpr int kMinAccepted = 8;           // a file load must give more than 7 points
 
 // The MSTR texts of the folder tree.
@@ -246,7 +243,7 @@ bool CArbFileDir::LoadArbHead(T& device, ArbParam& p) {
             if (p.sampleRate > 0) p.frequency = p.sampleRate / n;
             p.count = n > kTable16k ? n - n % kBlockPoints : n;
             p.fileScale = false;
-            if (n > kProgressFrom) {
+            if (n > ARB_PROGRESS_FROM) {
                 if (!WholeShort(p.maximum) || !WholeShort(p.minimum)) return false;
                 p.fileScale = true;
             }
@@ -351,10 +348,10 @@ int CArbFileDir::LoadArb(T& device, CH_Num ch, short* t16k, short* t2k, ArbParam
     short* s16 = t16k ? Scratch16k : nullptr;
     short* s2 = t2k ? Scratch2k : nullptr;
     CProgressBar bar("loading...");
-    if (p.count > kProgressFrom) {
+    if (p.count > ARB_PROGRESS_FROM) {
         bar.show();
         bar.setValue(1);
-        Clock::SleepMs(kShowPauseMs);
+        Clock::SleepMs(ARB_PROGRESS_SHOW_MS);
     }
     const auto progress = [&] { bar.setValue(int(qint64(p.loaded) * 99 / p.count)); };
     if (s16) CSetParam::SetDDRWaveDataPrepare(ch);
@@ -378,7 +375,7 @@ int CArbFileDir::LoadArb(T& device, CH_Num ch, short* t16k, short* t2k, ArbParam
             progress();
         }
     }
-    if (bar.isVisible()) Clock::SleepMs(kEndPauseMs);
+    if (bar.isVisible()) Clock::SleepMs(ARB_PROGRESS_END_MS);
     bar.setValue(100);
 
     const bool whole = p.loaded == p.count;

@@ -14,6 +14,11 @@ class QFile;
 constexpr int ARB_FRAME_POINTS = 1048576;
 // The most points an arbitrary wave may have.
 constexpr int ARB_MAX_POINTS = 67108864;
+// Longer waves show the progress box, with its fixed pauses at the start and
+// at the end of the load.
+constexpr int ARB_PROGRESS_FROM = 1048576;
+constexpr int ARB_PROGRESS_SHOW_MS = 500;
+constexpr int ARB_PROGRESS_END_MS = 200;
 // The shared frame buffer of the arbitrary-wave reader (2 MiB).
 extern short DataBuff[ARB_FRAME_POINTS];
 

@@ -45,13 +45,14 @@ public:
         lid_ = r.lid;
         return r.error;
     }
-    long Write(const std::string& data, bool end = true) {
+    long Write(const std::string& data, bool end = true) { return Write(data.data(), data.size(), end); }
+    long Write(const char* data, size_t size, bool end) {
         Device_WriteParms p{};
         p.lid = lid_;
         p.io_timeout = 5000;
         p.flags = end ? 8 : 0;
-        p.data.data_len = u_int(data.size());
-        p.data.data_val = const_cast<char*>(data.data());
+        p.data.data_len = u_int(size);
+        p.data.data_val = const_cast<char*>(data);
         Device_WriteResp r{};
         if (!Call(11, reinterpret_cast<xdrproc_t>(xdr_Device_WriteParms), &p,
                   reinterpret_cast<xdrproc_t>(xdr_Device_WriteResp), &r))

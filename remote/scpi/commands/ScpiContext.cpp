@@ -121,8 +121,10 @@ void scpiInit(scpi_thread* worker) {
     scpi_context.user_context = worker;
 }
 
+scpi_thread* ScpiWorker(scpi_t* context) { return static_cast<scpi_thread*>(context->user_context); }
+
 scpi_comm* ScpiComm(scpi_t* context) {
-    auto* worker = static_cast<scpi_thread*>(context->user_context);
+    scpi_thread* worker = ScpiWorker(context);
     return worker ? worker->comm() : nullptr;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "remote/scpi/parser/ScpiParser.h"
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <vector>
 
@@ -22,9 +24,13 @@ constexpr const char* kScpiVersion = "00.00.0001";
 const char* ScpiSerialText();
 void ScpiSetSerialText(const char* sn);
 
+// The *IDN? reply text for the product line of the system information.
+QByteArray ScpiIdentificationText(const QByteArray& product);
+
 // Sets up scpi_context for a worker (its user pointer).
 void scpiInit(scpi_thread* worker);
-// The worker's bridge, nullptr without a worker.
+// The worker and its bridge, nullptr without a worker.
+scpi_thread* ScpiWorker(scpi_t* context);
 scpi_comm* ScpiComm(scpi_t* context);
 
 // The program error list: at most 100 codes, the newest last.

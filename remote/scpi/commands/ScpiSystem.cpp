@@ -54,9 +54,8 @@ ScpiHost* SystemHost(scpi_t* context) {
 }
 
 QByteArray SysInfoLine(scpi_t* context, int i) {
-    ScpiHost* host = SystemHost(context);
-    if (!host) return {};
-    return GuiThread::Call([&] { return host->SysInfoLine(i); }, QString()).toLocal8Bit();
+    scpi_thread* worker = ScpiWorker(context);
+    return worker ? worker->SysInfoLine(i) : QByteArray();
 }
 
 // An int field of the settings record, read and written on the GUI thread.
@@ -68,11 +67,8 @@ void SetField(int32_t HWinfoRecord::*field, int32_t value) {
 }
 
 scpi_result_t SCPI_IdnQ(scpi_t* context) {
-    const QByteArray line = SysInfoLine(context, 0);
-    char text[512];
-    const int n = std::snprintf(text, sizeof text, "%s,%s,%s,%s", kScpiManufacturer, line.constData(),
-                                ScpiSerialText(), kScpiVersion);
-    return ResultText(context, QByteArray(text, std::min<int>(n, int(sizeof text) - 1)));
+    scpi_thread* worker = ScpiWorker(context);
+    return ResultText(context, worker ? worker->Identification() : ScpiIdentificationText(QByteArray()));
 }
 
 scpi_result_t SCPI_Rst(scpi_t* context) {
@@ -275,6 +271,7 @@ scpi_result_t SCPI_SetSN(scpi_t* context) {
         ScpiSetSerialText(CSysParam::GetSN());
         CSetParam::SaveCalData();
     });
+    if (scpi_thread* worker = ScpiWorker(context)) worker->RefreshIdentification();
     return SCPI_RES_OK;
 }
 
@@ -283,6 +280,13 @@ scpi_result_t SCPI_GetSN(scpi_t* context) {
 }
 
 }  // namespace
+
+QByteArray ScpiIdentificationText(const QByteArray& product) {
+    char text[512];
+    const int n = std::snprintf(text, sizeof text, "%s,%s,%s,%s", kScpiManufacturer, product.constData(),
+                                ScpiSerialText(), kScpiVersion);
+    return QByteArray(text, std::min<int>(n, int(sizeof text) - 1));
+}
 
 const std::vector<scpi_command_t>& ScpiSystemRows() {
     static const std::vector<scpi_command_t> rows = {

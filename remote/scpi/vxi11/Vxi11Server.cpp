@@ -167,8 +167,9 @@ void DropLinksOf(int fd) {
 
 // Follows the RPC layer's table: new connections start now, closed ones take
 // their links with them. A descriptor that had input may have been closed
-// and taken by a new connection in the same pass: its peer tells.
-void SyncConnections(int64_t now, const std::vector<pollfd>& polled) {
+// and taken by a new connection in the same pass: its peer tells. Only a
+// pass that accepted can have done that.
+void SyncConnections(int64_t now, const std::vector<pollfd>& polled, bool accepted) {
     std::map<int, Connection> seen;
     for (int i = 0; i < svc_max_pollfd; ++i) {
         const int fd = svc_pollfd[i].fd;
@@ -177,7 +178,7 @@ void SyncConnections(int64_t now, const std::vector<pollfd>& polled) {
         if (it != gConns.end()) seen[fd] = it->second;
         else seen[fd] = Connection{now, false, PeerOf(fd)};
     }
-    for (const pollfd& p : polled) {
+    for (const pollfd& p : accepted ? polled : std::vector<pollfd>()) {
         const auto it = seen.find(p.fd);
         if (!p.revents || it == seen.end() || !gConns.count(p.fd)) continue;
         const std::string peer = PeerOf(p.fd);
@@ -225,6 +226,7 @@ bool ServeOnce() {
     int n = ::poll(fds.data(), nfds_t(fds.size()), pausing ? int(kAcceptPauseUs / 1000) : kPollMs);
     if (n < 0) return errno == EINTR;
     const int64_t now = SteadyUs();
+    bool accepting = false;
     for (pollfd& p : fds) {
         if (!p.revents) continue;
         const auto c = gConns.find(p.fd);
@@ -236,9 +238,10 @@ bool ServeOnce() {
             ShutOldestIdle();
             gAcceptAgainUs = now + kAcceptPauseUs;
         }
+        accepting = accepting || (p.fd == gTcpFd && p.revents);
     }
     if (n > 0) svc_getreq_poll(fds.data(), n);
-    SyncConnections(now, fds);
+    SyncConnections(now, fds, accepting);
     CapConnections();
     return true;
 }

@@ -13,6 +13,9 @@
 // the thread-safe key-lock ones of CommHost.
 class ScpiHost : public CommHost {
 public:
+    // The lines of the system information file (SysInfoLine 0 to 4).
+    static constexpr int kSysInfoLines = 5;
+
     virtual void KeyStepSlots(int key) = 0;
     virtual void remoteArbSlots(const QByteArray& bytes, int ch, bool IsBaseWave, bool en) = 0;
     // The backlight level (CBackLight::SetBrightness).

@@ -10,6 +10,7 @@
 #include "remote/scpi/commands/ScpiContext.h"
 #include "remote/scpi/usbtmc/UsbtmcTransport.h"
 #include "remote/scpi/vxi11/Vxi11Server.h"
+#include "remote/scpi/worker/ScpiHost.h"
 #include "remote/scpi/worker/ScpiMessages.h"
 #include "remote/scpi/worker/scpi_comm.h"
 
@@ -65,6 +66,8 @@ uintptr_t NextGeneration() {
 }  // namespace
 
 scpi_thread::scpi_thread(ScpiHost* host) : m_comm(std::make_unique<scpi_comm>(host)), m_generation(NextGeneration()) {
+    // Built on the GUI thread, which owns the system information.
+    for (int i = 0; host && i < ScpiHost::kSysInfoLines; ++i) m_sysInfo.push_back(host->SysInfoLine(i).toLocal8Bit());
     const int id = scpi_msg_queue_open();
     if (id < 0) {
         SCPI_LOG_USB("usb-ERRO", "failed to create scpi sem!");
@@ -72,6 +75,7 @@ scpi_thread::scpi_thread(ScpiHost* host) : m_comm(std::make_unique<scpi_comm>(ho
     }
     scpiInit(this);
     scpi_adpt_init(id);
+    RefreshIdentification();
     m_thread = new QThread;
     moveToThread(m_thread);
     connect(m_thread, &QThread::started, this, &scpi_thread::slotOfThread);
@@ -103,6 +107,12 @@ scpi_thread::~scpi_thread() {
 }
 
 void scpi_thread::emitSendKey(int key) { m_comm->emitStepKey(key); }
+
+QByteArray scpi_thread::SysInfoLine(int i) const {
+    return i >= 0 && i < int(m_sysInfo.size()) ? m_sysInfo[size_t(i)] : QByteArray();
+}
+
+void scpi_thread::RefreshIdentification() { m_identification = ScpiIdentificationText(SysInfoLine(0)); }
 
 bool scpi_thread::Pause(int ms) {
     std::unique_lock<std::mutex> lock(m_stopLock);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class QThread;
 class ScpiHost;
@@ -47,6 +48,15 @@ public:
     // True once the loop has taken the stop mark or the node went away.
     bool LoopEnded() const { return m_loopEnded.load(); }
 
+    // The system information lines as the worker's start found them: the
+    // file is read once at start-up, so the handlers need not ask the GUI
+    // thread for them on every query.
+    QByteArray SysInfoLine(int i) const;
+    // The *IDN? reply text of the product line and the serial-number text;
+    // the worker thread rebuilds it when the serial number changes.
+    const QByteArray& Identification() const { return m_identification; }
+    void RefreshIdentification();
+
 public slots:
     void slotOfThread();
 
@@ -59,6 +69,8 @@ private:
     bool NodeExists() const;
 
     std::unique_ptr<scpi_comm> m_comm;
+    std::vector<QByteArray> m_sysInfo;
+    QByteArray m_identification;
     std::unique_ptr<UsbtmcTransport> m_usbtmc;
     QThread* m_thread = nullptr;
     std::thread m_reader;

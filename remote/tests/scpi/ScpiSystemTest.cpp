@@ -130,4 +130,15 @@ TEST_F(ScpiSystemTest, InfoNamesTheModelAndTheSystemFile) {
     EXPECT_NE(info.find("MHz,2.0GSa/s,4CH,WG-SIM 2000,**,SN42,*,*\r\n"), std::string::npos) << info;
 }
 
+// The system information is read once, when the worker starts: a query
+// answers while the GUI thread is busy elsewhere (no event loop runs here).
+TEST_F(ScpiSystemTest, IdentificationAnswersWhileTheGuiThreadIsBusy) {
+    host.sysInfo[0] = "CHANGED LATER";
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(scpi_msg_cmd_write("*IDN?\n", 6), 0);
+        ASSERT_TRUE(scpi_msg_wait_idle(5 * 1000 * 1000)) << "query " << i;
+        EXPECT_EQ(TakeReply(), Idn()) << "query " << i;
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "remote/scpi/vxi11/Vxi11Server.h"
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
 #include "testsupport/Sanitized.h"
+#include "testsupport/FreePort.h"
 #include "testsupport/Vxi11Peer.h"
 
 #include <QJsonDocument>
@@ -27,25 +28,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A TCP and UDP port that nothing holds right now.
-uint16_t FreePort() {
-    for (int tries = 0; tries < 20; ++tries) {
-        const int t = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(t, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::getsockname(t, reinterpret_cast<sockaddr*>(&a), &len);
-        const int u = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const bool udpFree = ::bind(u, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(u);
-        ::close(t);
-        if (udpFree) return ntohs(a.sin_port);
-    }
-    return 0;
-}
 
 int TcpConnect(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
