@@ -6,11 +6,12 @@
 // the started main window with its own transports; the PC runs on a thread
 // of its own with every frame built beforehand.
 //
-//   wavegen_pclink_bench [--short] [--rounds N] [--mib M]
+//   wavegen_pclink_bench [--short] [--rounds N] [--mib M] [--only TEXT]
 //
 // Prints MB/s min/median per road and the ratio product / reference of each
 // round (min/median). --short: 1 MiB, one round (the test run's pass).
 #include "Param/UiFont.h"
+#include "platform/Clock.h"
 #include "platform/FpgaPort.h"
 #include "platform/GadgetDrivers.h"
 #include "platform/Root.h"
@@ -175,11 +176,16 @@ int AnswerState(int fd, bool usb) {
 
 // The PC's side: every frame answered 0.
 bool Send(int fd, bool usb, const Upload& u) {
-    auto out = [&](const QByteArray& b) { return usb ? SendPackets(fd, b) : SendAll(fd, b.constData(), size_t(b.size())); };
-    if (!out(u.start) || AnswerState(fd, usb) != 0) return false;
-    for (const QByteArray& b : u.blocks)
-        if (!out(b) || AnswerState(fd, usb) != 0) return false;
-    return out(u.end) && AnswerState(fd, usb) == 0;
+    auto step = [&](const QByteArray& b, const char* what, size_t k) {
+        if (!(usb ? SendPackets(fd, b) : SendAll(fd, b.constData(), size_t(b.size())))) return false;
+        const int s = AnswerState(fd, usb);
+        if (s != 0) std::fprintf(stderr, "%s frame %zu answered %d\n", what, k, s);
+        return s == 0;
+    };
+    if (!step(u.start, "start", 0)) return false;
+    for (size_t k = 0; k < u.blocks.size(); ++k)
+        if (!step(u.blocks[k], "data", k)) return false;
+    return step(u.end, "end", 0);
 }
 
 // ---------------------------------------------------------------- the reference
@@ -237,7 +243,8 @@ struct Instrument {
 
 QByteArray Wave(int bytes) {
     const int points = bytes / 2;
-    QByteArray w = "[HEAD]: bench\r\n[DATA]:" + QByteArray::number(points) + "\r\n";
+    // A long wave's head names its extremes.
+    QByteArray w = "[HEAD]: bench\r\nMAX:15984\r\nMIN:-16000\r\n[DATA]:" + QByteArray::number(points) + "\r\n";
     const int at = w.size();
     w.resize(at + 2 * points);
     for (int i = 0; i < points; ++i) {
@@ -248,8 +255,10 @@ QByteArray Wave(int bytes) {
 }
 
 // The PC on its thread while the GUI thread runs its event loop; seconds,
-// or -1 when a frame was refused.
-double OnInstrument(const std::function<int()>& connect, bool usb, const Upload& u) {
+// or -1 when a frame was refused. *waited: the fixed waits the GUI thread
+// asked for meanwhile (a long wave's progress pauses), counted apart.
+double OnInstrument(const std::function<int()>& connect, bool usb, const Upload& u, double* waited) {
+    const int64_t waitedBefore = Clock::ThreadWaitedUs();
     QEventLoop loop;
     std::atomic<bool> ok{false};
     double s = -1;
@@ -263,7 +272,8 @@ double OnInstrument(const std::function<int()>& connect, bool usb, const Upload&
     });
     loop.exec();
     pc.join();
-    return ok ? s : -1;
+    *waited = double(Clock::ThreadWaitedUs() - waitedBefore) / 1e6;
+    return ok ? s - *waited : -1;
 }
 
 double OnReference(int listener, const std::function<int()>& connect, bool usb, const Upload& u) {
@@ -309,7 +319,7 @@ double RawCopy(int listener, const std::function<int()>& connect, bool usb, qint
 }
 
 struct Figures {
-    std::vector<double> product, reference, raw, ratio;  // MB/s; ratio per round
+    std::vector<double> product, waits, reference, raw, ratio;  // MB/s, ms; ratio per round
 };
 
 double Min(std::vector<double> v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
@@ -325,6 +335,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     int rounds = 5;
     int mib = 16;
+    std::string only;  // the roads whose names contain it
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--short") {
@@ -334,6 +345,8 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--mib" && i + 1 < argc) {
             mib = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--only" && i + 1 < argc) {
+            only = argv[++i];
         }
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -363,10 +376,13 @@ int main(int argc, char** argv) {
     const Road roads[] = {{"TCP load", false, false}, {"TCP store", false, true},
                           {"USB load", true, false},  {"USB store", true, true}};
     bool allOk = true;
-    std::printf("%d MiB per transfer, %d rounds; MB/s min/median, ratio = product / reference per round\n", mib,
-                rounds);
-    std::printf("%-10s | %-17s | %-17s | %-17s | %s\n", "road", "product", "ack-only peer", "raw copy", "ratio");
+    std::printf("%d MiB per transfer, %d rounds; MB/s min/median, ratio = product / reference per round;\n"
+                "the product's fixed waits (ms, median) are counted apart\n",
+                mib, rounds);
+    std::printf("%-10s | %-17s | %-5s | %-17s | %-17s | %s\n", "road", "product", "waits", "ack-only peer",
+                "raw copy", "ratio");
     for (const Road& r : roads) {
+        if (std::string(r.name).find(only) == std::string::npos) continue;
         const QByteArray& file = r.store ? stored : wave;
         const Upload u = MakeUpload(file, r.store ? kStoredName : kWaveName, r.store ? kDestStore : kDestLoad, r.usb);
         std::function<int()> product = r.usb ? std::function<int()>([&] { return PacketConnect(in.node); })
@@ -378,7 +394,8 @@ int main(int argc, char** argv) {
         Figures f;
         const double mb = double(file.size()) / 1e6;
         for (int k = 0; k < rounds; ++k) {
-            const double p = OnInstrument(product, r.usb, u);
+            double waited = 0;
+            const double p = OnInstrument(product, r.usb, u, &waited);
             const double q = OnReference(r.usb ? refUsb : refTcp, reference, r.usb, u);
             const double c = RawCopy(r.usb ? rawUsb : rawTcp, raw, r.usb, file.size());
             if (p <= 0 || q <= 0 || c <= 0) {
@@ -388,6 +405,7 @@ int main(int argc, char** argv) {
                 break;
             }
             f.product.push_back(mb / p);
+            f.waits.push_back(waited * 1000);
             f.reference.push_back(mb / q);
             f.raw.push_back(mb / c);
             f.ratio.push_back(q / p);
@@ -399,9 +417,9 @@ int main(int argc, char** argv) {
                 allOk = false;
             }
         }
-        std::printf("%-10s | %7.1f / %7.1f | %7.1f / %7.1f | %7.1f / %7.1f | %.2f / %.2f\n", r.name, Min(f.product),
-                    Median(f.product), Min(f.reference), Median(f.reference), Min(f.raw), Median(f.raw), Min(f.ratio),
-                    Median(f.ratio));
+        std::printf("%-10s | %7.1f / %7.1f | %5.0f | %7.1f / %7.1f | %7.1f / %7.1f | %.2f / %.2f\n", r.name,
+                    Min(f.product), Median(f.product), Median(f.waits), Min(f.reference), Median(f.reference),
+                    Min(f.raw), Median(f.raw), Min(f.ratio), Median(f.ratio));
         std::fflush(stdout);
     }
     for (int fd : {refTcp, rawTcp, refUsb, rawUsb}) ::close(fd);
