@@ -6,10 +6,12 @@
 // the started main window with its own transports; the PC runs on a thread
 // of its own with every frame built beforehand.
 //
-//   wavegen_pclink_bench [--short] [--rounds N] [--mib M] [--only TEXT]
+//   wavegen_pclink_bench [--short] [--rounds N] [--mib M] [--only TEXT] [--root-in DIR]
 //
 // Prints MB/s min/median per road and the ratio product / reference of each
 // round (min/median). --short: 1 MiB, one round (the test run's pass).
+// --root-in: the folder the instrument root is made in (a tmpfs shows the
+// stored file's road without the disk's sync).
 #include "Param/UiFont.h"
 #include "platform/Clock.h"
 #include "platform/FpgaPort.h"
@@ -225,7 +227,7 @@ struct Instrument {
     std::unique_ptr<CSG> ui;
     QString node;  // host path of the USB node
 
-    Instrument() {
+    explicit Instrument(const QString& in) : root(in + "/wavegen_pclink_bench-XXXXXX") {
         setenv("WAVEGEN_ROOT", root.path().toLocal8Bit().constData(), 1);
         Root::Reload();
         const QString from = WAVEGEN_SOURCE_DIR "/data/home/images/";
@@ -336,6 +338,7 @@ int main(int argc, char** argv) {
     int rounds = 5;
     int mib = 16;
     std::string only;  // the roads whose names contain it
+    QString rootIn = QDir::tempPath();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--short") {
@@ -347,11 +350,13 @@ int main(int argc, char** argv) {
             mib = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--only" && i + 1 < argc) {
             only = argv[++i];
+        } else if (a == "--root-in" && i + 1 < argc) {
+            rootIn = QString::fromLocal8Bit(argv[++i]);
         }
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    auto instrument = std::make_unique<Instrument>();
+    auto instrument = std::make_unique<Instrument>(rootIn);
     Instrument& in = *instrument;
     const uint16_t productPort = in.ui->pNetServer->Port();
 

@@ -88,9 +88,14 @@ void CNetServer::RunNextChunk() {
     if (m_at >= m_stream.size()) {
         DropStream();
         int lack = 0;
-        if (char* room = m_comm->RxRoom(&lack)) {
-            const qint64 n = m_client->read(room, lack);
-            if (n > 0) m_comm->CommOptInPlace(int(n));
+        if (m_comm->RxRoom(&lack)) {
+            // What has come of the block is taken in this pass; completing it
+            // is the one command the pass runs.
+            while (char* room = m_comm->RxRoom(&lack)) {
+                const qint64 n = m_client->read(room, lack);
+                if (n <= 0) break;
+                m_comm->CommOptInPlace(int(n));
+            }
             NextTurn();
             return;
         }
@@ -126,6 +131,9 @@ void CNetServer::DropStream() {
 int CNetServer::SendData(const unsigned char* data, int len) {
     if (!m_client || m_client->state() != QAbstractSocket::ConnectedState) return 0;
     const qint64 n = m_client->write(reinterpret_cast<const char*>(data), len);
+    // Handed to the system now rather than on the next pass of the event
+    // loop: the PC waits for each answer before it sends on.
+    m_client->flush();
     return n < 0 ? 0 : int(n);
 }
 
