@@ -173,6 +173,8 @@ int CComm::NextChunkSize(const QByteArray& waiting) const {
 }
 
 void CComm::ResetReceive() {
+    // A transfer that kept the panel gives it back with its client.
+    if (m_rxState != RX_COMMAND || m_transferOpen) CAutoLockWin(m_host, m_type).unLockWin();
     m_rxState = RX_COMMAND;
     m_transferOpen = false;
     m_rxBuf.clear();

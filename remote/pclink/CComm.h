@@ -57,7 +57,8 @@ public:
     // taken, what the file or block still lacks during a transfer; 0 while a
     // frame is incomplete.
     int NextChunkSize(const QByteArray& waiting) const;
-    // Back to taking commands (a new client on the LAN).
+    // Back to taking commands (a new client on the LAN, or its client gone);
+    // the panel a transfer kept is released.
     void ResetReceive();
     int RxStateNow() const { return m_rxState; }
     CommType Type() const { return m_type; }

@@ -71,7 +71,10 @@ void CNetServer::connect_slot() {
         connect(m_client, &QTcpSocket::readyRead, this, &CNetServer::recv_slot);
         connect(m_client, &QTcpSocket::aboutToClose, this, &CNetServer::aboutToClose_slot);
         // What a client sent before it hung up is no longer anyone's.
-        connect(m_client, &QTcpSocket::disconnected, this, [this] { DropStream(); });
+        connect(m_client, &QTcpSocket::disconnected, this, [this] {
+            DropStream();
+            m_comm->ResetReceive();
+        });
     }
 }
 

@@ -159,6 +159,20 @@ TEST_F(CNetServerTest, BlocksAreReadWholeWhateverTheWritesHold) {
     EXPECT_EQ(host.patterns[1], block);
 }
 
+TEST_F(CNetServerTest, AClientGoneInTheMiddleOfATransferGivesThePanelBack) {
+    {
+        auto c = Client();
+        const QByteArray block(1000, 'b');
+        c->write(Cmd13Frame({kFlagStart, "p.ddf", 1000}, false) + Cmd13Frame({kFlagData, "p.ddf", 1000}, false, block) +
+                 block.left(300));
+        c->flush();
+        ASSERT_TRUE(Until([&] { return server->Comm()->RxStateNow() == CComm::RX_TRANSFER; }));
+        EXPECT_FALSE(host.Called("release 2 15000")) << "the transfer keeps the panel";
+    }
+    EXPECT_TRUE(Until([&] { return host.Called("release 2 15000"); }));
+    EXPECT_EQ(server->Comm()->RxStateNow(), CComm::RX_COMMAND);
+}
+
 TEST_F(CNetServerTest, ANewClientReplacesTheOldOneAndStartsAfresh) {
     auto first = Client();
     // The first client leaves a whole-file receive half done.
