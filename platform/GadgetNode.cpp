@@ -36,11 +36,15 @@ ssize_t SimRead(int fd, void* buf, size_t count) {
     auto* out = static_cast<unsigned char*>(buf);
     size_t got = GadgetDrivers::TakePending(fd, out, count);
     while (got < count) {
-        const int w = WaitReadable(conn, Clock::NowMs() + kReadTimeoutMs);
-        if (w < 0) return -1;
-        if (w == 0) return 0;  // the bytes of this call are dropped
         unsigned char packet[65536];
-        const ssize_t n = ::recv(conn, packet, sizeof packet, 0);
+        // A transfer that is there already is taken without a wait.
+        ssize_t n = ::recv(conn, packet, sizeof packet, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const int w = WaitReadable(conn, Clock::NowMs() + kReadTimeoutMs);
+            if (w < 0) return -1;
+            if (w == 0) return 0;  // the bytes of this call are dropped
+            n = ::recv(conn, packet, sizeof packet, 0);
+        }
         if (n < 0 && errno == EINTR) return -1;
         if (n <= 0) {
             GadgetDrivers::DropConnection(fd);

@@ -129,6 +129,7 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
     CProgressBar::SetParent(this);
     CreateTransports();
 
+    connect(&m_repaintTimer, &ClockTimer::timeout, this, &CSG::RunRequestedRepaint);
     connect(&SysTimer, &ClockTimer::timeout, this, &CSG::SysTimer_Slots);
     SysTimer.Start(500);
 

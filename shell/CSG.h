@@ -64,6 +64,10 @@ public:
     // for ms in calibration mode, else none.
     void ReleaseWin(int link, bool calMode, int ms);
 
+    // Any thread: asks for one repaint. Requests made before it has run are
+    // one, and the repaints so asked come at most once per display frame.
+    void RequestRepaint();
+
     // Screenshot file of the screen (the keys 86 and 91).
     void PrScreen();
     // Derives the boot frame when it is missing.
@@ -138,6 +142,7 @@ private:
     // The counter, digital, storage, utility, help and user panels.
     void InstantiationPanels();
     void LockWinHeld(int type, int time);
+    void RunRequestedRepaint();
     // The first tick's disk: the storage menu's drive list, then its update offer.
     QString FindUsbDisk();
     void OfferDiskUpdate();
@@ -156,6 +161,9 @@ private:
     bool m_portSwitching = false;  // a port switch waits in its message box
 
     std::mutex m_lockMutex;  // panel lock: LockWin, IsCanLockWin, TryLockWin
+    std::atomic<bool> m_repaintAsked{false};
+    int64_t m_requestedRepaintAt = -1;  // program clock of the last such repaint; GUI thread
+    ClockTimer m_repaintTimer;          // the rest of a frame before the next one
     CMyLineEdit* m_fields = nullptr;
     std::unique_ptr<WindowCommHost> m_commHost;  // what the PC-link engines call
 };

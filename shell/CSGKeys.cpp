@@ -23,6 +23,7 @@ constexpr LAN_INDEX kModelMismatch = LAN_INDEX(158);
 constexpr int kModelMismatchMs = 36'000'000;
 constexpr int kOverloadBoxMs = 3000;
 constexpr int64_t kLanEditorLockMs = 60000;
+constexpr int64_t kFrameMs = 16;  // one display frame: asked repaints come at most this often
 
 int KeyCode(int word) { return word & 0xFF; }
 int KeyCount(int word) { return int(unsigned(word) >> 16); }
@@ -163,11 +164,28 @@ void CSG::LockWin(int type, int time) {
 
 void CSG::LockWinHeld(int type, int time) {
     const int64_t now = int64_t(clock_tick());
-    LockType = type;
+    const int before = LockType.exchange(type);
     if (type == LOCK_LAN) LanIPLock = now + kLanEditorLockMs;
     const int64_t previous = LockTimeOut.exchange(now + time);
-    // A new lock shows its icon; only the GUI thread touches the widget.
-    if (previous < now) QMetaObject::invokeMethod(this, "update", Qt::QueuedConnection);
+    // A new lock or another link's shows its icons; a renewal changes nothing shown.
+    if (previous < now || before != type) RequestRepaint();
+}
+
+void CSG::RequestRepaint() {
+    if (m_repaintAsked.exchange(true)) return;
+    // Only the GUI thread touches the widget.
+    QMetaObject::invokeMethod(this, [this] { RunRequestedRepaint(); }, Qt::QueuedConnection);
+}
+
+void CSG::RunRequestedRepaint() {
+    const int64_t now = int64_t(clock_tick());
+    if (m_requestedRepaintAt >= 0 && now >= m_requestedRepaintAt && now - m_requestedRepaintAt < kFrameMs) {
+        m_repaintTimer.StartOnce(int(kFrameMs - (now - m_requestedRepaintAt)));
+        return;
+    }
+    m_requestedRepaintAt = now;
+    m_repaintAsked = false;
+    update();
 }
 
 bool CSG::IsCanLockWin(int type) {

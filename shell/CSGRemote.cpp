@@ -69,7 +69,7 @@ void CSG::ReleaseWin(int link, bool calMode, int ms) {
     } else {
         LockType = LOCK_NONE;
         LockTimeOut = -1;
-        QMetaObject::invokeMethod(this, "update", Qt::QueuedConnection);
+        if (held != LOCK_NONE) RequestRepaint();  // the lock icon goes
     }
 }
 

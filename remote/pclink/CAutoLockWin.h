@@ -4,7 +4,8 @@
 class CommHost;
 
 // Takes the front panel for one link around one chunk and releases it: in
-// calibration mode the panel stays in calibration lock for 15 s.
+// calibration mode the panel stays in calibration lock for 15 s. A transfer
+// keeps the panel from chunk to chunk: released once, at its end.
 class CAutoLockWin {
 public:
     static constexpr int kLockMs = 15000;
@@ -17,6 +18,8 @@ public:
     // Tests and takes the panel in one step; false while the other link holds it.
     bool LockWin();
     void unLockWin();
+    // Leaves the panel locked for the next chunk (its deadline still runs).
+    void KeepLocked() { m_released = true; }
 
 private:
     CommHost* m_host;

@@ -173,7 +173,10 @@ int CComm::NextChunkSize(const QByteArray& waiting) const {
 }
 
 void CComm::ResetReceive() {
+    // A transfer that kept the panel gives it back with its client.
+    if (m_rxState != RX_COMMAND || m_transferOpen) CAutoLockWin(m_host, m_type).unLockWin();
     m_rxState = RX_COMMAND;
+    m_transferOpen = false;
     m_rxBuf.clear();
 }
 
@@ -188,15 +191,48 @@ int CComm::CommOpt(QByteArray& chunk) {
     // still lacks bytes every chunk is data; only on USB may a command-13
     // frame with a right check word end it early.
     if (m_rxState != RX_COMMAND && m_type == COMM_USB && IsGoodCmd13(chunk)) m_rxState = RX_COMMAND;
+    int result = 0;
     switch (m_rxState) {
-    case RX_WHOLE_FILE: return FileRxData(chunk);
-    case RX_TRANSFER: return FilseTransfer(chunk);
-    case RX_COMMAND: return CommandAnalysis(chunk);
+    case RX_WHOLE_FILE: result = FileRxData(chunk); break;
+    case RX_TRANSFER:
+        result = FilseTransfer(chunk.constData(), uint32_t(chunk.size()));
+        chunk.clear();
+        break;
+    case RX_COMMAND: result = CommandAnalysis(chunk); break;
     default:
         m_rxState = RX_COMMAND;
         CommAsk(COMM_FAIL);
-        return 0;
+        break;
     }
+    KeepPanelDuringTransfer(guard);
+    return result;
+}
+
+char* CComm::RxRoom(int* lack) {
+    *lack = m_rxState == RX_TRANSFER ? int(uint32_t(m_block.size()) - m_blockPos) : 0;
+    return *lack > 0 ? m_block.data() + m_blockPos : nullptr;
+}
+
+int CComm::CommOptInPlace(int n) {
+    int lack = 0;
+    if (n <= 0 || !RxRoom(&lack) || n > lack) return 0;
+    CAutoLockWin guard(m_host, m_type);
+    if (m_host->KeyBoardLocked() || !guard.LockWin()) {
+        // Not carried out: answered as the chunk it would have been.
+        QByteArray chunk(m_block.constData() + m_blockPos, n);
+        GetCommCMD(chunk, &m_cmd);
+        CommAsk(COMM_BUSY);
+        return 1;
+    }
+    const int result = FilseTransfer(nullptr, uint32_t(n));
+    KeepPanelDuringTransfer(guard);
+    return result;
+}
+
+// The panel is taken and released once per transfer, not per chunk: each
+// release and new lock would repaint the window for its lock icon.
+void CComm::KeepPanelDuringTransfer(CAutoLockWin& guard) {
+    if (m_rxState != RX_COMMAND || m_transferOpen) guard.KeepLocked();
 }
 
 int CComm::CommandAnalysis(QByteArray& chunk) {
@@ -210,6 +246,7 @@ int CComm::CommandAnalysis(QByteArray& chunk) {
     const int cmd = Le16(chunk, 2) & 0xFF;
     int result = 1;
     if (cmd == CMD_FILE_TO_INSTRUMENT || cmd == CMD_FILE_HEAD || cmd == CMD_SCREENSHOT) {
+        m_transferOpen = false;
         GetCommCMD(chunk, &m_file);
         if (cmd == CMD_FILE_TO_INSTRUMENT)
             result = FileHeadCommand(chunk);
@@ -220,6 +257,7 @@ int CComm::CommandAnalysis(QByteArray& chunk) {
     } else if (cmd == CMD_FILE_TRANSFER) {
         result = FileTransferCommand(chunk);
     } else {
+        m_transferOpen = false;
         GetCommCMD(chunk, &m_cmd);
         switch (cmd) {
         case CMD_KEY: result = KeyCommand(); break;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class CAutoLockWin;
 class CommHost;
 class QObject;
 
@@ -41,6 +42,12 @@ public:
     // screenshot, command 7, an answer that did not go out, a bad state.
     int CommOpt(QByteArray& chunk);
 
+    // During a block: where the transport may read the bytes the block still
+    // lacks (at most *lack of them), null when none. CommOptInPlace then takes
+    // the n bytes read there as one chunk, without copying them.
+    char* RxRoom(int* lack);
+    int CommOptInPlace(int n);
+
     int write(const unsigned char* data, int len);
     // One frame: a shorter buffer is padded with zeros; -1 for none or more.
     int SendOneFrameDate(const char* data, int len);
@@ -50,7 +57,8 @@ public:
     // taken, what the file or block still lacks during a transfer; 0 while a
     // frame is incomplete.
     int NextChunkSize(const QByteArray& waiting) const;
-    // Back to taking commands (a new client on the LAN).
+    // Back to taking commands (a new client on the LAN, or its client gone);
+    // the panel a transfer kept is released.
     void ResetReceive();
     int RxStateNow() const { return m_rxState; }
     CommType Type() const { return m_type; }
@@ -87,8 +95,10 @@ private:
     int FileTransferCommand(QByteArray& chunk);
     int FileTransferStart(uint32_t recordEcc);
     int FileTransferRead(uint32_t recordEcc);
-    int FilseTransfer(QByteArray& chunk);
-    int FilsedDataPreproccess(QByteArray& chunk);
+    // n bytes of a block; data null: they are in place in the block buffer.
+    int FilseTransfer(const char* data, uint32_t n);
+    int FilsedDataPreproccess(const char* data, uint32_t n);
+    void KeepPanelDuringTransfer(CAutoLockWin& guard);
     int LoadBlock();
     int StoreBlock();
     int EndFrame();
@@ -114,6 +124,9 @@ private:
     COMM_WriteReadFile m_file{};
     QByteArray m_rxBuf;
 
+    // From a command-13 start frame that was taken up to its end frame, a
+    // refusal or another command: the link keeps the panel meanwhile.
+    bool m_transferOpen = false;
     // Command-13 bookkeeping, cleared by a start frame.
     COMM_FileHead m_fhead{};
     COMM_FileRecord m_frec{};   // of the last command-13 frame

@@ -62,7 +62,7 @@ bool Has(const QString& name, const char* kind) { return name.contains(QLatin1St
 QString Host(const QString& boardPath) { return Root::Path(boardPath); }
 
 // Appends to the file being received; the first block creates it afresh,
-// without following a link. Synced before it is closed.
+// without following a link. The whole file is synced once, before its rename.
 bool AppendBlock(const QString& boardPath, const QByteArray& data, bool first) {
     const QByteArray path = QFile::encodeName(Host(boardPath));
     const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (first ? O_CREAT | O_EXCL : O_APPEND);
@@ -80,7 +80,14 @@ bool AppendBlock(const QString& boardPath, const QByteArray& data, bool first) {
             left -= w;
         }
     }
-    ok = ok && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool SyncFile(const QString& hostPath) {
+    const int fd = ::open(QFile::encodeName(hostPath).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
 }
@@ -117,6 +124,7 @@ void CComm::ClearTransfer() {
 }
 
 int CComm::AskFilseTransfer(uint32_t flags, int state) {
+    if (state != COMM_OK) m_transferOpen = false;
     const int size = m_type == COMM_LAN ? kFileFrameLan : kUsbFrame;
     unsigned char buf[kUsbFrame] = {};
     COMM_FileRecord rec = m_frec;
@@ -171,6 +179,7 @@ int CComm::FileTransferCommand(QByteArray& chunk) {
 
 int CComm::FileTransferStart(uint32_t recordEcc) {
     ClearTransfer();
+    m_transferOpen = true;
     m_start = m_frec;
     m_runEcc = recordEcc;
     m_totalSize = m_frec.size;
@@ -251,14 +260,13 @@ int CComm::FileTransferRead(uint32_t recordEcc) {
     }
 }
 
-int CComm::FilsedDataPreproccess(QByteArray& chunk) {
+int CComm::FilsedDataPreproccess(const char* data, uint32_t n) {
     const uint32_t lackBlock = uint32_t(m_block.size()) - m_blockPos;
     const uint32_t lackFile = m_totalSize > m_received ? m_totalSize - m_received : 0;
     const bool taken = m_skipState == 1;
-    uint32_t n = uint32_t(chunk.size());
+    const uint32_t got = n;
     if (m_type == COMM_LAN) {
         if (n > lackBlock || (taken && n > lackFile)) {
-            chunk.clear();
             m_rxState = RX_COMMAND;
             AskFilseTransfer(2, COMM_OVERRUN);
             return 0;
@@ -268,12 +276,11 @@ int CComm::FilsedDataPreproccess(QByteArray& chunk) {
     }
     // USB chunks are whole transfers, padding included; a TCP stream is cut
     // anywhere, so there the word check runs over the block once it is whole.
-    if (m_type == COMM_USB)
-        m_runEcc = CalcEcc(reinterpret_cast<const unsigned char*>(chunk.constData()), uint32_t(chunk.size()), m_runEcc);
-    std::memcpy(m_block.data() + m_blockPos, chunk.constData(), n);
+    const char* at = data ? data : m_block.constData() + m_blockPos;
+    if (m_type == COMM_USB) m_runEcc = CalcEcc(reinterpret_cast<const unsigned char*>(at), got, m_runEcc);
+    if (data) std::memcpy(m_block.data() + m_blockPos, data, n);
     m_blockPos += n;
     if (taken) m_received += n;
-    chunk.clear();
     if (m_blockPos < uint32_t(m_block.size())) return -1;
     m_rxState = RX_COMMAND;
     if (m_type == COMM_LAN)
@@ -291,10 +298,8 @@ int CComm::FilsedDataPreproccess(QByteArray& chunk) {
     return 1;
 }
 
-int CComm::FilseTransfer(QByteArray& chunk) {
-    const int r = FilsedDataPreproccess(chunk);
-    if (r < 0) return 1;
-    if (r == 0) return 1;
+int CComm::FilseTransfer(const char* data, uint32_t n) {
+    if (FilsedDataPreproccess(data, n) <= 0) return 1;
     return m_start.dest == kDestLoad ? LoadBlock() : StoreBlock();
 }
 
@@ -381,6 +386,7 @@ int CComm::StoreBlock() {
 }
 
 int CComm::EndFrame() {
+    m_transferOpen = false;
     if (m_start.dest == kDestFirmware) return FirmwareEnd();
     if (m_start.dest == kDestStore || m_start.dest == kDestDisk) return StoredEnd();
     const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
@@ -409,6 +415,7 @@ int CComm::StoredEnd() {
     const QString temp = Host(path + "T");
     const QFileInfo tempInfo(temp);
     if (!tempInfo.exists() || tempInfo.isSymLink() || !tempInfo.isFile()) return AskFilseTransfer(2, COMM_FAIL);
+    if (!SyncFile(temp)) return AskFilseTransfer(2, COMM_FAIL);
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(Host(path)).constData()) != 0)
         return AskFilseTransfer(2, COMM_FAIL);
     SyncFolder(path);

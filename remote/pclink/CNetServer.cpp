@@ -66,41 +66,77 @@ void CNetServer::connect_slot() {
             m_client->deleteLater();
         }
         m_client = next;
-        m_stream.clear();
+        DropStream();
         m_comm->ResetReceive();
         connect(m_client, &QTcpSocket::readyRead, this, &CNetServer::recv_slot);
         connect(m_client, &QTcpSocket::aboutToClose, this, &CNetServer::aboutToClose_slot);
         // What a client sent before it hung up is no longer anyone's.
-        connect(m_client, &QTcpSocket::disconnected, this, [this] { m_stream.clear(); });
+        connect(m_client, &QTcpSocket::disconnected, this, [this] {
+            DropStream();
+            m_comm->ResetReceive();
+        });
     }
 }
 
-void CNetServer::recv_slot() {
-    if (!m_client) return;
-    m_stream.append(m_client->readAll());
-    RunNextChunk();
-}
+void CNetServer::recv_slot() { RunNextChunk(); }
 
 // One chunk per pass of the event loop, so the panel, the keys and discovery
-// run between the commands of a client that sent many.
+// run between the commands of a client that sent many. The bytes of a block
+// go from the socket straight into the engine's block buffer.
 void CNetServer::RunNextChunk() {
     if (!m_client || m_client->state() != QAbstractSocket::ConnectedState) {
-        m_stream.clear();
+        DropStream();
         return;
     }
-    const int n = m_stream.isEmpty() ? 0 : m_comm->NextChunkSize(m_stream);
-    if (n <= 0) return;
-    QByteArray chunk = m_stream.left(n);
-    m_stream.remove(0, n);
+    if (m_at >= m_stream.size()) {
+        DropStream();
+        int lack = 0;
+        if (m_comm->RxRoom(&lack)) {
+            // What has come of the block is taken in this pass; completing it
+            // is the one command the pass runs.
+            while (char* room = m_comm->RxRoom(&lack)) {
+                const qint64 n = m_client->read(room, lack);
+                if (n <= 0) break;
+                m_comm->CommOptInPlace(int(n));
+            }
+            NextTurn();
+            return;
+        }
+        m_stream = m_client->readAll();
+    }
+    const QByteArray waiting = QByteArray::fromRawData(m_stream.constData() + m_at, m_stream.size() - m_at);
+    const int n = waiting.isEmpty() ? 0 : m_comm->NextChunkSize(waiting);
+    if (n <= 0) {
+        // An incomplete frame waits for the rest of it.
+        const QByteArray more = m_client->readAll();
+        m_stream = m_stream.mid(m_at) + more;
+        m_at = 0;
+        if (!more.isEmpty()) m_nextChunk->start();
+        return;
+    }
+    QByteArray chunk(m_stream.constData() + m_at, n);
+    m_at += n;
     m_comm->CommOpt(chunk);
-    // A timer, not a posted call: posted calls run in one go before the
-    // sockets are looked at again.
-    if (!m_stream.isEmpty()) m_nextChunk->start();
+    NextTurn();
+}
+
+// A timer, not a posted call: posted calls run in one go before the sockets
+// are looked at again.
+void CNetServer::NextTurn() {
+    if (m_at < m_stream.size() || (m_client && m_client->bytesAvailable() > 0)) m_nextChunk->start();
+}
+
+void CNetServer::DropStream() {
+    m_stream.clear();
+    m_at = 0;
 }
 
 int CNetServer::SendData(const unsigned char* data, int len) {
     if (!m_client || m_client->state() != QAbstractSocket::ConnectedState) return 0;
     const qint64 n = m_client->write(reinterpret_cast<const char*>(data), len);
+    // Handed to the system now rather than on the next pass of the event
+    // loop: the PC waits for each answer before it sends on.
+    m_client->flush();
     return n < 0 ? 0 : int(n);
 }
 

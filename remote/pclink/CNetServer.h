@@ -62,6 +62,8 @@ public slots:
 
 private:
     void RunNextChunk();
+    void NextTurn();
+    void DropStream();
     // Waits, at most ms, until what was written to the client has left.
     void Flush(int ms);
     void AnswerDiscovery(const COMM_UDP& request, const QHostAddress& sender, quint16 senderPort);
@@ -72,6 +74,7 @@ private:
     QUdpSocket* m_udp = nullptr;
     uint16_t m_port = 0;
     std::unique_ptr<CComm> m_comm;
-    QByteArray m_stream;  // bytes of the client not yet cut into chunks
+    QByteArray m_stream;  // bytes of the client read off the socket, cut into chunks from m_at
+    int m_at = 0;
     QTimer* m_nextChunk = nullptr;  // the next chunk's turn
 };

@@ -9,6 +9,7 @@
 #include "platform/CommandRunner.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CNetServer.h"
+#include "testsupport/PcLinkPeer.h"
 #include "testsupport/SimBoard.h"
 #include "remote/pclink/FirmwarePackage.h"
 #include "testsupport/UpdateKeys.h"
@@ -157,6 +158,50 @@ TEST_F(CCommFileTest, ABlockCutAnywhereByTheStreamKeepsItsCheckWord) {
     EXPECT_EQ(Answer(sends), 0);
     ASSERT_EQ(host.patterns.size(), 1u);
     EXPECT_EQ(host.patterns[0], block);
+}
+
+// The panel is taken with the first chunk of a transfer and released once,
+// after its end frame or a refusal; a chunk-by-chunk release would repaint
+// the window twice per chunk for its lock icon.
+TEST_F(CCommFileTest, ATransferKeepsThePanelFromItsStartToItsEnd) {
+    for (CommType type : {COMM_LAN, COMM_USB}) {
+        Make(type);
+        const std::string link = std::to_string(int(type));
+        auto releases = [&] {
+            int n = 0;
+            for (const std::string& c : host.Calls()) n += c.rfind("release", 0) == 0 ? 1 : 0;
+            return n;
+        };
+        const QByteArray block(1500, 'k');
+        host.Clear();
+        ASSERT_EQ(Answer(Send(Frame({kFlagStart, "p.ddf", 3 * 1500}))), 0);
+        for (uint32_t k = 0; k < 3; ++k) {
+            // Over TCP the block comes in pieces; over USB in 512-byte transfers.
+            sends.clear();
+            QByteArray f = Frame({kFlagData, "p.ddf", 1500, 0, k}, block);
+            comm->CommOpt(f);
+            const QByteArray b = Padded(block);
+            for (int at = 0; at < b.size(); at += 512) {
+                QByteArray chunk = b.mid(at, 512);
+                comm->CommOpt(chunk);
+            }
+            ASSERT_EQ(Answer(sends), 0) << link;
+        }
+        EXPECT_EQ(releases(), 0) << link << ": released during the transfer";
+        EXPECT_EQ(Answer(Send(Frame({kFlagEnd, "p.ddf"}))), 0);
+        EXPECT_EQ(releases(), 1) << link;
+        EXPECT_EQ(host.Calls().back(), "release " + link + " 15000");
+
+        // A refused block ends it too, and so does any other command.
+        host.Clear();
+        ASSERT_EQ(Answer(Send(Frame({kFlagStart, "p.ddf", 1500}))), 0);
+        EXPECT_EQ(Answer(Send(Frame({kFlagData, "p.ddf", 1500, 0, 4}, block), block)), COMM_FRAME_ORDER) << link;
+        EXPECT_EQ(releases(), 1) << link;
+        ASSERT_EQ(Answer(Send(Frame({kFlagStart, "p.ddf", 1500}))), 0);
+        QByteArray read = PcLinkFrame(CMD_READ, 0, 0x903, {}, usb ? kUsbFrame : kLanFrame);
+        comm->CommOpt(read);
+        EXPECT_EQ(releases(), 2) << link;
+    }
 }
 
 TEST_F(CCommFileTest, ARefusedPatternChangesNothing) {

@@ -1,4 +1,5 @@
 // The LAN transport on real loopback sockets, each test on its own free port.
+#include "Cmd13Frames.h"
 #include "FakeCommHost.h"
 #include "core/CChCharacter.h"
 #include "core/CRC.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -125,6 +127,50 @@ TEST_F(CNetServerTest, FramesAreCutFromTheStreamWhateverTheReadsHold) {
     int16_t state = 1;
     std::memcpy(&state, a.constData() + 64 + 8, 2);
     EXPECT_EQ(state, 0) << "no -100 for a second frame in the same read";
+}
+
+TEST_F(CNetServerTest, BlocksAreReadWholeWhateverTheWritesHold) {
+    auto c = Client();
+    QByteArray block;
+    for (int i = 0; i < 70000; ++i) block.append(char(i % 251));
+    const QByteArray start = Cmd13Frame({kFlagStart, "p.ddf", uint32_t(2 * block.size())}, false);
+    const QByteArray data0 = Cmd13Frame({kFlagData, "p.ddf", uint32_t(block.size()), 0, 0}, false, block);
+    const QByteArray data1 = Cmd13Frame({kFlagData, "p.ddf", uint32_t(block.size()), 0, 1}, false, block);
+    const QByteArray end = Cmd13Frame({kFlagEnd, "p.ddf"}, false);
+    // The start frame and the first data frame with part of its block in one
+    // write, the rest of the block in pieces, the next block with the end frame.
+    const std::vector<QByteArray> writes = {start + data0 + block.left(1000), block.mid(1000, 1),
+                                            block.mid(1001, 40000), block.mid(41001),
+                                            data1.left(5), data1.mid(5) + block + end};
+    for (const QByteArray& w : writes) {
+        c->write(w);
+        c->flush();
+        Spin(20);
+    }
+    const QByteArray a = Answer(*c, 4 * kFileFrameLan);
+    ASSERT_EQ(a.size(), 4 * kFileFrameLan);
+    for (int i = 0; i < 4; ++i) {
+        int32_t state = 1;
+        std::memcpy(&state, a.constData() + i * kFileFrameLan + 20, 4);
+        EXPECT_EQ(state, 0) << "answer " << i;
+    }
+    ASSERT_EQ(host.patterns.size(), 2u);
+    EXPECT_EQ(host.patterns[0], block);
+    EXPECT_EQ(host.patterns[1], block);
+}
+
+TEST_F(CNetServerTest, AClientGoneInTheMiddleOfATransferGivesThePanelBack) {
+    {
+        auto c = Client();
+        const QByteArray block(1000, 'b');
+        c->write(Cmd13Frame({kFlagStart, "p.ddf", 1000}, false) + Cmd13Frame({kFlagData, "p.ddf", 1000}, false, block) +
+                 block.left(300));
+        c->flush();
+        ASSERT_TRUE(Until([&] { return server->Comm()->RxStateNow() == CComm::RX_TRANSFER; }));
+        EXPECT_FALSE(host.Called("release 2 15000")) << "the transfer keeps the panel";
+    }
+    EXPECT_TRUE(Until([&] { return host.Called("release 2 15000"); }));
+    EXPECT_EQ(server->Comm()->RxStateNow(), CComm::RX_COMMAND);
 }
 
 TEST_F(CNetServerTest, ANewClientReplacesTheOldOneAndStartsAfresh) {

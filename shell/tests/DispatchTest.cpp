@@ -6,8 +6,13 @@
 #include "Param/CMessageBox.h"
 #include "core/CSysParam.h"
 #include "platform/FpgaReg.h"
+#include "remote/pclink/CComm.h"
+#include "remote/pclink/CNetServer.h"
+#include "remote/tests/Cmd13Frames.h"
 #include "shell/tests/WindowFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -252,7 +257,64 @@ TEST_F(DispatchTest, NewLockRepaintsRenewalDoesNot) {
     EXPECT_EQ(ui->LockType.load(), LOCK_NONE);
     time.clock().Advance(1000);
     ui->LockWin(LOCK_USB, 15000);
+    // Within a frame of the last asked repaint the next one waits for its end.
+    EXPECT_EQ(PaintsAfterEvents(), 0);
+    time.clock().Advance(16'000);
     EXPECT_EQ(PaintsAfterEvents(), 1);
+}
+
+TEST_F(DispatchTest, ATransferOfManyChunksRepaintsForTheLockIconOnly) {
+    QDir().mkpath(board.root.file("/media/mmcblk0p3/UserStorted"));
+    CComm& link = *ui->pNetServer->Comm();
+    time.clock().Advance(10'000'000);
+    PaintsAfterEvents();  // the ticks' own
+    const QByteArray block(4096, 'p');
+    constexpr uint32_t kBlocks = 8;
+    int paintsSeen = 0;
+    auto feed = [&](QByteArray b) {
+        link.CommOpt(b);
+        paintsSeen += PaintsAfterEvents();
+    };
+    feed(Cmd13Frame({kFlagStart, "t.ddf", kBlocks * 4096, 2}, false));
+    for (uint32_t k = 0; k < kBlocks; ++k) {
+        feed(Cmd13Frame({kFlagData, "t.ddf", 4096, 2, k}, false, block));
+        for (int at = 0; at < block.size(); at += 256) feed(block.mid(at, 256));
+    }
+    feed(Cmd13Frame({kFlagEnd, "t.ddf", 0, 2}, false));
+    time.clock().Advance(20'000);
+    paintsSeen += PaintsAfterEvents();
+    EXPECT_EQ(QFileInfo(board.root.file("/media/mmcblk0p3/UserStorted/t.ddf")).size(), qint64(kBlocks * 4096));
+    EXPECT_EQ(ui->LockType.load(), LOCK_NONE);
+    // The lock icon shown, and gone again: 8 x 17 chunks.
+    EXPECT_GE(paintsSeen, 1);
+    EXPECT_LE(paintsSeen, 2);
+}
+
+TEST_F(DispatchTest, RepaintsAskedFromAnotherThreadComeOncePerFrame) {
+    time.clock().Advance(10'000'000);
+    PaintsAfterEvents();  // the ticks' own
+    std::atomic<int> phase{0};
+    // A link that takes and releases the panel for every one of its chunks,
+    // then, once the window has painted, takes it once more.
+    std::thread reader([&] {
+        for (int i = 0; i < 500; ++i) {
+            ui->TryLockWin(LOCK_USB, 15000);
+            ui->ReleaseWin(LOCK_USB, false, 15000);
+        }
+        phase = 1;
+        while (phase.load() != 2) std::this_thread::yield();
+        ui->TryLockWin(LOCK_USB, 15000);
+        phase = 3;
+    });
+    int paintsSeen = 0;
+    for (int i = 0; i < 100000 && (phase.load() < 1 || paintsSeen < 1); ++i) paintsSeen += PaintsAfterEvents();
+    phase = 2;
+    while (phase.load() != 3) paintsSeen += PaintsAfterEvents();
+    reader.join();
+    paintsSeen += PaintsAfterEvents();
+    EXPECT_EQ(paintsSeen, 1) << "more than one repaint within a frame";
+    time.clock().Advance(16'000);
+    EXPECT_EQ(PaintsAfterEvents(), 1) << "the lock asked last is not shown";
 }
 
 TEST_F(DispatchTest, TwoLinksRacingForThePanelNeverBothWin) {

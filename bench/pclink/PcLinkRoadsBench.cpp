@@ -1,0 +1,435 @@
+// The PC link's file transfer at the speed of its transports, measured in one
+// run beside a peer of our own that only acknowledges the same command-13
+// frames, and beside a raw copy of the same bytes over the same transport:
+// a wave load (".bsv" into the simulated FPGA) and a stored file (internal
+// store), over loopback TCP and over the USB node stand-in. The instrument is
+// the started main window with its own transports; the PC runs on a thread
+// of its own with every frame built beforehand.
+//
+//   wavegen_pclink_bench [--short] [--rounds N] [--mib M] [--only TEXT] [--root-in DIR]
+//
+// Prints MB/s min/median per road and the ratio product / reference of each
+// round (min/median). --short: 1 MiB, one round (the test run's pass).
+// --root-in: the folder the instrument root is made in (a tmpfs shows the
+// stored file's road without the disk's sync).
+#include "Param/UiFont.h"
+#include "platform/Clock.h"
+#include "platform/FpgaPort.h"
+#include "platform/GadgetDrivers.h"
+#include "platform/Root.h"
+#include "remote/pclink/CNetServer.h"
+#include "remote/tests/Cmd13Frames.h"
+#include "shell/CSG.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kBlock = 65536;
+constexpr int kDestLoad = 0;
+constexpr int kDestStore = 2;
+constexpr const char* kStoreFolder = "/media/mmcblk0p3/UserStorted";
+constexpr const char* kStoredName = "bench.ddf";
+constexpr const char* kWaveName = "bench.bsv";
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// ---------------------------------------------------------------- sockets
+
+bool SendAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w <= 0) return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+bool RecvAll(int fd, char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t r = ::recv(fd, p, n, 0);
+        if (r <= 0) return false;
+        p += r;
+        n -= size_t(r);
+    }
+    return true;
+}
+
+// A USB transfer of many packets goes out as 512-byte packets.
+bool SendPackets(int fd, const QByteArray& b) {
+    for (int i = 0; i < b.size(); i += kUsbFrame)
+        if (::send(fd, b.constData() + i, size_t(std::min(kUsbFrame, b.size() - i)), MSG_NOSIGNAL) <= 0) return false;
+    return true;
+}
+
+int TcpListener(uint16_t* port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
+int TcpConnect(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+sockaddr_un UnixAddress(const QString& path) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(path);
+    std::memcpy(a.sun_path, p.constData(), std::min(size_t(p.size()), sizeof a.sun_path - 1));
+    return a;
+}
+
+int PacketListener(const QString& path) {
+    QFile::remove(path);
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    const sockaddr_un a = UnixAddress(path);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int PacketConnect(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    const sockaddr_un a = UnixAddress(path);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// ---------------------------------------------------------------- the PC
+
+// One transfer as the PC sends it: the start frame, per block its data frame
+// with the block (over USB padded to whole packets), the end frame.
+struct Upload {
+    QByteArray start, end;
+    std::vector<QByteArray> blocks;  // data frame + block
+    qint64 bytes = 0;
+};
+
+Upload MakeUpload(const QByteArray& file, const char* name, int dest, bool usb) {
+    Upload u;
+    u.bytes = file.size();
+    u.start = Cmd13Frame(Transfer{kFlagStart, name, uint32_t(file.size()), dest}, usb);
+    for (int at = 0, k = 0; at < file.size(); at += kBlock, ++k) {
+        const QByteArray block = file.mid(at, kBlock);
+        const Transfer d{kFlagData, name, uint32_t(block.size()), dest, uint32_t(k)};
+        u.blocks.push_back(Cmd13Frame(d, usb, block) + Cmd13Padded(block, usb));
+    }
+    u.end = Cmd13Frame(Transfer{kFlagEnd, name, 0, dest}, usb);
+    return u;
+}
+
+// The record's state in an answer; -1000 when none came.
+int AnswerState(int fd, bool usb) {
+    QByteArray a(usb ? kUsbFrame : kFileFrameLan, '\0');
+    const bool got = usb ? ::recv(fd, a.data(), size_t(a.size()), 0) >= 20 : RecvAll(fd, a.data(), size_t(a.size()));
+    if (!got) return -1000;
+    int32_t s = 0;
+    std::memcpy(&s, a.constData() + sizeof(COMM_FileHead) + offsetof(COMM_FileRecord, state), 4);
+    return s;
+}
+
+// The PC's side: every frame answered 0.
+bool Send(int fd, bool usb, const Upload& u) {
+    auto step = [&](const QByteArray& b, const char* what, size_t k) {
+        if (!(usb ? SendPackets(fd, b) : SendAll(fd, b.constData(), size_t(b.size())))) return false;
+        const int s = AnswerState(fd, usb);
+        if (s != 0) std::fprintf(stderr, "%s frame %zu answered %d\n", what, k, s);
+        return s == 0;
+    };
+    if (!step(u.start, "start", 0)) return false;
+    for (size_t k = 0; k < u.blocks.size(); ++k)
+        if (!step(u.blocks[k], "data", k)) return false;
+    return step(u.end, "end", 0);
+}
+
+// ---------------------------------------------------------------- the reference
+
+// Takes the frames as the instrument takes them and acknowledges each one:
+// data frames with their block read off the link; nothing is checked or kept.
+void AckPeer(int conn, bool usb) {
+    const int frame = usb ? kUsbFrame : kFileFrameLan;
+    QByteArray f(frame, '\0');
+    std::vector<char> block(kMaxBlock + kUsbFrame);
+    const size_t at = sizeof(COMM_FileHead);
+    while (true) {
+        const bool got = usb ? ::recv(conn, f.data(), size_t(frame), 0) > 0 : RecvAll(conn, f.data(), size_t(frame));
+        if (!got) return;
+        COMM_FileRecord rec{};
+        std::memcpy(&rec, f.constData() + at, sizeof rec);
+        if (rec.CMDFlags == kFlagData) {
+            const uint32_t size = std::min<uint32_t>(rec.size, kMaxBlock);
+            if (usb) {
+                for (uint32_t got = 0; got < size; got += kUsbFrame)
+                    if (::recv(conn, block.data(), kUsbFrame, 0) <= 0) return;
+            } else if (!RecvAll(conn, block.data(), size)) {
+                return;
+            }
+        }
+        rec.CMDFlags = 2;
+        rec.state = 0;
+        std::memcpy(f.data() + at, &rec, sizeof rec);
+        if (!SendAll(conn, f.constData(), size_t(frame))) return;
+    }
+}
+
+// ---------------------------------------------------------------- the roads
+
+struct Instrument {
+    QTemporaryDir root;
+    std::unique_ptr<CSG> ui;
+    QString node;  // host path of the USB node
+
+    explicit Instrument(const QString& in) : root(in + "/wavegen_pclink_bench-XXXXXX") {
+        setenv("WAVEGEN_ROOT", root.path().toLocal8Bit().constData(), 1);
+        Root::Reload();
+        const QString from = WAVEGEN_SOURCE_DIR "/data/home/images/";
+        for (const char* dir : {"/home/images", "/home/root", "/dev", kStoreFolder}) QDir().mkpath(root.path() + dir);
+        for (const QString& name : QDir(from).entryList({"*.png"}, QDir::Files))
+            QFile::copy(from + name, root.path() + "/home/images/" + name);
+        for (const char* n : {FpgaPort::kNode, FpgaPort::kConfigNode}) QFile(root.path() + n).open(QIODevice::WriteOnly);
+        GadgetDrivers::InstallSimulation();
+        ui = std::make_unique<CSG>(QSize(800, 480), UiFont::Make("DejaVu Sans", 14));
+        ui->show();
+        QCoreApplication::processEvents();
+        node = Root::Path(QString(GadgetDrivers::kPcLinkNode));
+    }
+};
+
+QByteArray Wave(int bytes) {
+    const int points = bytes / 2;
+    // A long wave's head names its extremes.
+    QByteArray w = "[HEAD]: bench\r\nMAX:15984\r\nMIN:-16000\r\n[DATA]:" + QByteArray::number(points) + "\r\n";
+    const int at = w.size();
+    w.resize(at + 2 * points);
+    for (int i = 0; i < points; ++i) {
+        const short s = short((i % 2000) * 16 - 16000);
+        std::memcpy(w.data() + at + 2 * i, &s, 2);
+    }
+    return w;
+}
+
+// The PC on its thread while the GUI thread runs its event loop; seconds,
+// or -1 when a frame was refused. *waited: the fixed waits the GUI thread
+// asked for meanwhile (a long wave's progress pauses), counted apart.
+double OnInstrument(const std::function<int()>& connect, bool usb, const Upload& u, double* waited) {
+    const int64_t waitedBefore = Clock::ThreadWaitedUs();
+    QEventLoop loop;
+    std::atomic<bool> ok{false};
+    double s = -1;
+    std::thread pc([&] {
+        const int fd = connect();
+        const auto t = std::chrono::steady_clock::now();
+        ok = fd >= 0 && Send(fd, usb, u);
+        s = Seconds(t);
+        if (fd >= 0) ::close(fd);
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    loop.exec();
+    pc.join();
+    *waited = double(Clock::ThreadWaitedUs() - waitedBefore) / 1e6;
+    return ok ? s - *waited : -1;
+}
+
+double OnReference(int listener, const std::function<int()>& connect, bool usb, const Upload& u) {
+    std::thread peer([&] {
+        const int conn = ::accept(listener, nullptr, nullptr);
+        if (conn < 0) return;
+        AckPeer(conn, usb);
+        ::close(conn);
+    });
+    const int fd = connect();
+    const auto t = std::chrono::steady_clock::now();
+    const bool ok = fd >= 0 && Send(fd, usb, u);
+    const double s = Seconds(t);
+    if (fd >= 0) ::close(fd);
+    peer.join();
+    return ok ? s : -1;
+}
+
+// The same bytes as one stream (TCP, 64 KiB writes) or as 512-byte packets.
+double RawCopy(int listener, const std::function<int()>& connect, bool usb, qint64 bytes) {
+    std::thread sink([&] {
+        const int conn = ::accept(listener, nullptr, nullptr);
+        if (conn < 0) return;
+        std::vector<char> buf(kBlock);
+        while (::recv(conn, buf.data(), usb ? size_t(kUsbFrame) : buf.size(), 0) > 0) {
+        }
+        ::close(conn);
+    });
+    const QByteArray piece(usb ? kUsbFrame : kBlock, '\x5A');
+    const int fd = connect();
+    const auto t = std::chrono::steady_clock::now();
+    bool ok = fd >= 0;
+    for (qint64 sent = 0; ok && sent < bytes; sent += piece.size()) ok = SendAll(fd, piece.constData(), size_t(piece.size()));
+    if (fd >= 0) {
+        ::shutdown(fd, SHUT_WR);
+        char c;
+        while (::recv(fd, &c, 1, 0) > 0) {
+        }
+        ::close(fd);
+    }
+    sink.join();
+    return ok ? Seconds(t) : -1;
+}
+
+struct Figures {
+    std::vector<double> product, waits, reference, raw, ratio;  // MB/s, ms; ratio per round
+};
+
+double Min(std::vector<double> v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rounds = 5;
+    int mib = 16;
+    std::string only;  // the roads whose names contain it
+    QString rootIn = QDir::tempPath();
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--short") {
+            rounds = 1;
+            mib = 1;
+        } else if (a == "--rounds" && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--mib" && i + 1 < argc) {
+            mib = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--only" && i + 1 < argc) {
+            only = argv[++i];
+        } else if (a == "--root-in" && i + 1 < argc) {
+            rootIn = QString::fromLocal8Bit(argv[++i]);
+        }
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    auto instrument = std::make_unique<Instrument>(rootIn);
+    Instrument& in = *instrument;
+    const uint16_t productPort = in.ui->pNetServer->Port();
+
+    uint16_t refPort = 0, rawPort = 0;
+    const int refTcp = TcpListener(&refPort);
+    const int rawTcp = TcpListener(&rawPort);
+    const QString refPath = in.root.path() + "/run/ack-peer.sock";
+    const QString rawPath = in.root.path() + "/run/raw-copy.sock";
+    QDir().mkpath(in.root.path() + "/run");
+    const int refUsb = PacketListener(refPath);
+    const int rawUsb = PacketListener(rawPath);
+
+    const QByteArray wave = Wave(mib << 20);
+    QByteArray stored(mib << 20, '\0');
+    for (int i = 0; i < stored.size(); ++i) stored[i] = char(i % 63);
+
+    struct Road {
+        const char* name;
+        bool usb;
+        bool store;
+    };
+    const Road roads[] = {{"TCP load", false, false}, {"TCP store", false, true},
+                          {"USB load", true, false},  {"USB store", true, true}};
+    bool allOk = true;
+    std::printf("%d MiB per transfer, %d rounds; MB/s min/median, ratio = product / reference per round;\n"
+                "the product's fixed waits (ms, median) are counted apart\n",
+                mib, rounds);
+    std::printf("%-10s | %-17s | %-5s | %-17s | %-17s | %s\n", "road", "product", "waits", "ack-only peer",
+                "raw copy", "ratio");
+    for (const Road& r : roads) {
+        if (std::string(r.name).find(only) == std::string::npos) continue;
+        const QByteArray& file = r.store ? stored : wave;
+        const Upload u = MakeUpload(file, r.store ? kStoredName : kWaveName, r.store ? kDestStore : kDestLoad, r.usb);
+        std::function<int()> product = r.usb ? std::function<int()>([&] { return PacketConnect(in.node); })
+                                             : std::function<int()>([&] { return TcpConnect(productPort); });
+        std::function<int()> reference = r.usb ? std::function<int()>([&] { return PacketConnect(refPath); })
+                                               : std::function<int()>([&] { return TcpConnect(refPort); });
+        std::function<int()> raw = r.usb ? std::function<int()>([&] { return PacketConnect(rawPath); })
+                                         : std::function<int()>([&] { return TcpConnect(rawPort); });
+        Figures f;
+        const double mb = double(file.size()) / 1e6;
+        for (int k = 0; k < rounds; ++k) {
+            double waited = 0;
+            const double p = OnInstrument(product, r.usb, u, &waited);
+            const double q = OnReference(r.usb ? refUsb : refTcp, reference, r.usb, u);
+            const double c = RawCopy(r.usb ? rawUsb : rawTcp, raw, r.usb, file.size());
+            if (p <= 0 || q <= 0 || c <= 0) {
+                std::fprintf(stderr, "%s: a transfer failed (product %.3f s, reference %.3f s, raw %.3f s)\n", r.name,
+                             p, q, c);
+                allOk = false;
+                break;
+            }
+            f.product.push_back(mb / p);
+            f.waits.push_back(waited * 1000);
+            f.reference.push_back(mb / q);
+            f.raw.push_back(mb / c);
+            f.ratio.push_back(q / p);
+        }
+        if (r.store) {
+            const QFileInfo done(Root::Path(QString(kStoreFolder) + "/" + kStoredName));
+            if (done.size() != stored.size()) {
+                std::fprintf(stderr, "%s: the stored file holds %lld bytes\n", r.name, done.size());
+                allOk = false;
+            }
+        }
+        std::printf("%-10s | %7.1f / %7.1f | %5.0f | %7.1f / %7.1f | %7.1f / %7.1f | %.2f / %.2f\n", r.name,
+                    Min(f.product), Median(f.product), Median(f.waits), Min(f.reference), Median(f.reference),
+                    Min(f.raw), Median(f.raw), Min(f.ratio), Median(f.ratio));
+        std::fflush(stdout);
+    }
+    for (int fd : {refTcp, rawTcp, refUsb, rawUsb}) ::close(fd);
+    instrument->ui.reset();
+    GadgetDrivers::RemoveSimulation();
+    instrument.reset();
+    return allOk ? 0 : 1;
+}
