@@ -207,6 +207,13 @@ int64_t& ThreadWaitedUs() {
     return waited;
 }
 
+void SleepUs(int64_t us) {
+    Source& source = Current();
+    const int64_t from = source.NowUs();
+    source.SleepUs(us);
+    if (us > 0) ThreadWaitedUs() += source.NowUs() - from;
+}
+
 void Install(Source* source) { gCurrent = source ? source : &gReal; }
 
 Source& Current() { return *gCurrent.load(); }

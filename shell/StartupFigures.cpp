@@ -25,19 +25,23 @@ bool StartupFigures::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void StartupFigures::Report() {
-    const int64_t elapsedMs = (Clock::NowUs() - startUs_) / 1000;
-    const int64_t waitedMs = (Clock::ThreadWaitedUs() - waitedAtStartUs_) / 1000;
+    const int64_t nowUs = Clock::NowUs();
+    const int64_t waitedUs = Clock::ThreadWaitedUs() - waitedAtStartUs_;
+    const int64_t elapsedMs = (nowUs - startUs_) / 1000;
+    const int64_t waitedMs = waitedUs / 1000;
     rusage use {};
     getrusage(RUSAGE_SELF, &use);
     const long cpuMs = long(use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000 +
                        long(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1000;
     qDebug().noquote() << QString("start-up: first paint after %1 ms, clock-seam waits %2 ms, own time %3 ms "
-                                  "(process CPU %4 ms), VmRSS %5 kB")
+                                  "(process CPU %4 ms), VmRSS %5 kB; paint at %6 us, waits %7 us")
                               .arg(elapsedMs)
                               .arg(waitedMs)
                               .arg(elapsedMs - waitedMs)
                               .arg(cpuMs)
-                              .arg(ResidentKb());
+                              .arg(ResidentKb())
+                              .arg(nowUs)
+                              .arg(waitedUs);
 }
 
 long StartupFigures::ResidentKb() {
