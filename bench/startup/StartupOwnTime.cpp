@@ -28,7 +28,7 @@ constexpr int kStartTimeoutMs = 60000;
 constexpr int kStopTimeoutMs = 10000;
 constexpr double kGoalMedianMs = 300;
 constexpr const char* kLine = "start-up:";
-constexpr const char* kTail = "paint at %" SCNd64 " us, waits %" SCNd64 " us";
+constexpr const char* kTail = "paint at %" SCNd64 " us, waits %" SCNd64 " us, GUI-thread CPU %" SCNd64 " us";
 
 int64_t NowUs() {
     timespec ts;
@@ -39,6 +39,7 @@ int64_t NowUs() {
 struct Start {
     double paintMs = 0;  // after the fork
     double waitsMs = 0;
+    double guiCpuMs = 0;  // less shaken by a busy machine than the own time
     double ownMs() const { return paintMs - waitsMs; }
 };
 
@@ -134,13 +135,14 @@ bool StartOnce(const std::string& wavegen, const std::string& sourceDir, Start& 
         close(out[1]);
         std::string line;
         ok = pid > 0 && ReadStartupLine(out[0], forkUs + int64_t(kStartTimeoutMs) * 1000, line);
-        int64_t paintUs = 0, waitsUs = 0;
+        int64_t paintUs = 0, waitsUs = 0, cpuUs = 0;
         const size_t tail = line.find("paint at ");
-        if (ok && (tail == std::string::npos || std::sscanf(line.c_str() + tail, kTail, &paintUs, &waitsUs) != 2))
+        if (ok && (tail == std::string::npos || std::sscanf(line.c_str() + tail, kTail, &paintUs, &waitsUs, &cpuUs) != 3))
             ok = false;
         if (ok) {
             start.paintMs = double(paintUs - forkUs) / 1000;
             start.waitsMs = double(waitsUs) / 1000;
+            start.guiCpuMs = double(cpuUs) / 1000;
         } else {
             std::fprintf(stderr, "no start-up line from %s%s%s\n", wavegen.c_str(), line.empty() ? "" : ": ",
                          line.c_str());
@@ -182,20 +184,23 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--wavegen") == 0) wavegen = argv[i + 1];
     }
     std::printf("start-up of %s, %d starts, load average %s\n", wavegen.c_str(), starts, LoadAverage().c_str());
-    std::vector<double> paint, waits, own;
+    std::vector<double> paint, waits, own, cpu;
     for (int i = 1; i <= starts; ++i) {
         Start s;
         if (!StartOnce(wavegen, WAVEGEN_SOURCE_DIR, s)) return 1;
-        std::printf("start %2d: first paint %7.1f ms after the fork, fixed waits %7.1f ms, own time %6.1f ms\n", i,
-                    s.paintMs, s.waitsMs, s.ownMs());
+        std::printf("start %2d: first paint %7.1f ms after the fork, fixed waits %7.1f ms, own time %6.1f ms, "
+                    "GUI-thread CPU %6.1f ms\n",
+                    i, s.paintMs, s.waitsMs, s.ownMs(), s.guiCpuMs);
         std::fflush(stdout);
         paint.push_back(s.paintMs);
         waits.push_back(s.waitsMs);
         own.push_back(s.ownMs());
+        cpu.push_back(s.guiCpuMs);
     }
     PrintRow("first paint", paint);
     PrintRow("fixed waits", waits);
     PrintRow("own time", own);
+    PrintRow("GUI-thread CPU", cpu);
     std::printf("goal: own time median at most %.0f ms; load average now %s\n", kGoalMedianMs, LoadAverage().c_str());
     return 0;
 }
