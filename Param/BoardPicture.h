@@ -5,3 +5,11 @@
 // kept: every paint draws from the cache. A null pixmap when it is missing.
 // GUI thread only, like every pixmap.
 const QPixmap& BoardPicture(const char* boardPath);
+
+// Decodes every PNG picture of a board folder on a thread of its own, so the
+// decoding runs while the start-up waits for the board; BoardPicture then
+// takes each one as it is asked for, already premultiplied as painting needs
+// it. A picture asked for before the thread got to it is decoded by the
+// caller instead; one the thread is decoding is waited for. Called once, on
+// the GUI thread; the thread is joined before the program ends.
+void PreloadBoardPictures(const char* boardFolder);

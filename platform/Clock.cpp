@@ -207,6 +207,16 @@ int64_t& ThreadWaitedUs() {
     return waited;
 }
 
+void SleepUs(int64_t us) {
+    Source& source = Current();
+    // A virtual clock may be gone when its sleeper wakes; its time line is kept.
+    const auto* virt = dynamic_cast<VirtualSource*>(&source);
+    const std::shared_ptr<Timeline> line = virt ? virt->timeline() : nullptr;
+    const int64_t from = source.NowUs();
+    source.SleepUs(us);
+    if (us > 0) ThreadWaitedUs() += (line ? line->NowUs() : source.NowUs()) - from;
+}
+
 void Install(Source* source) { gCurrent = source ? source : &gReal; }
 
 Source& Current() { return *gCurrent.load(); }

@@ -117,13 +117,12 @@ VirtualSource* Virtual();
 
 inline int64_t NowUs() { return Current().NowUs(); }
 inline int64_t NowMs() { return Current().NowUs() / 1000; }
-// The waits the calling thread has asked for so far, whatever the source
-// (the start-up figures subtract them from the elapsed time).
+// The time the calling thread has spent in its waits so far, as long as
+// each took on the source, not as long as it was asked for (a 1 us sleep
+// takes tens of us on a real clock); the start-up figures subtract it from
+// the elapsed time.
 int64_t& ThreadWaitedUs();
-inline void SleepUs(int64_t us) {
-    if (us > 0) ThreadWaitedUs() += us;
-    Current().SleepUs(us);
-}
+void SleepUs(int64_t us);
 inline void SleepMs(int64_t ms) { SleepUs(ms * 1000); }
 
 // Marks a wait for another thread's work (a blocking call to the GUI thread):

@@ -151,6 +151,10 @@ int Run(const Args& args, int timeoutMs) {
     return effect ? effect(SimEffects::MapPaths(args, pathArgs)) : 0;
 }
 
+void SyncFileSystems() {
+    if (!Root::Simulated()) ::sync();
+}
+
 void SetEffect(const std::string& program, Effect effect, unsigned pathArgs) {
     std::lock_guard<std::mutex> guard(gLock);
     if (effect)

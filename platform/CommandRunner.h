@@ -37,6 +37,12 @@ void SetEffect(const std::string& program, Effect effect, unsigned pathArgs = 0)
 // unless an effect replaces that, ends the program with status 0.
 constexpr const char* kReboot = "reboot";
 
+// The board's flush of every file system, the sync() system call. The
+// simulation leaves the host's file systems alone: a machine-wide flush would
+// wait on every other writer of the build machine, and the root's files read
+// back alike without it.
+void SyncFileSystems();
+
 // The board path of the command log.
 constexpr const char* kLogPath = "/var/log/commands.log";
 

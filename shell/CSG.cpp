@@ -122,7 +122,7 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
     const QString fontCopy = QString(kFontDir) + QFileInfo(kBootFont).fileName();
     if (QFileInfo::exists(Root::Path(bootFont)) && !QFileInfo::exists(Root::Path(fontCopy))) {
         CommandRunner::Run({"cp", bootFont.toStdString(), kFontDir});
-        ::sync();
+        CommandRunner::SyncFileSystems();
     }
 
     CMessageBox::SetParent(this);

@@ -4,6 +4,7 @@
 
 #include "core/CSysParam.h"
 #include "platform/Clock.h"
+#include "platform/CommandRunner.h"
 #include "platform/Hal.h"
 #include "platform/Root.h"
 #include "platform/SystemBus.h"
@@ -42,7 +43,7 @@ void CSG::slotDeviceAdded(QString udi) {
         update();
     }
     if (!USBdev.isEmpty() && !MarkerExists()) ::mkdir(Root::Path(Hal::kClaimMarker).c_str(), 0755);
-    ::sync();
+    CommandRunner::SyncFileSystems();
 }
 
 void CSG::slotDeviceRemoved(QString udi) {
@@ -50,7 +51,7 @@ void CSG::slotDeviceRemoved(QString udi) {
     Clock::SleepMs(kWaitMs);
     if (!USBdev.isEmpty() && MarkerExists()) {
         ::rmdir(Root::Path(Hal::kClaimMarker).c_str());
-        ::sync();
+        CommandRunner::SyncFileSystems();
     }
     USBdev = ListDisks(false);
     update();

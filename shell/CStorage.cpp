@@ -15,6 +15,7 @@
 #include "core/CSysParam.h"
 #include "core/HWinfoStore.h"
 #include "functions/digital/CDigital.h"
+#include "platform/CommandRunner.h"
 #include "platform/Root.h"
 #include "shell/StorageCopy.h"
 
@@ -315,7 +316,7 @@ RUN_INFO CStorage::BatchKey(KBD_KEY key) {
 RUN_INFO CStorage::DeleteKey() {
     for (const QFileInfo& f : SelectedInList()) ::unlink(QFile::encodeName(f.absoluteFilePath()).constData());
     m_selection.clear();
-    ::sync();
+    CommandRunner::SyncFileSystems();
     RefreshList();
     m_cursor = 0;
     return RUN_OK;
@@ -348,7 +349,7 @@ bool CopyFiles(const QList<QFileInfo>& files, const QString& folder) {
         }
     }
     ShowProgress(bar, 99);
-    ::sync();
+    CommandRunner::SyncFileSystems();
     ShowProgress(bar, 100);
     return all;
 }

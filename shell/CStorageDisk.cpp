@@ -58,7 +58,7 @@ void RemoveStaleDisks() {
         if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != parent.st_dev) continue;
         ::rmdir(path.constData());
     }
-    ::sync();
+    CommandRunner::SyncFileSystems();
 }
 
 }  // namespace

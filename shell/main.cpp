@@ -1,3 +1,4 @@
+#include "Param/BoardPicture.h"
 #include "Param/UiFont.h"
 #include "platform/FpgaControlSocket.h"
 #include "platform/GadgetDrivers.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     Root::Reload();
     StartupFigures figures;
     QApplication app(argc, argv);
+    // Decoded while the board's bring-up waits, before the window asks.
+    PreloadBoardPictures("/home/images");
     // Qt 5 takes UTF-8 for translations, C strings and the locale already.
     AppFonts::Register();
     QuitOnStopSignals(app);

@@ -53,3 +53,21 @@ TEST(Clock, VirtualClockMakesWaitsFree) {
     virt.clock().Advance(1000);
     EXPECT_EQ(Clock::NowMs() - start, 201);
 }
+
+// The start-up figures subtract the waits from the elapsed time: a wait
+// counts as long as it lasted, so oversleeping is never taken for own work.
+TEST(Clock, ThreadWaitsCountAsLongAsTheyLasted) {
+    struct Oversleeping : Clock::Source {
+        int64_t now = 0;
+        int64_t NowUs() override { return now; }
+        void SleepUs(int64_t us) override { now += us + 60; }
+    } source;
+    Clock::Install(&source);
+    const int64_t before = Clock::ThreadWaitedUs();
+    Clock::SleepUs(1);
+    Clock::SleepMs(10);
+    Clock::SleepUs(0);
+    Clock::SleepUs(-5);
+    Clock::Install(nullptr);
+    EXPECT_EQ(Clock::ThreadWaitedUs() - before, 61 + 10060);
+}
