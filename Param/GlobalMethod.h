@@ -64,14 +64,14 @@ void MinMax(const T* values, int count, T& lo, T& hi) {
     constexpr int kLanes = 16;
     T low[kLanes], high[kLanes];
     for (int j = 0; j < kLanes; ++j) low[j] = high[j] = values[0];
-    int i = 0;
+    const int whole = count / kLanes * kLanes;
     // Fixed-length inner loops: the compiler turns them into vector code.
-    for (; i + kLanes <= count; i += kLanes)
+    for (int i = 0; i < whole; i += kLanes)
         for (int j = 0; j < kLanes; ++j) {
             low[j] = values[i + j] < low[j] ? values[i + j] : low[j];
             high[j] = values[i + j] > high[j] ? values[i + j] : high[j];
         }
-    for (; i < count; ++i) {
+    for (int i = whole; i < count; ++i) {
         low[0] = values[i] < low[0] ? values[i] : low[0];
         high[0] = values[i] > high[0] ? values[i] : high[0];
     }
@@ -86,13 +86,15 @@ namespace detail {
 template <typename T, typename F>
 void MapBlocks(T* dst, const T* src, int count, F one) {
     constexpr int kBlock = 16;
-    int i = 0;
-    for (; i + kBlock <= count; i += kBlock) {
+    // Counted from the number of whole blocks: an index that could step
+    // past count would let the compiler assume a wrap.
+    const int whole = count / kBlock * kBlock;
+    for (int i = 0; i < whole; i += kBlock) {
         T out[kBlock];
         for (int j = 0; j < kBlock; ++j) out[j] = one(src[i + j]);
         for (int j = 0; j < kBlock; ++j) dst[i + j] = out[j];
     }
-    for (; i < count; ++i) dst[i] = one(src[i]);
+    for (int i = whole; i < count; ++i) dst[i] = one(src[i]);
 }
 
 }  // namespace detail
