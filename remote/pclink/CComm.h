@@ -60,7 +60,7 @@ public:
     // Back to taking commands (a new client on the LAN, or its client gone);
     // the panel a transfer kept is released.
     void ResetReceive();
-    int RxStateNow() const { return m_rxState; }
+    RxState RxStateNow() const { return m_rxState; }
     CommType Type() const { return m_type; }
     int FrameSize() const { return m_frameSize; }
 
@@ -119,7 +119,7 @@ private:
     SendFn m_send;
     FlushFn m_flush;
     QByteArray m_frame;
-    int m_rxState = RX_COMMAND;
+    RxState m_rxState = RX_COMMAND;
     COMM_ReadWriteReg m_cmd{};
     COMM_WriteReadFile m_file{};
     QByteArray m_rxBuf;
