@@ -20,6 +20,7 @@
 #include "remote/pclink/CNetServer.h"
 #include "remote/tests/Cmd13Frames.h"
 #include "shell/CSG.h"
+#include "testsupport/TcpConnect.h"
 
 #include <QApplication>
 #include <QDir>
@@ -98,19 +99,6 @@ int TcpListener(uint16_t* port) {
         return -1;
     }
     *port = ntohs(a.sin_port);
-    return fd;
-}
-
-int TcpConnect(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
     return fd;
 }
 

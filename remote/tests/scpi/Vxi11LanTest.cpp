@@ -5,6 +5,7 @@
 #include "testsupport/Sanitized.h"
 #include "testsupport/FreePort.h"
 #include "testsupport/Vxi11Peer.h"
+#include "testsupport/TcpConnect.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,19 +29,6 @@
 #include <unistd.h>
 
 namespace {
-
-int TcpConnect(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // The start of a record holding a device_write call as a client sends it:
 // the record mark for recordBytes, the call header (no credentials) and the
