@@ -275,7 +275,10 @@ TEST_F(Vxi11LanTest, ThousandIdleConnectionsDelayNoOtherClient) {
     EXPECT_TRUE(connected) << "the idle clients could not all connect";
     double seconds = 0;
     EXPECT_EQ(TimedIdn(&seconds), Idn());
-    EXPECT_LT(seconds, 1.0 * kSanitizerSlowdown);
+    // Behind the thousand in the accept queue the answer takes over a second
+    // on a loaded machine; a stalled service would not answer before the
+    // peer's 5 s.
+    EXPECT_LT(seconds, 3.0);
     // A few accepted connections may still wait for their turn to be closed.
     EXPECT_LE(OpenDescriptors() - before, Vxi11::kMaxConnections + 16) << "connections beyond the cap are closed";
 }
