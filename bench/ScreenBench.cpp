@@ -1,13 +1,13 @@
 // The main window's two costly paints on the shipped panel pictures, decoded
 // once beforehand: composing the background (after a key that changed the
 // channel panels) and one whole 800 x 480 paint (after every key).
-#include "Param/UiFont.h"
+#include "Param/screen/UiFont.h"
 #include "bench/BenchApp.h"
 #include "platform/Clock.h"
 #include "platform/FpgaPort.h"
 #include "platform/Root.h"
-#include "shell/CKeyQThread.h"
-#include "shell/CSG.h"
+#include "shell/keys/CKeyQThread.h"
+#include "shell/window/CSG.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The sine group's share of one key's road on the simulated FPGA: its range
 // check, its wave and its Execute after a frequency change.
-#include "Param/CLan.h"
+#include "Param/texts/CLan.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/CWaveGreate.h"

@@ -2,7 +2,7 @@
 // checked reads and writes, rename) against a plain read/write loop of the
 // same 131072-byte chunks onto the target itself. The copy should keep at
 // least 0.8 of the plain loop's rate.
-#include "shell/StorageCopy.h"
+#include "shell/menus/StorageCopy.h"
 
 #include <QByteArray>
 #include <QFile>

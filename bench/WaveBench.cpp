@@ -2,7 +2,7 @@
 // its formula. The set-up of every pair checks that both give the same table.
 // A base table is timed as the group's recomputation builds it: table, Vrms
 // ratio where the wave has one, and the base preview.
-#include "Param/CGroupParam.h"
+#include "Param/menu/CGroupParam.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"

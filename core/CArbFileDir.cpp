@@ -1,12 +1,12 @@
 #include "core/CArbFileDir.h"
 
-#include "Param/CFileBrowse.h"
-#include "Param/CFileBrowseDir.h"
-#include "Param/CMessageBox.h"
-#include "Param/CProgressBar.h"
-#include "Param/GlobalMethod.h"
-#include "Param/GlobalResample.h"
-#include "Param/MyLineEdit.h"
+#include "Param/menu/CFileBrowse.h"
+#include "Param/menu/CFileBrowseDir.h"
+#include "Param/dialogs/CMessageBox.h"
+#include "Param/dialogs/CProgressBar.h"
+#include "Param/menu/GlobalMethod.h"
+#include "Param/menu/GlobalResample.h"
+#include "Param/fields/MyLineEdit.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
@@ -15,7 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/RegularFile.h"
 #include "platform/Root.h"
-#include "Param/CHostWindow.h"
+#include "Param/menu/CHostWindow.h"
 
 #include <QBuffer>
 #include <QFile>

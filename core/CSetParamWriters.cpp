@@ -1,8 +1,8 @@
 // The channel register map: instrument quantities turned into register
 // values and written through the FPGA port.
-#include "Param/CData.h"
-#include "Param/CParam.h"
-#include "Param/CUnit.h"
+#include "Param/data/CData.h"
+#include "Param/items/CParam.h"
+#include "Param/items/CUnit.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"

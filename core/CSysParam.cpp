@@ -1,7 +1,7 @@
 #include "core/CSysParam.h"
 
-#include "Param/CDirectory.h"
-#include "Param/CGroupParam.h"
+#include "Param/menu/CDirectory.h"
+#include "Param/menu/CGroupParam.h"
 #include "core/CChCharacter.h"
 #include "core/ChRecord.h"
 #include "core/StorePaths.h"
@@ -9,8 +9,8 @@
 #include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 #include "platform/Root.h"
-#include "Param/CHostWindow.h"
-#include "Param/MenuRegistry.h"
+#include "Param/menu/CHostWindow.h"
+#include "Param/menu/MenuRegistry.h"
 
 #include <QByteArray>
 #include <QColor>

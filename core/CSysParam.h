@@ -1,8 +1,8 @@
 #pragma once
 #include "core/CH_Num.h"
-#include "Param/CLan.h"
-#include "Param/KBD_KEY.h"
-#include "Param/RunInfo.h"
+#include "Param/texts/CLan.h"
+#include "Param/menu/KBD_KEY.h"
+#include "Param/menu/RunInfo.h"
 #include "core/ChannelState.h"
 #include "core/HWinfo.h"
 #include "core/WaveMemLayout.h"

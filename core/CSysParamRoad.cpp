@@ -1,8 +1,8 @@
 // The change road of the state model: what runs after every key and every
 // remote change, and the outputs derived from the settings record.
-#include "Param/CGroupParam.h"
-#include "Param/CHelp.h"
-#include "Param/CMyLineEdit.h"
+#include "Param/menu/CGroupParam.h"
+#include "Param/dialogs/CHelp.h"
+#include "Param/fields/CMyLineEdit.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"

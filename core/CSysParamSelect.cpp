@@ -1,10 +1,10 @@
 // The actions of the function keys and their remote equivalents: base waves,
 // modes, channels and panels, menus rebuilt from the record, channel copy and
 // the factory settings.
-#include "Param/CGroupParam.h"
-#include "Param/CHelp.h"
-#include "Param/CMessageBox.h"
-#include "Param/CMyLineEdit.h"
+#include "Param/menu/CGroupParam.h"
+#include "Param/dialogs/CHelp.h"
+#include "Param/dialogs/CMessageBox.h"
+#include "Param/fields/CMyLineEdit.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"

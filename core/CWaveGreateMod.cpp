@@ -1,8 +1,8 @@
 // Modulation and sweep sources and their previews.
 #include "core/CWaveGreate.h"
 
-#include "Param/CGroupParam.h"
-#include "Param/GlobalMethod.h"
+#include "Param/menu/CGroupParam.h"
+#include "Param/menu/GlobalMethod.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "core/WaveMath.h"

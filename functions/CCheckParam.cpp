@@ -1,8 +1,8 @@
 #include "functions/CCheckParam.h"
 
-#include "Param/CData.h"
-#include "Param/CParam.h"
-#include "Param/CParamAmp.h"
+#include "Param/data/CData.h"
+#include "Param/items/CParam.h"
+#include "Param/items/CParamAmp.h"
 #include "core/CChCharacter.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"

@@ -1,7 +1,7 @@
 #include "functions/CPhase.h"
 
-#include "Param/CIndicator.h"
-#include "Param/PreviewFrame.h"
+#include "Param/fields/CIndicator.h"
+#include "Param/screen/PreviewFrame.h"
 
 #include <QColor>
 

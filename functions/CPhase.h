@@ -1,5 +1,5 @@
 #pragma once
-#include "Param/CParamDouble.h"
+#include "Param/items/CParamDouble.h"
 
 #include <QLine>
 

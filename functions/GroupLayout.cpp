@@ -1,7 +1,7 @@
 #include "functions/GroupLayout.h"
 
-#include "Param/CGroupParam.h"
-#include "Param/CMyLineEdit.h"
+#include "Param/menu/CGroupParam.h"
+#include "Param/fields/CMyLineEdit.h"
 
 void LayOut(CGroupParam& group, const std::vector<SoftKeyCell>& cells) {
     group.Children().clear();

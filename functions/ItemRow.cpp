@@ -1,8 +1,8 @@
 #include "functions/ItemRow.h"
 
-#include "Param/CLan.h"
-#include "Param/CParamDouble.h"
-#include "Param/CParamStr.h"
+#include "Param/texts/CLan.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamStr.h"
 #include "core/CChCharacter.h"
 #include "core/ChRecord.h"
 #include "functions/CCheckParam.h"

@@ -1,6 +1,6 @@
 #include "functions/ModeCarriers.h"
 
-#include "Param/CGroupParam.h"
+#include "Param/menu/CGroupParam.h"
 #include "core/CSetParam.h"
 
 namespace {

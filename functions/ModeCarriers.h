@@ -1,6 +1,6 @@
 #pragma once
-#include "Param/CLan.h"
-#include "Param/RunInfo.h"
+#include "Param/texts/CLan.h"
+#include "Param/menu/RunInfo.h"
 #include "core/CSysParam.h"
 
 class CGroupParam;

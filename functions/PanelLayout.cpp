@@ -1,11 +1,11 @@
 #include "functions/PanelLayout.h"
 
-#include "Param/CImgLocation.h"
-#include "Param/DialogPicture.h"
-#include "Param/RGB.h"
+#include "Param/screen/CImgLocation.h"
+#include "Param/dialogs/DialogPicture.h"
+#include "Param/screen/RGB.h"
 #include "core/CSysParam.h"
-#include "Param/CHostWindow.h"
-#include "Param/UiFont.h"
+#include "Param/menu/CHostWindow.h"
+#include "Param/screen/UiFont.h"
 
 #include <QPainter>
 #include <QPalette>

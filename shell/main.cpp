@@ -1,11 +1,11 @@
-#include "Param/BoardPicture.h"
-#include "Param/UiFont.h"
+#include "Param/screen/BoardPicture.h"
+#include "Param/screen/UiFont.h"
 #include "platform/FpgaControlSocket.h"
 #include "platform/GadgetDrivers.h"
 #include "platform/Root.h"
-#include "shell/AppFonts.h"
-#include "shell/CSG.h"
-#include "shell/StartupFigures.h"
+#include "shell/window/AppFonts.h"
+#include "shell/window/CSG.h"
+#include "shell/window/StartupFigures.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

@@ -4,7 +4,7 @@
 // groups and panels here, so they stay reachable (no leak reports) after
 // the next start-up has replaced them in the state model.
 #include "core/CSysParam.h"
-#include "Param/CHelp.h"
+#include "Param/dialogs/CHelp.h"
 
 #include <vector>
 

@@ -20,15 +20,15 @@ fi
 # against platform <- Param <- core <- functions <- remote <- shell, or
 # against the record headers and mediaflash's narrow rows.
 PLANTS=(
-    "platform Param/CParam.h" "platform core/CH_Num.h" "platform functions/CCheckParam.h"
-    "platform remote/pclink/CComm.h" "platform shell/CSG.h"
-    "Param core/CSysParam.h" "Param functions/CCheckParam.h" "Param remote/pclink/CComm.h" "Param shell/CSG.h"
-    "core functions/CCheckParam.h" "core remote/pclink/CComm.h" "core shell/CSG.h"
-    "functions remote/pclink/CComm.h" "functions shell/CSG.h"
-    "remote shell/CSG.h"
-    "mediaflash Param/CParam.h" "mediaflash core/CSysParam.h" "mediaflash functions/CCheckParam.h"
-    "mediaflash remote/pclink/CComm.h" "mediaflash shell/CSG.h"
-    "core/ChRecord.h Param/CParam.h" "core/UpdateSignature.h core/CSysParam.h"
+    "platform Param/items/CParam.h" "platform core/CH_Num.h" "platform functions/CCheckParam.h"
+    "platform remote/pclink/CComm.h" "platform shell/window/CSG.h"
+    "Param core/CSysParam.h" "Param functions/CCheckParam.h" "Param remote/pclink/CComm.h" "Param shell/window/CSG.h"
+    "core functions/CCheckParam.h" "core remote/pclink/CComm.h" "core shell/window/CSG.h"
+    "functions remote/pclink/CComm.h" "functions shell/window/CSG.h"
+    "remote shell/window/CSG.h"
+    "mediaflash Param/items/CParam.h" "mediaflash core/CSysParam.h" "mediaflash functions/CCheckParam.h"
+    "mediaflash remote/pclink/CComm.h" "mediaflash shell/window/CSG.h"
+    "core/ChRecord.h Param/items/CParam.h" "core/UpdateSignature.h core/CSysParam.h"
 )
 fail=0
 for plant in "${PLANTS[@]}"; do

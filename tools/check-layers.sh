@@ -31,12 +31,12 @@ declare -A MAY=(
 # Includes against the order that are still to go, each "file include". They
 # are printed, do not fail, and their edges are left out of the circle test.
 PENDING=(
-    "Param/CFileBrowse.cpp core/CArbFileDir.h"
-    "Param/CGroupParam.cpp core/CSysParam.h"
-    "Param/CGroupParam.cpp core/CWaveGreate.h"
-    "Param/CParam.cpp core/CChCharacter.h"
-    "Param/CParam.cpp core/CSysParam.h"
-    "Param/CParamDMTime.cpp core/CChCharacter.h"
+    "Param/menu/CFileBrowse.cpp core/CArbFileDir.h"
+    "Param/menu/CGroupParam.cpp core/CSysParam.h"
+    "Param/menu/CGroupParam.cpp core/CWaveGreate.h"
+    "Param/items/CParam.cpp core/CChCharacter.h"
+    "Param/items/CParam.cpp core/CSysParam.h"
+    "Param/items/CParamDMTime.cpp core/CChCharacter.h"
 )
 FOLDERS="platform Param core functions remote shell mediaflash"
 # Folders of ours an include can name; anything else is a system header.

@@ -2,8 +2,8 @@
 // chooses whether the check word is set right, so the checks behind it are
 // reached too; the rest is the pack file. A pack that is taken must leave every
 // slot on a text that ends inside the pool.
-#include "Param/CLan.h"
-#include "Param/LpkHead.h"
+#include "Param/texts/CLan.h"
+#include "Param/texts/LpkHead.h"
 #include "core/CRC.h"
 #include "testsupport/TempRoot.h"
 

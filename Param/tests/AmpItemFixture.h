@@ -2,11 +2,11 @@
 // One analog channel's amplitude, level, offset and time items as a basic
 // wave group builds them, on a fresh root with both channel models.
 #include "ItemFixture.h"
-#include "Param/CParamAmp.h"
-#include "Param/CParamAmplitude.h"
-#include "Param/CParamDMTime.h"
-#include "Param/CParamDouble.h"
-#include "Param/CParamOffset.h"
+#include "Param/items/CParamAmp.h"
+#include "Param/items/CParamAmplitude.h"
+#include "Param/items/CParamDMTime.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamOffset.h"
 #include "core/CChCharacter.h"
 #include "core/ChRecord.h"
 #include "testsupport/TempRoot.h"

@@ -1,6 +1,6 @@
 // Value holders: top digit, text forms with cursor span, knob steps, keys.
-#include "Param/CDataDouble.h"
-#include "Param/CDataNum.h"
+#include "Param/data/CDataDouble.h"
+#include "Param/data/CDataNum.h"
 #include "core/HWinfo.h"
 
 #include <cmath>

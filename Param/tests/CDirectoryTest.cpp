@@ -1,8 +1,8 @@
-#include "Param/CDirectory.h"
-#include "Param/CInputDialog.h"
-#include "Param/CNullButton.h"
-#include "Param/CParamLabel.h"
-#include "Param/CParamStr.h"
+#include "Param/menu/CDirectory.h"
+#include "Param/dialogs/CInputDialog.h"
+#include "Param/items/CNullButton.h"
+#include "Param/items/CParamLabel.h"
+#include "Param/items/CParamStr.h"
 #include "Param/tests/DialogFixture.h"
 
 #include <QLabel>

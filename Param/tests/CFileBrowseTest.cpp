@@ -1,5 +1,5 @@
-#include "Param/CFileBrowse.h"
-#include "Param/CFileBrowseDir.h"
+#include "Param/menu/CFileBrowse.h"
+#include "Param/menu/CFileBrowseDir.h"
 #include "Param/tests/DialogFixture.h"
 #include "platform/Root.h"
 

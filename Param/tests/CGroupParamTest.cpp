@@ -1,4 +1,4 @@
-#include "Param/CGroupParam.h"
+#include "Param/menu/CGroupParam.h"
 
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"

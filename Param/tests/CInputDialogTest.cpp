@@ -1,8 +1,8 @@
-#include "Param/CDirectory.h"
-#include "Param/CInputDialog.h"
-#include "Param/CDataDouble.h"
-#include "Param/CDataNum.h"
-#include "Param/CParamDouble.h"
+#include "Param/menu/CDirectory.h"
+#include "Param/dialogs/CInputDialog.h"
+#include "Param/data/CDataDouble.h"
+#include "Param/data/CDataNum.h"
+#include "Param/items/CParamDouble.h"
 #include "Param/tests/DialogFixture.h"
 
 #include <cfloat>

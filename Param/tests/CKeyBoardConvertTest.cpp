@@ -1,4 +1,4 @@
-#include "Param/CKeyBoard.h"
+#include "Param/dialogs/CKeyBoard.h"
 
 #include <gtest/gtest.h>
 #include <vector>

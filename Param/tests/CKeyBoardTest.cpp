@@ -1,7 +1,7 @@
-#include "Param/CKeyBoard.h"
-#include "Param/CDirectory.h"
-#include "Param/CPopList.h"
-#include "Param/KeyBoard.h"
+#include "Param/dialogs/CKeyBoard.h"
+#include "Param/menu/CDirectory.h"
+#include "Param/dialogs/CPopList.h"
+#include "Param/dialogs/KeyBoard.h"
 #include "Param/tests/DialogFixture.h"
 
 namespace {

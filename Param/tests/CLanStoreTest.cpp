@@ -1,4 +1,4 @@
-#include "Param/CLan.h"
+#include "Param/texts/CLan.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "Param/CMessageBox.h"
+#include "Param/dialogs/CMessageBox.h"
 #include "Param/tests/DialogFixture.h"
 #include "platform/Clock.h"
 

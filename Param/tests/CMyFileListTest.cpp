@@ -1,4 +1,4 @@
-#include "Param/CMyFileList.h"
+#include "Param/menu/CMyFileList.h"
 #include "platform/Root.h"
 #include "testsupport/TempRoot.h"
 

@@ -1,7 +1,7 @@
 // Amplitude item: Vpp, dBm and Vrms of one setting, unit cycling with the
 // 50 ohm load, and the windows in every unit.
 #include "AmpItemFixture.h"
-#include "Param/CUnit.h"
+#include "Param/items/CUnit.h"
 
 namespace {
 

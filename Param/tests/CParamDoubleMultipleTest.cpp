@@ -1,7 +1,7 @@
 // Composite item: the selection picks the member every operation goes to.
 #include "ItemFixture.h"
-#include "Param/CParamDouble.h"
-#include "Param/CParamDoubleMultiple.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamDoubleMultiple.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Floating-point item: knob, OK, clamping, refusal of values not finite.
 #include "ItemFixture.h"
-#include "Param/CParamDouble.h"
-#include "Param/MyLineEdit.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/fields/MyLineEdit.h"
 
 #include <QWidget>
 #include <cmath>

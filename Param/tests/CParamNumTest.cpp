@@ -1,7 +1,7 @@
 // Integer item: knob, arrows and OK, clamping of outside values, wrong kinds.
 #include "ItemFixture.h"
-#include "Param/CParamNum.h"
-#include "Param/MyLineEdit.h"
+#include "Param/items/CParamNum.h"
+#include "Param/fields/MyLineEdit.h"
 
 #include <QWidget>
 #include <climits>

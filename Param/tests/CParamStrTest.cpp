@@ -1,6 +1,6 @@
 // Choice item: index stored, value given, toggle or pop-up list, language.
 #include "ItemFixture.h"
-#include "Param/CParamStr.h"
+#include "Param/items/CParamStr.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Node base: cell geometry, selection, kinds, the active menu, focus, texts.
 #include "ItemFixture.h"
-#include "Param/CDataDouble.h"
-#include "Param/CMenuLock.h"
-#include "Param/CNullButton.h"
-#include "Param/CParamDouble.h"
-#include "Param/CParamLabel.h"
+#include "Param/data/CDataDouble.h"
+#include "Param/menu/CMenuLock.h"
+#include "Param/items/CNullButton.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamLabel.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,9 +1,9 @@
-#include "Param/CDirectory.h"
-#include "Param/CMyStr.h"
-#include "Param/CNullButton.h"
-#include "Param/CParamLabel.h"
-#include "Param/CParamStr.h"
-#include "Param/CPopList.h"
+#include "Param/menu/CDirectory.h"
+#include "Param/items/CMyStr.h"
+#include "Param/items/CNullButton.h"
+#include "Param/items/CParamLabel.h"
+#include "Param/items/CParamStr.h"
+#include "Param/dialogs/CPopList.h"
 #include "Param/tests/DialogFixture.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
-#include "Param/CProgressBar.h"
+#include "Param/dialogs/CProgressBar.h"
 #include "Param/tests/DialogFixture.h"
-#include "Param/CHostWindow.h"
+#include "Param/menu/CHostWindow.h"
 
 TEST_F(DialogTest, ProgressBarLocksTheKeysForItsWholeLifeAndNestedBarsKeepTheLock) {
     ASSERT_FALSE(CHostWindow::KeyBoardLock());

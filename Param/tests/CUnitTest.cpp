@@ -1,4 +1,4 @@
-#include "Param/CUnit.h"
+#include "Param/items/CUnit.h"
 
 #include <gtest/gtest.h>
 

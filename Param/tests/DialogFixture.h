@@ -3,15 +3,15 @@
 // pictures, English texts, an 800x480 main window that paints the soft-key
 // column as the real one does (menu filter or active menu), and key scripts
 // that press keys through the main window's dispatch while a modal run goes.
-#include "Param/UiFont.h"
-#include "Param/CLan.h"
-#include "Param/CMessageBox.h"
-#include "Param/CParam.h"
-#include "Param/CProgressBar.h"
-#include "Param/RGB.h"
+#include "Param/screen/UiFont.h"
+#include "Param/texts/CLan.h"
+#include "Param/dialogs/CMessageBox.h"
+#include "Param/items/CParam.h"
+#include "Param/dialogs/CProgressBar.h"
+#include "Param/screen/RGB.h"
 #include "Param/tests/ItemFixture.h"
 #include "core/CSysParam.h"
-#include "Param/CHostWindow.h"
+#include "Param/menu/CHostWindow.h"
 #include "testsupport/TempRoot.h"
 
 #include <QApplication>

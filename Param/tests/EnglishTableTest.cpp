@@ -1,5 +1,5 @@
-#include "Param/CLan.h"
-#include "Param/LangTable.h"
+#include "Param/texts/CLan.h"
+#include "Param/texts/LangTable.h"
 #include "testsupport/TempRoot.h"
 
 #include <QDir>

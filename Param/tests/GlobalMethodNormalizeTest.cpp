@@ -1,6 +1,6 @@
 // The block-wise normalisation against the plain loops it replaced: every
 // 16-bit input, over ranges that take each branch and each clamp.
-#include "Param/GlobalMethod.h"
+#include "Param/menu/GlobalMethod.h"
 
 #include <gtest/gtest.h>
 

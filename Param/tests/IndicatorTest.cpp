@@ -1,8 +1,8 @@
 // Indicator marks and the amplitude, offset, level and time indicators as
 // recorded line lists on the preview frame.
 #include "AmpItemFixture.h"
-#include "Param/CIndicator.h"
-#include "Param/PreviewFrame.h"
+#include "Param/fields/CIndicator.h"
+#include "Param/screen/PreviewFrame.h"
 #include "testsupport/LineRecorder.h"
 
 #include <QPainter>

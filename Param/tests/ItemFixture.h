@@ -1,8 +1,8 @@
 #pragma once
 // Clean menu state for item tests: zeroed settings record, no active menu or
 // focus, empty text store, captured diagnostics.
-#include "Param/CLan.h"
-#include "Param/CParam.h"
+#include "Param/texts/CLan.h"
+#include "Param/items/CParam.h"
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
 

@@ -2,8 +2,8 @@
 // Test-side view of the built-in language tables and of the rules that say,
 // slot by slot, which texts each language translates, keeps in English or
 // leaves empty.
-#include "Param/CLan.h"
-#include "Param/LangTable.h"
+#include "Param/texts/CLan.h"
+#include "Param/texts/LangTable.h"
 
 #include <QByteArray>
 #include <ostream>

@@ -1,6 +1,6 @@
-#include "Param/CLan.h"
-#include "Param/LangTable.h"
-#include "Param/LpkHead.h"
+#include "Param/texts/CLan.h"
+#include "Param/texts/LangTable.h"
+#include "Param/texts/LpkHead.h"
 #include "core/HWinfo.h"
 #include "testsupport/TempRoot.h"
 

@@ -1,9 +1,9 @@
 // Queued work from other threads runs inside a modal dialog's nested loop.
 // A box it opens there must leave the open dialog in charge of the keys
 // when it closes, so no key reaches the menu under the dialog.
-#include "Param/CMessageBox.h"
-#include "Param/CMyStr.h"
-#include "Param/CPopList.h"
+#include "Param/dialogs/CMessageBox.h"
+#include "Param/items/CMyStr.h"
+#include "Param/dialogs/CPopList.h"
 #include "Param/tests/DialogFixture.h"
 #include "platform/GuiThread.h"
 

@@ -1,7 +1,7 @@
 // Paired items: amplitude or high level, offset or low level, frequency or
 // period, and the frequency windows by mode and model.
 #include "AmpItemFixture.h"
-#include "Param/GlobalMethod.h"
+#include "Param/menu/GlobalMethod.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Every picture the program names is shipped in data/home/images at the size
 // its place on the 800 x 480 screen needs, with its mask of the same shape.
-#include "Param/UiRes.h"
+#include "Param/screen/UiRes.h"
 #include "tools/imagegen/PictureTable.h"
 
 #include <QBitmap>

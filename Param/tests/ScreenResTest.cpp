@@ -1,6 +1,6 @@
-#include "Param/GlobalMethod.h"
-#include "Param/RGB.h"
-#include "Param/UiRes.h"
+#include "Param/menu/GlobalMethod.h"
+#include "Param/screen/RGB.h"
+#include "Param/screen/UiRes.h"
 
 #include <cmath>
 #include <cstring>

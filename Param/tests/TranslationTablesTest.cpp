@@ -1,7 +1,7 @@
 // Coverage of the simplified Chinese, traditional Chinese and Korean tables,
 // slot by slot against the English one.
 #include "LangTables.h"
-#include "Param/LpkHead.h"
+#include "Param/texts/LpkHead.h"
 #include "testsupport/TempRoot.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // Every unit table row, the row choice and the read-only number text.
-#include "Param/CData.h"
+#include "Param/data/CData.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

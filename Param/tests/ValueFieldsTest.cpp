@@ -1,16 +1,16 @@
 // Value fields: binding rules, and a painted soft-key column and value-field
 // block whose places and texts are checked (the picture goes to the build
 // folder as param_panel.png).
-#include "Param/UiFont.h"
+#include "Param/screen/UiFont.h"
 #include "ItemFixture.h"
-#include "Param/CMyLineEdit.h"
-#include "Param/CNullButton.h"
-#include "Param/CParamDouble.h"
-#include "Param/CParamDoubleMultiple.h"
-#include "Param/CParamNum.h"
-#include "Param/CParamStr.h"
-#include "Param/MyLineEdit.h"
-#include "Param/RGB.h"
+#include "Param/fields/CMyLineEdit.h"
+#include "Param/items/CNullButton.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamDoubleMultiple.h"
+#include "Param/items/CParamNum.h"
+#include "Param/items/CParamStr.h"
+#include "Param/fields/MyLineEdit.h"
+#include "Param/screen/RGB.h"
 #include "testsupport/TempRoot.h"
 
 #include <QCoreApplication>

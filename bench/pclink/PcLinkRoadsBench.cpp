@@ -12,14 +12,14 @@
 // round (min/median). --short: 1 MiB, one round (the test run's pass).
 // --root-in: the folder the instrument root is made in (a tmpfs shows the
 // stored file's road without the disk's sync).
-#include "Param/UiFont.h"
+#include "Param/screen/UiFont.h"
 #include "platform/Clock.h"
 #include "platform/FpgaPort.h"
 #include "platform/GadgetDrivers.h"
 #include "platform/Root.h"
 #include "remote/pclink/CNetServer.h"
 #include "remote/tests/Cmd13Frames.h"
-#include "shell/CSG.h"
+#include "shell/window/CSG.h"
 #include "testsupport/TcpConnect.h"
 
 #include <QApplication>

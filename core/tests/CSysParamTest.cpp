@@ -1,7 +1,7 @@
 #include "core/CSysParam.h"
 
-#include "Param/CGroupParam.h"
-#include "Param/CParamLabel.h"
+#include "Param/menu/CGroupParam.h"
+#include "Param/items/CParamLabel.h"
 #include "core/CChCharacter.h"
 #include "core/ChRecord.h"
 #include "core/HWinfo.h"

@@ -1,6 +1,6 @@
 #include "core/CWaveGreate.h"
 
-#include "Param/CGroupParam.h"
+#include "Param/menu/CGroupParam.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "core/HWinfo.h"

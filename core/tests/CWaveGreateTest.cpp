@@ -1,8 +1,8 @@
 #include "core/CWaveGreate.h"
 
-#include "Param/CGroupParam.h"
-#include "Param/CUnit.h"
-#include "Param/GlobalMethod.h"
+#include "Param/menu/CGroupParam.h"
+#include "Param/items/CUnit.h"
+#include "Param/menu/GlobalMethod.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"

@@ -1,7 +1,7 @@
 // The state model's change road: which group checks, computes and executes
 // after a key, and the outputs derived afterwards (LEDs, key letters).
-#include "Param/CGroupParam.h"
-#include "Param/CParam.h"
+#include "Param/menu/CGroupParam.h"
+#include "Param/items/CParam.h"
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
 #include "testsupport/SimBoard.h"

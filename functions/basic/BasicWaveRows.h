@@ -5,7 +5,7 @@
 // noise, harmonic, arbitrary, DC), one row each. The frequency and period
 // bounds are those of the wave the group passes (the square and pulse
 // groups pass the pulse, the others their own wave). The amplitude item
-// keeps its three unit rows (Vpp, dBm, Vrms) in Param/CParamAmp.
+// keeps its three unit rows (Vpp, dBm, Vrms) in Param/items/CParamAmp.
 namespace BasicRows {
 
 // Columns: item, text slot, field, unit, digits, min, max, resolution, limits.

@@ -1,7 +1,7 @@
 #include "functions/basic/CDC.h"
 
-#include "Param/CParamDouble.h"
-#include "Param/PreviewFrame.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/screen/PreviewFrame.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "functions/CCheckParam.h"

@@ -1,14 +1,14 @@
 #include "functions/basic/CHarmonic.h"
 
-#include "Param/CParamAmp.h"
-#include "Param/CParamAmplitude.h"
-#include "Param/CParamDMTime.h"
-#include "Param/CParamDouble.h"
-#include "Param/CParamLabel.h"
-#include "Param/CParamNum.h"
-#include "Param/CParamOffset.h"
-#include "Param/CIndicator.h"
-#include "Param/RGB.h"
+#include "Param/items/CParamAmp.h"
+#include "Param/items/CParamAmplitude.h"
+#include "Param/items/CParamDMTime.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamLabel.h"
+#include "Param/items/CParamNum.h"
+#include "Param/items/CParamOffset.h"
+#include "Param/fields/CIndicator.h"
+#include "Param/screen/RGB.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
@@ -18,7 +18,7 @@
 #include "functions/CCheckParam.h"
 #include "core/HarmonicMask.h"
 #include "functions/basic/BasicWaveRows.h"
-#include "Param/UiFont.h"
+#include "Param/screen/UiFont.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "functions/basic/CNoise.h"
 
-#include "Param/CParamAmp.h"
-#include "Param/CParamDouble.h"
+#include "Param/items/CParamAmp.h"
+#include "Param/items/CParamDouble.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/CWaveGreate.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "Param/CGroupParam.h"
+#include "Param/menu/CGroupParam.h"
 #include "functions/basic/CBasicWaveItems.h"
 
 // The noise group of an analog channel (slot 7): amplitude or high level and

@@ -1,5 +1,5 @@
 #pragma once
-#include "Param/CParamDoubleMultiple.h"
+#include "Param/items/CParamDoubleMultiple.h"
 
 // The pulse's duty cycle (member 0, %) or pulse width (member 1, s), one
 // shown at a time by the selector; the hidden one follows the shown one

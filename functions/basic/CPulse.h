@@ -1,5 +1,5 @@
 #pragma once
-#include "Param/CGroupParam.h"
+#include "Param/menu/CGroupParam.h"
 #include "functions/basic/CBasicWaveItems.h"
 #include "functions/basic/PreviewSketch.h"
 

@@ -1,8 +1,8 @@
 #include "functions/basic/CRamp.h"
 
-#include "Param/CParamAmp.h"
-#include "Param/CParamDMTime.h"
-#include "Param/CParamDouble.h"
+#include "Param/items/CParamAmp.h"
+#include "Param/items/CParamDMTime.h"
+#include "Param/items/CParamDouble.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/CWaveGreate.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "Param/CGroupParam.h"
+#include "Param/menu/CGroupParam.h"
 #include "functions/basic/CBasicWaveItems.h"
 
 // The sine group of an analog channel (group slot 3): frequency or period,

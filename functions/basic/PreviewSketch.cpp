@@ -1,8 +1,8 @@
 #include "functions/basic/PreviewSketch.h"
 
-#include "Param/CIndicator.h"
-#include "Param/PreviewFrame.h"
-#include "Param/RGB.h"
+#include "Param/fields/CIndicator.h"
+#include "Param/screen/PreviewFrame.h"
+#include "Param/screen/RGB.h"
 
 #include <QPainter>
 

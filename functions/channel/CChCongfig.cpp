@@ -1,15 +1,15 @@
 #include "functions/channel/CChCongfig.h"
 
-#include "Param/CParamDouble.h"
-#include "Param/CParamStr.h"
-#include "Param/RGB.h"
-#include "Param/SoftKeyColumn.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamStr.h"
+#include "Param/screen/RGB.h"
+#include "Param/screen/SoftKeyColumn.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "functions/channel/CParamLoad.h"
-#include "Param/UiFont.h"
+#include "Param/screen/UiFont.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Param/CGroupParam.h"
+#include "Param/menu/CGroupParam.h"
 
 class CParamDouble;
 class CParamLoad;

@@ -1,10 +1,10 @@
 #include "functions/channel/CParamLoad.h"
 
-#include "Param/CHostWindow.h"
-#include "Param/CInputDialog.h"
-#include "Param/CLan.h"
-#include "Param/CMenuLock.h"
-#include "Param/MyLineEdit.h"
+#include "Param/menu/CHostWindow.h"
+#include "Param/dialogs/CInputDialog.h"
+#include "Param/texts/CLan.h"
+#include "Param/menu/CMenuLock.h"
+#include "Param/fields/MyLineEdit.h"
 #include "core/CSysParam.h"
 
 #include <QByteArray>

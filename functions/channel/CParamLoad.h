@@ -1,5 +1,5 @@
 #pragma once
-#include "Param/CParamNum.h"
+#include "Param/items/CParamNum.h"
 
 // The output load of a channel in ohms (1-1000); 1000 stands for high
 // impedance and shows "HighZ". Its soft key opens the numeric entry holding

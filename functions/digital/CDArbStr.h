@@ -1,5 +1,5 @@
 #pragma once
-#include "Param/CParamStr.h"
+#include "Param/items/CParamStr.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // The digital output's data words and its ".ddf" pattern loaders.
 #include "functions/digital/CDigital.h"
 
-#include "Param/CData.h"
+#include "Param/data/CData.h"
 #include "core/CSetParam.h"
 #include "core/HWinfo.h"
 #include "functions/digital/DdfFile.h"

@@ -1,10 +1,10 @@
 // The digital panel's two layouts, its painting and the pattern preview.
 #include "functions/digital/CDigital.h"
 
-#include "Param/BoardPicture.h"
-#include "Param/CDirectory.h"
-#include "Param/RGB.h"
-#include "Param/UiRes.h"
+#include "Param/screen/BoardPicture.h"
+#include "Param/menu/CDirectory.h"
+#include "Param/screen/RGB.h"
+#include "Param/screen/UiRes.h"
 #include "core/CSysParam.h"
 #include "functions/PanelLayout.h"
 #include "functions/digital/CDArbStr.h"

@@ -1,7 +1,7 @@
 // The digital output's outside input on any bytes: the ".ddf" checker and
 // its loader, the data-file decoder, and the data-text conversion in each
 // format into the 1024-byte data buffer.
-#include "Param/CKeyBoard.h"
+#include "Param/dialogs/CKeyBoard.h"
 #include "functions/digital/CDigital.h"
 #include "functions/digital/DdfFile.h"
 #include "functions/digital/DigitDataFile.h"

@@ -1,6 +1,6 @@
 #include "functions/mod/CMod.h"
 
-#include "Param/GlobalMethod.h"
+#include "Param/menu/GlobalMethod.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/CWaveGreate.h"

@@ -1,6 +1,6 @@
 #include "functions/mod/CModBPSK.h"
 
-#include "Param/CParamDouble.h"
+#include "Param/items/CParamDouble.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"

@@ -1,8 +1,8 @@
 #include "functions/mod/CModOSK.h"
 
-#include "Param/CParamDouble.h"
-#include "Param/CParamStr.h"
-#include "Param/RGB.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamStr.h"
+#include "Param/screen/RGB.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "functions/mod/ModOverlays.h"

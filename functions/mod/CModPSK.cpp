@@ -1,7 +1,7 @@
 #include "functions/mod/CModPSK.h"
 
-#include "Param/CParamDouble.h"
-#include "Param/CParamStr.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamStr.h"
 #include "core/CSetParam.h"
 #include "functions/mod/ModRows.h"
 

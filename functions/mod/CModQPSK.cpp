@@ -1,6 +1,6 @@
 #include "functions/mod/CModQPSK.h"
 
-#include "Param/CParamDouble.h"
+#include "Param/items/CParamDouble.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "functions/mod/CPnCodeStr.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "Param/CParamStr.h"
+#include "Param/items/CParamStr.h"
 
 // The Type choice that heads every modulation group of a channel: the twelve
 // kinds in MOD_Type order, bound to the channel's modulation type. One object

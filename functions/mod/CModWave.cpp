@@ -1,8 +1,8 @@
 #include "functions/mod/CModWave.h"
 
-#include "Param/CFileBrowse.h"
-#include "Param/CParamStr.h"
-#include "Param/RGB.h"
+#include "Param/menu/CFileBrowse.h"
+#include "Param/items/CParamStr.h"
+#include "Param/screen/RGB.h"
 #include "core/CArbFileDir.h"
 #include "core/CSysParam.h"
 #include "functions/mod/ModRows.h"

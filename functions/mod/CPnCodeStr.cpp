@@ -1,7 +1,7 @@
 #include "functions/mod/CPnCodeStr.h"
 
-#include "Param/CHostWindow.h"
-#include "Param/CMenuLock.h"
+#include "Param/menu/CHostWindow.h"
+#include "Param/menu/CMenuLock.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "functions/mod/ModRows.h"

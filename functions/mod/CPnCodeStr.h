@@ -1,5 +1,5 @@
 #pragma once
-#include "Param/CParamStr.h"
+#include "Param/items/CParamStr.h"
 
 // The Data Source choice of BPSK and QPSK: the one eight-code list that QAM
 // offers too (the field holds its position), of which only PN7, PN9, PN15

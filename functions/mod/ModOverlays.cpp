@@ -1,7 +1,7 @@
 #include "functions/mod/ModOverlays.h"
 
-#include "Param/CIndicator.h"
-#include "Param/RGB.h"
+#include "Param/fields/CIndicator.h"
+#include "Param/screen/RGB.h"
 #include "core/WaveMemLayout.h"
 
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "functions/sweep/CBurstInfinite.h"
 
-#include "Param/CParamDouble.h"
-#include "Param/CParamStr.h"
-#include "Param/PreviewFrame.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamStr.h"
+#include "Param/screen/PreviewFrame.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"

@@ -1,9 +1,9 @@
 #include "functions/sweep/CBurstNCyc.h"
 
-#include "Param/CData.h"
-#include "Param/CParamDouble.h"
-#include "Param/CParamNum.h"
-#include "Param/CParamStr.h"
+#include "Param/data/CData.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamNum.h"
+#include "Param/items/CParamStr.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"

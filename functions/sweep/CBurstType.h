@@ -1,5 +1,5 @@
 #pragma once
-#include "Param/CParamStr.h"
+#include "Param/items/CParamStr.h"
 
 // The Type choice at the head of every burst group (N cycle, gated,
 // infinite, at channel record byte 784). Choosing a type moves the channel

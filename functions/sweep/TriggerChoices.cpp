@@ -1,7 +1,7 @@
 #include "functions/sweep/TriggerChoices.h"
 
-#include "Param/CLan.h"
-#include "Param/CParamStr.h"
+#include "Param/texts/CLan.h"
+#include "Param/items/CParamStr.h"
 #include "core/CSetParam.h"
 #include "core/ChRecord.h"
 

@@ -2,8 +2,8 @@
 // A basic-wave group of CH1 on the simulated board and a virtual clock, with
 // a plain 1 kHz, 1 Vpp record; the group stands in the slots the state
 // model reads.
-#include "Param/CGroupParam.h"
-#include "Param/CLan.h"
+#include "Param/menu/CGroupParam.h"
+#include "Param/texts/CLan.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"

@@ -3,12 +3,12 @@
 // header's values and the point-count caption.
 #include "functions/basic/CArb.h"
 
-#include "Param/CMessageBox.h"
-#include "Param/CParamAmplitude.h"
-#include "Param/CParamDMTime.h"
-#include "Param/CParamDouble.h"
-#include "Param/CParamOffset.h"
-#include "Param/CParamStr.h"
+#include "Param/dialogs/CMessageBox.h"
+#include "Param/items/CParamAmplitude.h"
+#include "Param/items/CParamDMTime.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamOffset.h"
+#include "Param/items/CParamStr.h"
 #include "core/CArbFileDir.h"
 #include "core/WaveMemLayout.h"
 #include "functions/tests/WindowedGroupFixture.h"

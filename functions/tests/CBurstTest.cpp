@@ -6,10 +6,10 @@
 #include "functions/sweep/CBurstNCyc.h"
 #include "functions/sweep/CBurstType.h"
 
-#include "Param/CData.h"
-#include "Param/CParamDouble.h"
-#include "Param/CParamNum.h"
-#include "Param/CParamStr.h"
+#include "Param/data/CData.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamNum.h"
+#include "Param/items/CParamStr.h"
 #include "functions/tests/ModeFixture.h"
 #include "platform/FpgaReg.h"
 

@@ -3,10 +3,10 @@
 // reaching the output at once.
 #include "functions/channel/CChCongfig.h"
 
-#include "Param/CMessageBox.h"
-#include "Param/CParamDouble.h"
-#include "Param/CParamStr.h"
-#include "Param/MyLineEdit.h"
+#include "Param/dialogs/CMessageBox.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamStr.h"
+#include "Param/fields/MyLineEdit.h"
 #include "functions/basic/CSine.h"
 #include "functions/channel/CParamLoad.h"
 #include "functions/tests/WindowedGroupFixture.h"

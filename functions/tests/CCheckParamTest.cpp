@@ -3,9 +3,9 @@
 // by the model's limits.
 #include "functions/CCheckParam.h"
 
-#include "Param/CData.h"
-#include "Param/CParamAmp.h"
-#include "Param/CParamDouble.h"
+#include "Param/data/CData.h"
+#include "Param/items/CParamAmp.h"
+#include "Param/items/CParamDouble.h"
 #include "core/CChCharacter.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"

@@ -3,8 +3,8 @@
 // the pattern preview.
 #include "functions/digital/CDigital.h"
 
-#include "Param/CGroupParam.h"
-#include "Param/CParamStr.h"
+#include "Param/menu/CGroupParam.h"
+#include "Param/items/CParamStr.h"
 #include "functions/digital/CDArbStr.h"
 #include "functions/tests/PanelFixture.h"
 #include "platform/FpgaReg.h"

@@ -3,8 +3,8 @@
 // file and what Execute writes.
 #include "functions/mod/CModAM.h"
 
-#include "Param/CMessageBox.h"
-#include "Param/CParamStr.h"
+#include "Param/dialogs/CMessageBox.h"
+#include "Param/items/CParamStr.h"
 #include "Param/tests/DialogFixture.h"
 #include "core/CArbFileDir.h"
 #include "functions/ModeCarriers.h"

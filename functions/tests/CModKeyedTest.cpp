@@ -1,8 +1,8 @@
 // The keyed modulations (ASK, FSK, PSK, BPSK, QPSK), OSK and QAM on the
 // simulated board: soft keys, bounds, what each Execute writes, the shared
 // code field and the pictures over the preview.
-#include "Param/CParamDouble.h"
-#include "Param/CParamStr.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamStr.h"
 #include "core/CChCharacter.h"
 #include "functions/mod/CModASK.h"
 #include "functions/mod/CModBPSK.h"

@@ -1,7 +1,7 @@
 // FM, PM, PWM and SUM on the simulated board: their soft keys, the derived
 // bounds of the FM and PWM deviations, and what each Execute writes.
-#include "Param/CParamDouble.h"
-#include "Param/CParamStr.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamStr.h"
 #include "core/CArbFileDir.h"
 #include "core/CChCharacter.h"
 #include "functions/mod/CModFM.h"

@@ -2,10 +2,10 @@
 // width kept in step, the duty and edge windows, and the pulse generator.
 #include "functions/basic/CPulse.h"
 
-#include "Param/CParamAmplitude.h"
-#include "Param/CParamDMTime.h"
-#include "Param/CParamDouble.h"
-#include "Param/CParamOffset.h"
+#include "Param/items/CParamAmplitude.h"
+#include "Param/items/CParamDMTime.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamOffset.h"
 #include "core/WaveMemLayout.h"
 #include "functions/CCheckParam.h"
 #include "functions/basic/CParamDutyPulseWidth.h"

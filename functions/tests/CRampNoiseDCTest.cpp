@@ -1,9 +1,9 @@
 // The ramp, noise and DC groups on the simulated board: the symmetry window
 // and the ramp's steps, the noise's fixed rate, the DC offset window and line.
-#include "Param/CParamAmplitude.h"
-#include "Param/CParamDMTime.h"
-#include "Param/CParamDouble.h"
-#include "Param/CParamOffset.h"
+#include "Param/items/CParamAmplitude.h"
+#include "Param/items/CParamDMTime.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamOffset.h"
 #include "core/WaveMemLayout.h"
 #include "functions/basic/CDC.h"
 #include "functions/basic/CNoise.h"

@@ -2,11 +2,11 @@
 // range check through the rules, and what its Execute writes to the FPGA.
 #include "functions/basic/CSine.h"
 
-#include "Param/CParamAmp.h"
-#include "Param/CParamAmplitude.h"
-#include "Param/CParamDMTime.h"
-#include "Param/CParamDouble.h"
-#include "Param/CParamOffset.h"
+#include "Param/items/CParamAmp.h"
+#include "Param/items/CParamAmplitude.h"
+#include "Param/items/CParamDMTime.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamOffset.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"

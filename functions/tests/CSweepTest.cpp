@@ -3,9 +3,9 @@
 // carrier rule and the preview with the sync arrow.
 #include "functions/sweep/CSweep.h"
 
-#include "Param/CData.h"
-#include "Param/CParamDouble.h"
-#include "Param/CParamStr.h"
+#include "Param/data/CData.h"
+#include "Param/items/CParamDouble.h"
+#include "Param/items/CParamStr.h"
 #include "core/CChCharacter.h"
 #include "functions/ModeCarriers.h"
 #include "functions/tests/ModeFixture.h"

@@ -3,9 +3,9 @@
 // and a pick that rebinds a key.
 #include "functions/user/CUser.h"
 
-#include "Param/CFileBrowse.h"
-#include "Param/CFileBrowseDir.h"
-#include "Param/CLan.h"
+#include "Param/menu/CFileBrowse.h"
+#include "Param/menu/CFileBrowseDir.h"
+#include "Param/texts/CLan.h"
 #include "core/CArbFileDir.h"
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"

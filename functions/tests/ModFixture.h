@@ -3,7 +3,7 @@
 // settings with CH1 on: all twelve in their slots, plain groups in the base-wave slots,
 // and a stand-in in the pulse slot whose items are bound to the base fields,
 // as the state model reads the carrier's values through that slot.
-#include "Param/CParamDouble.h"
+#include "Param/items/CParamDouble.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/CWaveGreate.h"

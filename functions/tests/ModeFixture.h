@@ -3,7 +3,7 @@
 // slots, from the factory settings, on a virtual clock. The sine also stands
 // in the pulse slot, through which the state model reads the carrier's
 // frequency and levels; the other base slots hold plain groups.
-#include "Param/CGroupParam.h"
+#include "Param/menu/CGroupParam.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/CWaveGreate.h"

@@ -2,7 +2,7 @@
 // The counter and digital panels on the simulated board: factory settings,
 // English texts and the shipped pictures in a fresh root, a main window for
 // the panels to stand on, and a virtual clock.
-#include "Param/CParam.h"
+#include "Param/items/CParam.h"
 #include "Param/tests/DialogFixture.h"
 #include "core/CSysParam.h"
 #include "core/HWinfoStore.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A basic-group test with a shown main window, the shipped pictures and the
 // English texts: for what loads files or opens dialogs and message boxes.
-#include "Param/CMessageBox.h"
+#include "Param/dialogs/CMessageBox.h"
 #include "Param/tests/DialogFixture.h"
 #include "functions/tests/BasicGroupFixture.h"
 

@@ -1,10 +1,10 @@
 #include "functions/user/CUser.h"
 
-#include "Param/RGB.h"
-#include "Param/SoftKeyColumn.h"
+#include "Param/screen/RGB.h"
+#include "Param/screen/SoftKeyColumn.h"
 #include "core/CSysParam.h"
 #include "functions/user/CUserN.h"
-#include "Param/UiFont.h"
+#include "Param/screen/UiFont.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Param/CGroupParam.h"
+#include "Param/menu/CGroupParam.h"
 
 // The user menu of the system page: its six soft keys are the user keys.
 // Opened and left with the User key.

@@ -1,6 +1,6 @@
 #include "functions/user/CUserN.h"
 
-#include "Param/CMessageBox.h"
+#include "Param/dialogs/CMessageBox.h"
 #include "core/CArbFileDir.h"
 #include "core/CSysParam.h"
 #include "core/HWinfoStore.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "Param/CParamLabel.h"
+#include "Param/items/CParamLabel.h"
 
 #include <QFileInfo>
 #include <QFont>

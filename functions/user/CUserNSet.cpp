@@ -1,7 +1,7 @@
 #include "functions/user/CUserNSet.h"
 
-#include "Param/CFileBrowse.h"
-#include "Param/CFileBrowseDir.h"
+#include "Param/menu/CFileBrowse.h"
+#include "Param/menu/CFileBrowseDir.h"
 #include "core/CArbFileDir.h"
 #include "core/StorePaths.h"
 #include "functions/user/CUserN.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "Param/CDirectory.h"
+#include "Param/menu/CDirectory.h"
 
 #include <QFileInfo>
 

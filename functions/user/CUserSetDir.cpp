@@ -1,6 +1,6 @@
 #include "functions/user/CUserSetDir.h"
 
-#include "Param/CFileBrowse.h"
+#include "Param/menu/CFileBrowse.h"
 #include "core/CSysParam.h"
 #include "functions/user/CUser.h"
 #include "functions/user/CUserNSet.h"

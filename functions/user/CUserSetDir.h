@@ -1,5 +1,5 @@
 #pragma once
-#include "Param/CDirectory.h"
+#include "Param/menu/CDirectory.h"
 
 // "User Setting" of the utility menu: the bindings of the six user keys.
 // The binding files follow the slots whenever it opens, handles a key or

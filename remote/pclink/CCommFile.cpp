@@ -1,7 +1,7 @@
 // Command 13 of the PC-link engine: files sent in numbered blocks are loaded
 // (waves, digital patterns, settings records), stored, or unpacked and run
 // as a firmware update; the PC can read the settings record back.
-#include "Param/KBD_KEY.h"
+#include "Param/menu/KBD_KEY.h"
 #include "core/CArbFileDir.h"
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"

@@ -1,5 +1,5 @@
 // The system-information reader on any file.
-#include "shell/SYSInfo.h"
+#include "shell/menus/SYSInfo.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/FpgaPort.h"
 #include "platform/Root.h"
-#include "shell/CTerminal.h"
+#include "shell/menus/CTerminal.h"
 
 #include <QDir>
 #include <QFile>

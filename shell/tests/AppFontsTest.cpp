@@ -1,4 +1,4 @@
-#include "shell/AppFonts.h"
+#include "shell/window/AppFonts.h"
 #include "testsupport/TempRoot.h"
 
 #include <QFont>

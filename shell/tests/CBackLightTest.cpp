@@ -1,5 +1,5 @@
 #include "platform/Clock.h"
-#include "shell/CBackLight.h"
+#include "shell/menus/CBackLight.h"
 #include "testsupport/TempRoot.h"
 
 #include <gtest/gtest.h>

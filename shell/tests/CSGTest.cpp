@@ -1,7 +1,7 @@
-#include "Param/UiFont.h"
-#include "Param/CMessageBox.h"
+#include "Param/screen/UiFont.h"
+#include "Param/dialogs/CMessageBox.h"
 #include "platform/Clock.h"
-#include "shell/CSG.h"
+#include "shell/window/CSG.h"
 #include "testsupport/SimBoard.h"
 #include "testsupport/StartupObjects.h"
 

@@ -1,6 +1,6 @@
 #include "platform/Clock.h"
 #include "platform/SimFpga.h"
-#include "shell/CTerminal.h"
+#include "shell/menus/CTerminal.h"
 #include "testsupport/SimBoard.h"
 
 #include <chrono>

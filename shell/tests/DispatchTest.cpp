@@ -1,9 +1,9 @@
 // Key dispatch of the main window: which entry dispatches under which lock,
 // the overload protection, the function keys, the panel lock and the
 // remote slots.
-#include "Param/CGroupParam.h"
-#include "Param/CLan.h"
-#include "Param/CMessageBox.h"
+#include "Param/menu/CGroupParam.h"
+#include "Param/texts/CLan.h"
+#include "Param/dialogs/CMessageBox.h"
 #include "core/CSysParam.h"
 #include "platform/FpgaReg.h"
 #include "remote/pclink/CComm.h"

@@ -2,7 +2,7 @@
 // as their fonts have points, whatever the platform's dots per inch, and a
 // screenshot on an X server (Xvfb, at another DPI than offscreen's) matches
 // the offscreen one up to anti-aliasing shades.
-#include "Param/UiFont.h"
+#include "Param/screen/UiFont.h"
 #include "shell/tests/PanelFixture.h"
 #include "testsupport/PictureCompare.h"
 #include "testsupport/Sanitized.h"

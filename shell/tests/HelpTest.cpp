@@ -1,5 +1,5 @@
-#include "Param/CHelp.h"
-#include "Param/CLan.h"
+#include "Param/dialogs/CHelp.h"
+#include "Param/texts/CLan.h"
 #include "core/CSysParam.h"
 #include "shell/tests/PanelFixture.h"
 

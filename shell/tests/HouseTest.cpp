@@ -1,7 +1,7 @@
-#include "Param/CMessageBox.h"
+#include "Param/dialogs/CMessageBox.h"
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
-#include "shell/KeyMap.h"
+#include "shell/keys/KeyMap.h"
 #include "shell/tests/PanelFixture.h"
 
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "Param/KBD_KEY.h"
+#include "Param/menu/KBD_KEY.h"
 #include "platform/Clock.h"
-#include "shell/KeyMap.h"
-#include "shell/CSG.h"
+#include "shell/keys/KeyMap.h"
+#include "shell/window/CSG.h"
 
 #include <array>
 #include <cstring>

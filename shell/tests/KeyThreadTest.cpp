@@ -1,12 +1,12 @@
-#include "Param/CHostWindow.h"
-#include "Param/KBD_KEY.h"
+#include "Param/menu/CHostWindow.h"
+#include "Param/menu/KBD_KEY.h"
 #include "core/HWinfo.h"
 #include "platform/Clock.h"
 #include "platform/FpgaControlSocket.h"
 #include "platform/FpgaReg.h"
 #include "platform/SimFpga.h"
-#include "shell/CKeyQThread.h"
-#include "shell/KeyMap.h"
+#include "shell/keys/CKeyQThread.h"
+#include "shell/keys/KeyMap.h"
 #include "testsupport/SimBoard.h"
 
 #include <chrono>

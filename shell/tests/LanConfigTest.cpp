@@ -1,13 +1,13 @@
-#include "shell/CLanConfig.h"
+#include "shell/menus/CLanConfig.h"
 
-#include "Param/CLan.h"
+#include "Param/texts/CLan.h"
 #include "core/HWinfo.h"
 #include "core/LanAddress.h"
 #include "platform/CommandRunner.h"
 #include "remote/pclink/CNetServer.h"
-#include "shell/CIPEdit.h"
-#include "shell/CMACAddr.h"
-#include "shell/CUtility.h"
+#include "shell/menus/CIPEdit.h"
+#include "shell/menus/CMACAddr.h"
+#include "shell/menus/CUtility.h"
 #include "shell/tests/PanelFixture.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // The language choice over the packs in "/home/Language/": the names it
 // offers, how it opens, and the text store reloaded on a change.
-#include "Param/CLan.h"
-#include "Param/CMyStr.h"
+#include "Param/texts/CLan.h"
+#include "Param/items/CMyStr.h"
 #include "core/HWinfo.h"
-#include "shell/CLanguage.h"
+#include "shell/menus/CLanguage.h"
 #include "testsupport/TempRoot.h"
 
 #include <QDir>

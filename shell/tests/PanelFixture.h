@@ -3,8 +3,8 @@
 // files the shell writes and reads. Its key thread is stopped: tests hand key
 // words to the window themselves and move the clock in steps, letting the
 // window paint after each.
-#include "shell/CBackLight.h"
-#include "shell/CKeyQThread.h"
+#include "shell/menus/CBackLight.h"
+#include "shell/keys/CKeyQThread.h"
 #include "shell/tests/WindowFixture.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "Param/BoardPicture.h"
+#include "Param/screen/BoardPicture.h"
 #include "testsupport/TempRoot.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "shell/SYSInfo.h"
+#include "shell/menus/SYSInfo.h"
 #include "shell/tests/WindowFixture.h"
 #include "testsupport/TempRoot.h"
 

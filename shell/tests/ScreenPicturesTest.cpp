@@ -1,8 +1,8 @@
 // What the screens look like, read from their pixels: the panel strips'
 // values, the drive list's radios, the channel panel's frame around the
 // preview's caption and diagram, and the system screens over the wave area.
-#include "Param/CImgLocation.h"
-#include "Param/UiRes.h"
+#include "Param/screen/CImgLocation.h"
+#include "Param/screen/UiRes.h"
 #include "core/CSysParam.h"
 #include "core/CWaveGreate.h"
 #include "core/WaveMemLayout.h"

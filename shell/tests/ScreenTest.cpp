@@ -1,10 +1,10 @@
-#include "Param/UiFont.h"
-#include "Param/BoardPicture.h"
-#include "Param/CLan.h"
-#include "Param/RGB.h"
+#include "Param/screen/UiFont.h"
+#include "Param/screen/BoardPicture.h"
+#include "Param/texts/CLan.h"
+#include "Param/screen/RGB.h"
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
-#include "shell/ScreenLayout.h"
+#include "shell/window/ScreenLayout.h"
 #include "shell/tests/PanelFixture.h"
 
 #include <QBuffer>

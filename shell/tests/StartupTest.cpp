@@ -1,8 +1,8 @@
 // The main window's start-up on the simulated board: the gadget driver it
 // loads for the stored USB-port mode, the model check, the boot font, the
 // group slots, and that it goes on without the FPGA node, HAL or settings.
-#include "Param/CGroupParam.h"
-#include "Param/CLan.h"
+#include "Param/menu/CGroupParam.h"
+#include "Param/texts/CLan.h"
 #include "core/CSysParam.h"
 #include "functions/basic/CSine.h"
 #include "platform/FpgaReg.h"

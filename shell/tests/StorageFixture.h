@@ -3,12 +3,12 @@
 // store's size fixed, USB disks laid out as folders "/media/sdX" with their
 // sizes, and every message box that opens answered by a script of keys and
 // waits, its texts recorded.
-#include "Param/CMessageBox.h"
+#include "Param/dialogs/CMessageBox.h"
 #include "core/CSysParam.h"
 #include "core/StorePaths.h"
 #include "platform/DiskSpace.h"
 #include "platform/Root.h"
-#include "shell/CStorage.h"
+#include "shell/menus/CStorage.h"
 #include "shell/tests/PanelFixture.h"
 
 #include <QDialog>

@@ -2,8 +2,8 @@
 // and keys, saving and loading settings files, copies between the store and
 // the first disk, and what a hostile disk or a corrupted file may not do.
 #include "core/HWinfoStore.h"
-#include "Param/CNullButton.h"
-#include "Param/CParamStr.h"
+#include "Param/items/CNullButton.h"
+#include "Param/items/CParamStr.h"
 #include "functions/digital/CDigital.h"
 #include "shell/tests/StorageFixture.h"
 #include "testsupport/DdfImage.h"

@@ -4,18 +4,18 @@
 // values, the channel tab's state texts, the counter and digital panels'
 // strip cells and one-line columns, and the harmonic chart's order labels.
 // A failure names the language, the slot and the box.
-#include "Param/CDirectory.h"
-#include "Param/CParamStr.h"
-#include "Param/MyLineEdit.h"
-#include "Param/SoftKeyColumn.h"
-#include "Param/UiFont.h"
+#include "Param/menu/CDirectory.h"
+#include "Param/items/CParamStr.h"
+#include "Param/fields/MyLineEdit.h"
+#include "Param/screen/SoftKeyColumn.h"
+#include "Param/screen/UiFont.h"
 #include "core/CSysParam.h"
 #include "functions/channel/CChCongfig.h"
 #include "functions/counter/CCounter.h"
 #include "functions/digital/CDigital.h"
 #include "functions/user/CUser.h"
 #include "functions/user/CUserSetDir.h"
-#include "shell/ScreenLayout.h"
+#include "shell/window/ScreenLayout.h"
 #include "shell/tests/PanelFixture.h"
 
 #include <QFontMetrics>

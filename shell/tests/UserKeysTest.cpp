@@ -1,7 +1,7 @@
 // The user keys in the running main window: the User key opens the user
 // menu, a user key loads its bound file through the arbitrary group or the
 // settings checker, and a refused file shows text 106 and changes nothing.
-#include "Param/CMessageBox.h"
+#include "Param/dialogs/CMessageBox.h"
 #include "core/CSysParam.h"
 #include "core/HWinfoStore.h"
 #include "core/StorePaths.h"

@@ -1,20 +1,20 @@
 // The utility menu in the running main window: its tree and columns, the
 // information block, the date answer on every key, and the System and IO
 // Setting menus with what they apply to the panel and the FPGAs.
-#include "Param/CMessageBox.h"
-#include "Param/CNullButton.h"
-#include "Param/CParamStr.h"
+#include "Param/dialogs/CMessageBox.h"
+#include "Param/items/CNullButton.h"
+#include "Param/items/CParamStr.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "functions/channel/CChCongfig.h"
 #include "functions/user/CUserSetDir.h"
 #include "platform/FpgaReg.h"
-#include "shell/CIOSeting.h"
-#include "shell/CLanConfig.h"
-#include "shell/CLanguage.h"
-#include "shell/CSys.h"
-#include "shell/CUtility.h"
-#include "shell/SYSInfo.h"
+#include "shell/menus/CIOSeting.h"
+#include "shell/menus/CLanConfig.h"
+#include "shell/menus/CLanguage.h"
+#include "shell/menus/CSys.h"
+#include "shell/menus/CUtility.h"
+#include "shell/menus/SYSInfo.h"
 #include "shell/tests/PanelFixture.h"
 
 #include <cstring>

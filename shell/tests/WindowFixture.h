@@ -2,14 +2,14 @@
 // A main window started on a fresh simulated board, on a virtual clock (the
 // board's fixed waits cost nothing), with the gadget drivers' simulated
 // nodes, the diagnostic lines of the process and the command log at hand.
-#include "Param/UiFont.h"
-#include "Param/CMessageBox.h"
+#include "Param/screen/UiFont.h"
+#include "Param/dialogs/CMessageBox.h"
 #include "core/HWinfo.h"
 #include "core/HWinfoStore.h"
 #include "platform/Clock.h"
 #include "platform/CommandRunner.h"
 #include "platform/GadgetDrivers.h"
-#include "shell/CSG.h"
+#include "shell/window/CSG.h"
 #include "testsupport/SimBoard.h"
 #include "testsupport/StartupObjects.h"
 

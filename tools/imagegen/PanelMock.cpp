@@ -2,9 +2,9 @@
 // soft-key column and the dialogs place them, and keeps them (in the colours
 // the operator sees) in <build>/artefacts for a look by eye. Not a test:
 // the panel-mock target runs it.
-#include "Param/RGB.h"
-#include "Param/UiFont.h"
-#include "Param/UiRes.h"
+#include "Param/screen/RGB.h"
+#include "Param/screen/UiFont.h"
+#include "Param/screen/UiRes.h"
 #include "tools/imagegen/Artefacts.h"
 #include "tools/imagegen/PictureTable.h"
 

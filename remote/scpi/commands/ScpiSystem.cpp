@@ -1,7 +1,7 @@
 // Identification, system and factory commands.
 #include "remote/scpi/commands/ScpiContext.h"
 
-#include "Param/CLan.h"
+#include "Param/texts/CLan.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"

@@ -1,6 +1,6 @@
 #pragma once
 // A main window for the SCPI worker that records what reaches it.
-#include "Param/KBD_KEY.h"
+#include "Param/menu/KBD_KEY.h"
 #include "core/CSysParam.h"
 #include "remote/scpi/worker/ScpiHost.h"
 #include "remote/tests/FakeCommHost.h"

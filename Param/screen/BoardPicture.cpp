@@ -1,0 +1,94 @@
+#include "Param/screen/BoardPicture.h"
+
+#include "platform/RegularFile.h"
+#include "platform/Root.h"
+
+#include <QDir>
+#include <QHash>
+#include <QImage>
+#include <QSet>
+#include <QString>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+constexpr size_t kMostPictureBytes = 16 << 20;  // a full-screen picture is far smaller
+
+// Premultiplied, as the raster engine paints it; the pixmap made from it
+// keeps the data (or makes a fully opaque one opaque in place).
+QImage Decode(const QString& hostPath) {
+    QByteArray bytes;
+    if (!RegularFile::Read(hostPath.toStdString(), kMostPictureBytes, bytes)) return {};
+    QImage image = QImage::fromData(bytes);
+    if (image.format() == QImage::Format_ARGB32) image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+// The pictures the preloading thread has decoded and not yet handed over,
+// and the ones it has taken on or the GUI thread claimed (by host path).
+class Preloaded {
+public:
+    ~Preloaded() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void Start(const QString& hostFolder) {
+        if (thread_.joinable()) return;
+        const QStringList names = QDir(hostFolder).entryList({"*.png"}, QDir::Files, QDir::Name);
+        thread_ = std::thread([this, hostFolder, names] {
+            for (const QString& name : names) {
+                const QString path = hostFolder + '/' + name;
+                if (!Claim(path)) continue;
+                QImage image = Decode(path);
+                std::lock_guard<std::mutex> guard(m_);
+                decoded_.insert(path, std::move(image));
+                cv_.notify_all();
+            }
+        });
+    }
+
+    // The picture, whoever decodes it; each path is decoded once.
+    QImage Take(const QString& hostPath) {
+        std::unique_lock<std::mutex> lock(m_);
+        if (!claimed_.contains(hostPath)) {
+            claimed_.insert(hostPath);
+            lock.unlock();
+            return Decode(hostPath);
+        }
+        cv_.wait(lock, [&] { return decoded_.contains(hostPath); });
+        return decoded_.take(hostPath);
+    }
+
+private:
+    bool Claim(const QString& path) {
+        std::lock_guard<std::mutex> guard(m_);
+        if (claimed_.contains(path)) return false;
+        claimed_.insert(path);
+        return true;
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    QSet<QString> claimed_;
+    QHash<QString, QImage> decoded_;
+    std::thread thread_;
+};
+
+Preloaded& Preload() {
+    static Preloaded preloaded;
+    return preloaded;
+}
+
+}  // namespace
+
+const QPixmap& BoardPicture(const char* boardPath) {
+    // Keyed by the mapped path: tests run on several roots in one process.
+    static QHash<QString, QPixmap> cache;
+    const QString path = Root::Path(QString(boardPath ? boardPath : ""));
+    auto it = cache.find(path);
+    if (it == cache.end()) it = cache.insert(path, QPixmap::fromImage(Preload().Take(path)));
+    return *it;
+}
+
+void PreloadBoardPictures(const char* boardFolder) { Preload().Start(Root::Path(QString(boardFolder))); }

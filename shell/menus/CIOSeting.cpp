@@ -1,0 +1,46 @@
+#include "shell/menus/CIOSeting.h"
+
+#include "Param/dialogs/CMessageBox.h"
+#include "Param/items/CParamStr.h"
+#include "core/CSetParam.h"
+#include "core/HWinfo.h"
+#include "shell/menus/CUtility.h"
+
+namespace {
+constexpr LAN_INDEX kOn = LAN_INDEX(22), kOff = LAN_INDEX(23);
+constexpr LAN_INDEX kInternal = LAN_INDEX(128), kExternal = LAN_INDEX(129);
+constexpr int kExternalSource = 1;
+constexpr int kInvalidClockMs = 3000;
+}  // namespace
+
+CIOSeting::CIOSeting(CH_Num ch, const _MenuTEXT* text, int* selection) : CGroupParam(ch, text, selection) {
+    SetMenuType(MT_DIR);
+    Add(new CParamStr(ch, CLan::MStr(MSTR_INDEX(162)), HWinfo.RefClockSource, 2, CLan::TStr(kInternal),
+                      CLan::TStr(kExternal)),
+        -1);
+    Add(new CParamStr(ch, CLan::MStr(MSTR_INDEX(163)), HWinfo.RefClockOut, 2, CLan::TStr(kOff), CLan::TStr(kOn)),
+        -1);
+    Execute();
+}
+
+CIOSeting::~CIOSeting() { DeleteChildren(); }
+
+void CIOSeting::init() { CUtility::KeepScreen(ParentMenu()); }
+
+RUN_INFO CIOSeting::Execute() {
+    CSetParam::SetExtCLKOut(HWinfo.RefClockOut != 0);
+    CSetParam::SetExtCLKIn(HWinfo.RefClockSource != 0);
+    CSetParam::ResetDACFIFO(CH1);
+    CSetParam::ResetDACFIFO(CH2);
+    return RUN_OK;
+}
+
+RUN_INFO CIOSeting::Onkey(KBD_KEY key, int) {
+    if ((key == KEY_KNOB_UP || key == KEY_KNOB_DOWN) && !IsOpenMenu(nullptr)) return RUN_NOT_HANDLED;
+    const RUN_INFO result = CGroupParam::Onkey(key, 1);
+    if (key == KEY_F1 && HWinfo.RefClockSource == kExternalSource && !CSetParam::GetInputClkValid())
+        CMessageBox box(TXT_MESSAGE, TXT_EXT_CLOCK_INVALID, true, kInvalidClockMs, "", "");
+    init();
+    Execute();
+    return result;
+}

@@ -1,0 +1,172 @@
+#include "shell/window/CSG.h"
+
+#include "Param/texts/CLan.h"
+#include "Param/dialogs/CMessageBox.h"
+#include "Param/fields/CMyLineEdit.h"
+#include "Param/dialogs/CProgressBar.h"
+#include "core/CChCharacter.h"
+#include "core/CSetParam.h"
+#include "core/CSysParam.h"
+#include "core/CWaveGreate.h"
+#include "core/HWinfoStore.h"
+#include "Param/menu/CGroupParam.h"
+#include "platform/Clock.h"
+#include "platform/CommandRunner.h"
+#include "platform/Hal.h"
+#include "platform/Root.h"
+#include "platform/SystemBus.h"
+#include "shell/menus/CBackLight.h"
+#include "shell/keys/CKeyQThread.h"
+#include "shell/menus/CTerminal.h"
+#include "shell/window/WindowCommHost.h"
+
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusInterface>
+#include <QDebug>
+#include <QFileInfo>
+#include <unistd.h>
+
+CSG* CSG::ThisSG = nullptr;
+ElapsedClock CSG::eTimerSys;
+std::atomic<int64_t> CSG::LanIPLock{0};
+CTerminal* CSG::pTerminal = nullptr;
+
+uint64_t clock_tick() { return uint64_t(CSG::eTimerSys.elapsed()); }
+
+namespace {
+
+constexpr LAN_INDEX kModelMismatch = LAN_INDEX(158);  // "Warning: software and models do not match!"
+constexpr int kModelMismatchMs = 36'000'000;
+constexpr const char* kBootFont = "/SIMSUN.TTC";
+constexpr const char* kFontDir = "/usr/lib/fonts/";
+
+}  // namespace
+
+void CSG::ShowModelMismatch() { CMessageBox::SetTopMsg(*CLan::TStr(kModelMismatch), kModelMismatchMs); }
+
+CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Qt::WindowFlags()) {
+    // The filters, timers and message are empty members by now.
+    loadingBmpConvert();
+    eTimerSys.start();
+    ThisSG = this;
+    setFont(font);
+    setFixedSize(size);
+    setWindowFlags(Qt::FramelessWindowHint);
+    setCursor(Qt::BlankCursor);
+    setFocusPolicy(Qt::NoFocus);
+    MakeBackground(CH1, true);
+    setStyleSheet("font-size:18px;");
+
+    CBackLight::SetBLPower(true);
+    CSetParam::Init();
+    CSetParam::SetChOutput(CH1, false);
+    CSetParam::SetChOutput(CH2, false);
+    CBackLight::SetBrightness(100);
+
+    USBdev.clear();
+    LockType = LOCK_NONE;
+    LanBlink = 0;
+    LanCarrier = 0;
+    LanIPLock = 0;
+
+    auto* hal = new QDBusInterface(Hal::kService, Hal::kManager, Hal::kManagerIface, SystemBus::Connection(), this);
+    if (!hal->isValid()) qDebug() << "not find QDBusInterface！" << hal->connection().lastError().message();
+    // D-Bus signals arrive through the event loop, so both slots run queued.
+    // Bound to the service name: only the owner of the HAL name is heard.
+    hal->connection().connect(Hal::kService, Hal::kManager, Hal::kManagerIface, "DeviceAdded", this,
+                              SLOT(slotDeviceAdded(QString)));
+    hal->connection().connect(Hal::kService, Hal::kManager, Hal::kManagerIface, "DeviceRemoved", this,
+                              SLOT(slotDeviceRemoved(QString)));
+
+    CWaveGreate::Init();
+    ClearKeyFilter();
+    ClearMenuFilter();
+
+    InitHWI();
+
+    // The transport made below unloads both drivers and loads its own again.
+    CommandRunner::Run({"modprobe", HWinfo.UsbMode != 0 ? "g_usbtmc" : "hostlink"});
+    Clock::SleepMs(1);
+
+    static CLan* lan = new CLan;
+    lan->InitLanguage(true);
+
+    SysParam.Init();
+    CSysParam::SetMainUI(this);
+
+    pLEParam = m_fields = new CMyLineEdit(this);
+
+    CSetParam::LoadCalData("");
+
+    InstantiationParam(CH1);
+    InstantiationParam(CH2);
+    InstantiationPanels();
+
+    for (CH_Num ch : {CH1, CH2}) CSetParam::SetAmpOffset(ch, 0, 0, 0);
+    for (CH_Num ch : {CH1, CH2}) CSetParam::SetSafeRegClr(ch, true);
+
+    SysParam.InitChsMenu();
+    for (CH_Num ch : {CH1, CH2})
+        if (CGroupParam* top = SysParam[ch][SLOT_TOP]) top->CreatWave();
+
+    pLEParam->Show(CSysParam::TopCh());
+    MakeBackground(CSysParam::TopCh(), SysParam.refreshBG());
+
+    // The console, made once for the process.
+    if (!pTerminal) pTerminal = new CTerminal;
+    connect(pTerminal, &CTerminal::SendSignals, this, &CSG::TerminalSlots, Qt::QueuedConnection);
+    if (!pTerminal->isRunning() && !pTerminal->isFinished()) pTerminal->start(QThread::InheritPriority);
+
+    SysParam.UpdateLED();
+
+    const QString bootFont = USBdev + kBootFont;
+    const QString fontCopy = QString(kFontDir) + QFileInfo(kBootFont).fileName();
+    if (QFileInfo::exists(Root::Path(bootFont)) && !QFileInfo::exists(Root::Path(fontCopy))) {
+        CommandRunner::Run({"cp", bootFont.toStdString(), kFontDir});
+        CommandRunner::SyncFileSystems();
+    }
+
+    CMessageBox::SetParent(this);
+    CProgressBar::SetParent(this);
+    CreateTransports();
+
+    connect(&m_repaintTimer, &ClockTimer::timeout, this, &CSG::RunRequestedRepaint);
+    connect(&SysTimer, &ClockTimer::timeout, this, &CSG::SysTimer_Slots);
+    SysTimer.Start(500);
+
+    qDebug() << "model device node" << Bandwidth.DevPath;
+    if (!IsMatchModels()) ShowModelMismatch();
+
+    // It starts the program clock again.
+    pKeyThread = new CKeyQThread(this);
+
+    CSetParam::SetDAC();
+
+    LastKey = int64_t(clock_tick());
+    qDebug() << "build" << CSetParam::ReadSoftDate();
+}
+
+CSG::~CSG() {
+    SysTimer.Stop();
+    DeleteTransports();
+    // Only when the program ends: no key may reach a window that is gone.
+    delete pKeyThread;
+    pKeyThread = nullptr;
+    ClearKeyFilter();
+    ClearMenuFilter();
+    // The value fields are widgets of this window: Qt frees them with it.
+    if (m_fields && pLEParam == m_fields) pLEParam = nullptr;
+    delete m_fields;
+    if (ThisSG == this) ThisSG = nullptr;
+    if (CSysParam::MainUI() == this) CSysParam::SetMainUI(nullptr);
+    if (CMessageBox::Parent == this) CMessageBox::SetParent(nullptr);
+    if (CProgressBar::Parent == this) CProgressBar::SetParent(nullptr);
+    // The help pop-up and the utility and storage menus are child widgets:
+    // Qt frees them with the window.
+    SysParam.pHelp = nullptr;
+    SysParam.pUtility = nullptr;
+    SysParam.pStorage = nullptr;
+}
+
+bool CSG::IsMatchModels() { return QFileInfo::exists(Root::Path(QString(Bandwidth.DevPath))); }

@@ -1,0 +1,92 @@
+// The main window's side of remote control: the transports, the panel
+// release of a link, and the parameter slots.
+#include "shell/window/CSG.h"
+
+#include "Param/menu/KBD_KEY.h"
+#include "core/CArbFileDir.h"
+#include "core/CSysParam.h"
+#include "core/HWinfo.h"
+#include "platform/Clock.h"
+#include "platform/HostResources.h"
+#include "functions/RemoteParamCodes.h"
+#include "remote/pclink/CNetServer.h"
+#include "remote/pclink/CUSBComm.h"
+#include "remote/scpi/worker/scpi_thread.h"
+#include "shell/window/WindowCommHost.h"
+
+void CSG::CreateTransports() {
+    m_commHost = std::make_unique<WindowCommHost>(*this);
+    pNetServer = new CNetServer(m_commHost.get(), HostResources::Current().pcLinkPort);
+    UsbModeInUse = HWinfo.UsbMode;
+    if (UsbModeInUse != 0) {
+        isTmc = 1;
+        CreateScpiWorker();
+    } else {
+        isTmc = 0;
+        CreateUsbLink();
+    }
+}
+
+void CSG::DeleteTransports() {
+    StopUsbLink();
+    DeleteUsbLink();
+    DeleteScpiWorker();
+    delete pNetServer;
+    pNetServer = nullptr;
+    m_commHost.reset();
+}
+
+void CSG::StopUsbLink() {
+    if (pUSBComm) pUSBComm->Stop();
+}
+
+void CSG::DeleteUsbLink() {
+    delete pUSBComm;
+    pUSBComm = nullptr;
+}
+
+void CSG::CreateUsbLink() {
+    pScpiThread = nullptr;
+    pUSBComm = new CUSBComm(m_commHost.get());
+}
+
+void CSG::CreateScpiWorker() {
+    pUSBComm = nullptr;
+    pScpiThread = new scpi_thread(m_commHost.get());
+}
+
+void CSG::DeleteScpiWorker() {
+    delete pScpiThread;
+    pScpiThread = nullptr;
+}
+
+void CSG::ReleaseWin(int link, bool calMode, int ms) {
+    std::lock_guard<std::mutex> guard(m_lockMutex);
+    const int held = LockType.load();
+    if (held != LOCK_NONE && held != LOCK_CAL && held != link) return;
+    if (calMode) {
+        LockWinHeld(LOCK_CAL, ms);
+    } else {
+        LockType = LOCK_NONE;
+        LockTimeOut = -1;
+        if (held != LOCK_NONE) RequestRepaint();  // the lock icon goes
+    }
+}
+
+void CSG::RemoteWriteParam_slot(int* IsOk, int ch, int addr, void* pvl) {
+    RemoteParamCodes::Write(SysParam, IsOk, ch, addr, pvl, [this] { OnKey(KEY_REMOTE_CHANGED, 1); });
+}
+
+void CSG::RemoteReadParam_slot(int* IsOk, CH_Num ch, unsigned int addr, double* pvl) {
+    RemoteParamCodes::Read(SysParam, IsOk, ch, addr, pvl);
+}
+
+void CSG::remoteArbSlots(QByteArray bytes, int ch, bool IsBaseWave, bool en) {
+    if (ch != CH1 && ch != CH2) return;
+    CArbFileDir::SetArbToPFGA(bytes, CH_Num(ch), IsBaseWave, en);
+    OnKey(KEY_REMOTE_CHANGED, 1);
+    if (!CSysParam::ChState(CH_Num(ch))) return;
+    SysParam.SetAnalogCH(CH_Num(ch), OPT_OFF);
+    Clock::SleepMs(1);
+    SysParam.SetAnalogCH(CH_Num(ch), OPT_ON);
+}
