@@ -193,8 +193,7 @@ void WriteCode(scpi_t* context, int ch, int code, double value) {
 // record first.
 void WriteEntries(scpi_t* context, int ch, std::initializer_list<RemoteParamCodes::EntryWrite> writes,
                   const std::function<void()>& direct = {}) {
-    scpi_comm* comm = ScpiComm(context);
-    ScpiHost* host = comm ? comm->host() : nullptr;
+    ScpiHost* host = ScpiHostOf(context);
     GuiThread::Run([&] {
         if (direct) direct();
         if (host) host->WriteEntries(ch, writes);

@@ -128,6 +128,11 @@ scpi_comm* ScpiComm(scpi_t* context) {
     return worker ? worker->comm() : nullptr;
 }
 
+ScpiHost* ScpiHostOf(scpi_t* context) {
+    scpi_comm* comm = ScpiComm(context);
+    return comm ? comm->host() : nullptr;
+}
+
 void Sys_Error(int16_t code) {
     std::lock_guard<std::mutex> guard(gErrLock);
     if (gSCPI_ErrIndex >= kScpiErrCapacity) {

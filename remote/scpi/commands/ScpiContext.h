@@ -8,6 +8,7 @@
 
 class scpi_thread;
 class scpi_comm;
+class ScpiHost;
 
 // The one parser context of the process, with what every command handler
 // shares: identification texts, unit table, the program's error list and the
@@ -32,6 +33,13 @@ void scpiInit(scpi_thread* worker);
 // The worker and its bridge, nullptr without a worker.
 scpi_thread* ScpiWorker(scpi_t* context);
 scpi_comm* ScpiComm(scpi_t* context);
+// The window behind the worker's bridge, nullptr without one.
+ScpiHost* ScpiHostOf(scpi_t* context);
+
+// A key lock that never runs out, and the pause after a panel key the
+// commands press before they read what it changed.
+constexpr unsigned kScpiLockForever = 0xFFFFFFFFu;
+constexpr int kScpiPanelKeyPauseMs = 5;
 
 // The program error list: at most 100 codes, the newest last.
 constexpr int kScpiErrCapacity = 100;

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int kDigitalKey = 66;
-constexpr int kPanelKeyPauseMs = 5;
 
 const scpi_choice_def_t digital_type[] = {{"UART", 0}, {"IIC", 1}, {"SPI", 2}, {"DARB", 3}, {nullptr, 0}};
 const scpi_choice_def_t digital_format[] = {{"DEC", 0}, {"HEX", 1}, {"CHAR", 2}, {nullptr, 0}};
@@ -88,7 +87,7 @@ scpi_result_t SCPI_SetDigital(scpi_t* context) {
             [] { return SysParam.pDigital && CSysParam::IsActiveMenu(SysParam.pDigital); }, false);
         if (!front) {
             comm->emitSendKey(kDigitalKey);
-            Clock::SleepMs(kPanelKeyPauseMs);
+            Clock::SleepMs(kScpiPanelKeyPauseMs);
         }
         comm->emitSendKey(kDigitalKey);
     }

@@ -27,14 +27,8 @@ const PanelKey kKeys[] = {
     {"UP", 63, -1},       {"DOWN", 64, -1},
 };
 constexpr int kLedRows = 13;
-constexpr unsigned kLockForever = 0xFFFFFFFFu;
 constexpr int kLockChars = 54;
 constexpr int kLedBits = 16;
-
-ScpiHost* Host(scpi_t* context) {
-    scpi_comm* comm = ScpiComm(context);
-    return comm ? comm->host() : nullptr;
-}
 
 std::string toBinaryString(unsigned value, int bits) {
     std::string s;
@@ -51,7 +45,7 @@ scpi_result_t SCPI_KeyLed(scpi_t* context) {
 }
 
 scpi_result_t SCPI_GetAllKeyLock(scpi_t* context) {
-    ScpiHost* host = Host(context);
+    ScpiHost* host = ScpiHostOf(context);
     if (!host) return SCPI_RES_ERR;
     unsigned char flags[32] = {};
     host->GetRealKeyLockAll(flags);
@@ -71,15 +65,15 @@ scpi_result_t SCPI_Key(scpi_t* context) {
 scpi_result_t SCPI_SetKeyLock(scpi_t* context) {
     bool on = false;
     if (!SCPI_ParamBool(context, &on, true)) return SCPI_RES_ERR;
-    ScpiHost* host = Host(context);
+    ScpiHost* host = ScpiHostOf(context);
     if (!host) return SCPI_RES_ERR;
-    host->SetKeyLocalTimer(kLockForever);
+    host->SetKeyLocalTimer(kScpiLockForever);
     host->SetRealKeyLock(SCPI_CmdTag(context), on);
     return SCPI_RES_OK;
 }
 
 scpi_result_t SCPI_GetKeyLock(scpi_t* context) {
-    ScpiHost* host = Host(context);
+    ScpiHost* host = ScpiHostOf(context);
     if (!host) return SCPI_RES_ERR;
     SCPI_ResultBool(context, host->GetRealKeyClock(SCPI_CmdTag(context)) != 0);
     return SCPI_RES_OK;

@@ -30,8 +30,6 @@ namespace {
 
 constexpr int kCounterKey = 67;
 constexpr int kResetPauseMs = 500;
-constexpr int kSystemKeyPauseMs = 5;
-constexpr unsigned kSystemLockForever = 0xFFFFFFFFu;
 constexpr int kAllKeys = 255;
 const int cbacklight[] = {30, 40, 50, 60, 70, 80, 90, 100};
 
@@ -46,11 +44,6 @@ const scpi_choice_def_t ChoiceSleepTime[] = {
 scpi_result_t ResultText(scpi_t* context, const QByteArray& text) {
     SCPI_ResultCharacters(context, text.constData(), size_t(text.size()));
     return SCPI_RES_OK;
-}
-
-ScpiHost* SystemHost(scpi_t* context) {
-    scpi_comm* comm = ScpiComm(context);
-    return comm ? comm->host() : nullptr;
 }
 
 QByteArray SysInfoLine(scpi_t* context, int i) {
@@ -104,12 +97,12 @@ scpi_result_t SCPI_LockQ(scpi_t* context) {
 }
 
 scpi_result_t SCPI_Lock(scpi_t* context) {
-    ScpiHost* host = SystemHost(context);
+    ScpiHost* host = ScpiHostOf(context);
     bool on = false;
     if (!SCPI_ParamBool(context, &on, true)) return ScpiMissing(context);
     if (!host) return SCPI_RES_ERR;
     pc_lock = on;
-    host->SetKeyLocalTimer(on ? kSystemLockForever : 0);
+    host->SetKeyLocalTimer(on ? kScpiLockForever : 0);
     host->SetRealKeyLock(kAllKeys, on);
     return SCPI_RES_OK;
 }
@@ -202,7 +195,7 @@ scpi_result_t SCPI_Brightness(scpi_t* context) {
     int32_t level = 0;
     if (!SCPI_ParamInt(context, &level, true)) return ScpiMissing(context);
     if (std::find(std::begin(cbacklight), std::end(cbacklight), level) == std::end(cbacklight)) return SCPI_RES_OK;
-    ScpiHost* host = SystemHost(context);
+    ScpiHost* host = ScpiHostOf(context);
     GuiThread::Run([host, level] {
         HWinfo.Brightness = level;
         if (host) host->SetBrightness(level);
@@ -239,7 +232,7 @@ scpi_result_t SCPI_Cymometer(scpi_t* context) {
             [] { return SysParam.pCounter && CSysParam::IsActiveMenu(SysParam.pCounter); }, false);
         if (!front) {
             worker->emitSendKey(kCounterKey);
-            Clock::SleepMs(kSystemKeyPauseMs);
+            Clock::SleepMs(kScpiPanelKeyPauseMs);
         }
         worker->emitSendKey(kCounterKey);
     }
