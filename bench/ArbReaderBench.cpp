@@ -3,7 +3,7 @@
 // simulated FPGA's DDR, as a PC-link or SCPI upload does. Bytes per second
 // are the file's bytes. The header alone is the parse of a file's head.
 #include "bench/BenchApp.h"
-#include "core/CArbFileDir.h"
+#include "core/CArbReader.h"
 #include "core/CSetParam.h"
 #include "platform/Clock.h"
 #include "platform/FpgaPort.h"
@@ -85,7 +85,7 @@ void Load(benchmark::State& state, QByteArray file) {
     ArbBench bench;
     for (auto _ : state) {
         SimFpga::Instance().Reset();
-        if (CArbFileDir::SetArbToPFGA(file, CH1, true, false) <= 0) state.SkipWithError("refused");
+        if (CArbReader::SetArbToPFGA(file, CH1, true, false) <= 0) state.SkipWithError("refused");
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * file.size());
@@ -105,7 +105,7 @@ static void BM_ArbReadHead(benchmark::State& state) {
     buffer.open(QIODevice::ReadOnly);
     for (auto _ : state) {
         ArbParam p;
-        benchmark::DoNotOptimize(CArbFileDir::LoadArbHead(buffer, p));
+        benchmark::DoNotOptimize(CArbReader::LoadArbHead(buffer, p));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * Head(1000, false).size());
 }

@@ -15,7 +15,7 @@
 //   the product's rate; "writes" is the rate of the writes alone.
 //
 //   wavegen_vxi11_bench [--short]     (--short: one small round, for the test run)
-#include "core/CArbFileDir.h"
+#include "core/CArbReader.h"
 #include "core/HWinfo.h"
 #include "core/HWinfoStore.h"
 #include "platform/Root.h"

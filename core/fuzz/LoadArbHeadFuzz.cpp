@@ -1,5 +1,5 @@
 // The header parser of arbitrary-wave files on any bytes.
-#include "core/CArbFileDir.h"
+#include "core/CArbReader.h"
 #include "core/fuzz/ArbFuzzSetup.h"
 
 #include <QBuffer>
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     ArbParam p;
-    if (CArbFileDir::LoadArbHead(buffer, p)) {
+    if (CArbReader::LoadArbHead(buffer, p)) {
         // An accepted header holds a count the reader may load, and finite values.
         if (p.count < 9 || p.count > ARB_MAX_POINTS) abort();
         if (!std::isfinite(p.Vpp) || !std::isfinite(p.frequency) || !std::isfinite(p.offset)) abort();

@@ -1,5 +1,5 @@
 // A wave file on the instrument's store, loaded by its path into both tables.
-#include "core/CArbFileDir.h"
+#include "core/CArbReader.h"
 #include "core/fuzz/ArbFuzzSetup.h"
 
 #include <QFile>
@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static short t16k[16384], t2k[2048];
     std::memset(t16k, 0x55, sizeof t16k);
     ArbParam p;
-    const int n = CArbFileDir::SetArbToPFGA(path, CH1, p, t16k, t2k);
+    const int n = CArbReader::SetArbToPFGA(path, CH1, p, t16k, t2k);
     if (n < 0 || n > ARB_MAX_POINTS) abort();
     // Whole or nothing: a refused file leaves the table as it was.
     if (n == 0)
         for (short v : t16k)
             if (v != 0x5555) abort();
-    if (CArbFileDir::CheckArb(QFileInfo(path)) != (n > 0)) abort();
+    if (CArbReader::CheckArb(QFileInfo(path)) != (n > 0)) abort();
     return 0;
 }

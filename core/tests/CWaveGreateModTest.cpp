@@ -4,6 +4,7 @@
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "core/HWinfo.h"
+#include "core/tests/WaveMemFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,6 @@
 #include <vector>
 
 namespace {
-
-class Group : public CGroupParam {
-public:
-    explicit Group(CH_Num ch) : CGroupParam(ch, nullptr, nullptr) {}
-};
-
-std::vector<short> Area(CH_Num ch, int offset, int count) {
-    const short* p = CWaveGreate::GetWaveMem(ch) + offset;
-    return std::vector<short>(p, p + count);
-}
 
 std::vector<short> Source(CH_Num ch) { return Area(ch, WM_SOURCE, SOURCE_POINTS); }
 std::vector<short> SourcePreview(CH_Num ch) { return Area(ch, WM_SOURCE_PREVIEW, PREVIEW_POINTS); }

@@ -8,6 +8,7 @@
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "core/HWinfo.h"
+#include "core/tests/WaveMemFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,6 @@
 #include <vector>
 
 namespace {
-
-class Group : public CGroupParam {
-public:
-    explicit Group(CH_Num ch) : CGroupParam(ch, nullptr, nullptr) {}
-};
-
-std::vector<short> Area(CH_Num ch, int offset, int count) {
-    const short* p = CWaveGreate::GetWaveMem(ch) + offset;
-    return std::vector<short>(p, p + count);
-}
 
 class WaveTest : public ::testing::Test {
 protected:

@@ -1,7 +1,7 @@
 #include "functions/user/CUserN.h"
 
 #include "Param/dialogs/CMessageBox.h"
-#include "core/CArbFileDir.h"
+#include "core/CArbReader.h"
 #include "core/CSysParam.h"
 #include "core/HWinfoStore.h"
 #include "platform/Root.h"
@@ -27,7 +27,7 @@ RUN_INFO CUserN::LoadBoundFile(const QFileInfo& file) {
     const QString p = Root::BoardPath(file.absoluteFilePath());
     if (file.filePath().isEmpty() || !QFileInfo(Root::Path(p)).isFile()) return RUN_WAVE_LIMITED;
     if (p.contains(".bsv")) {
-        if (!CArbFileDir::CheckArb(QFileInfo(p))) {
+        if (!CArbReader::CheckArb(QFileInfo(p))) {
             FileError();
             return RUN_OK;
         }

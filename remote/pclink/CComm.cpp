@@ -1,6 +1,6 @@
 #include "remote/pclink/CComm.h"
 
-#include "core/CArbFileDir.h"
+#include "core/CArbReader.h"
 #include "core/CRC.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
@@ -487,7 +487,7 @@ int CComm::FileRxData(QByteArray& chunk) {
     if (m_file.ch > CH2) return CommAskFile(COMM_CH_REFUSED);
     int loaded = 1;
     if (kind == 0 || kind == 1) {
-        loaded = GuiThread::Call([&] { return CArbFileDir::SetArbToPFGA(data, ch, kind == 0, false); }, 0);
+        loaded = GuiThread::Call([&] { return CArbReader::SetArbToPFGA(data, ch, kind == 0, false); }, 0);
         if (loaded > 0) Queued([host] { host->KeySlots(kKeyRefresh); });
     }
     if (loaded <= 0) return CommAskFile(COMM_FAIL);

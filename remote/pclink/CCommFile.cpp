@@ -2,7 +2,7 @@
 // (waves, digital patterns, settings records), stored, or unpacked and run
 // as a firmware update; the PC can read the settings record back.
 #include "Param/menu/KBD_KEY.h"
-#include "core/CArbFileDir.h"
+#include "core/CArbReader.h"
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
 #include "core/HWinfoStore.h"
@@ -334,7 +334,7 @@ int CComm::LoadBlock() {
         QBuffer head(&m_block);
         head.open(QIODevice::ReadOnly);
         ArbParam p{};
-        if (!CArbFileDir::LoadArbHead(head, p)) return AskFilseTransfer(2, COMM_FILE_KIND);
+        if (!CArbReader::LoadArbHead(head, p)) return AskFilseTransfer(2, COMM_FILE_KIND);
         if (m_start.ch > CH2) return AskFilseTransfer(2, COMM_FILE_CH);
     }
     m_wave.append(m_block);
@@ -345,7 +345,7 @@ int CComm::LoadBlock() {
     const bool carrier = m_start.mod == 0;
     int points = 0;
     GuiThread::Run([&] {
-        points = CArbFileDir::SetArbToPFGA(m_wave, ch, carrier, false);
+        points = CArbReader::SetArbToPFGA(m_wave, ch, carrier, false);
         if (points <= 0) return;
         const QFileInfo file(name);
         if (carrier) {

@@ -51,7 +51,7 @@ const char* pIpstr = "";
 int temp = 0;
 
 const _MenuTEXT* UtilityText(int i) { return CLan::MStr(MSTR_INDEX(i)); }
-const char** T(int i) { return CLan::TStr(LAN_INDEX(i)); }
+const char** UtilityTStr(int i) { return CLan::TStr(LAN_INDEX(i)); }
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 int RowTop(int row) { return kRowsTop + kRowStep * row + (row >= kRowsPerPage ? kPageGap : 0); }
@@ -102,7 +102,8 @@ CUtility::CUtility(QWidget* parent, CH_Num ch, const _MenuTEXT* text, int* selec
     m_io = new CIOSeting(ch, UtilityText(kIoText), nullptr);
     m_userSet = CUserSetDir::Build(this);
     m_lan = new CLanConfig(ch, UtilityText(kLanText), nullptr);
-    m_copy = new CParamStr(ch, UtilityText(kCopyText), HWinfo.CopyMode, 3, T(114), T(115), T(116));
+    m_copy = new CParamStr(ch, UtilityText(kCopyText), HWinfo.CopyMode, 3, UtilityTStr(114), UtilityTStr(115),
+                           UtilityTStr(116));
     for (CDirectory* menu : std::initializer_list<CDirectory*>{m_ch1, m_ch2, m_sys, m_io, m_userSet, m_lan}) {
         Add(menu, -1);
         menu->SetParentMenu(this);
@@ -194,10 +195,10 @@ QStringList CUtility::InfoLines() {
     const bool released = std::strstr(SYSInfo[1], "RV") != nullptr;
     return {
         entry(0) + " SN:" + QString::fromLocal8Bit(CSysParam::GetSN()),
-        Utf8(*T(TXT_SOFTWARE_VERSION)) + (released ? entry(1) + "." + GetDateNum() : QString(kFixedVersion)),
-        Utf8(*T(TXT_LOGIC_VERSION)) +
+        Utf8(*UtilityTStr(TXT_SOFTWARE_VERSION)) + (released ? entry(1) + "." + GetDateNum() : QString(kFixedVersion)),
+        Utf8(*UtilityTStr(TXT_LOGIC_VERSION)) +
             (released ? entry(2) + "." + CSetParam::ReadLogicDate() : QString(CSetParam::ReadLogicVer())),
-        Utf8(*T(TXT_HARDWARE_VERSION)) + entry(2),
+        Utf8(*UtilityTStr(TXT_HARDWARE_VERSION)) + entry(2),
         entry(3),
     };
 }

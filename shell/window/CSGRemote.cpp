@@ -3,7 +3,7 @@
 #include "shell/window/CSG.h"
 
 #include "Param/menu/KBD_KEY.h"
-#include "core/CArbFileDir.h"
+#include "core/CArbReader.h"
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
 #include "platform/Clock.h"
@@ -83,7 +83,7 @@ void CSG::RemoteReadParam_slot(int* IsOk, CH_Num ch, unsigned int addr, double* 
 
 void CSG::remoteArbSlots(QByteArray bytes, int ch, bool IsBaseWave, bool en) {
     if (ch != CH1 && ch != CH2) return;
-    CArbFileDir::SetArbToPFGA(bytes, CH_Num(ch), IsBaseWave, en);
+    CArbReader::SetArbToPFGA(bytes, CH_Num(ch), IsBaseWave, en);
     OnKey(KEY_REMOTE_CHANGED, 1);
     if (!CSysParam::ChState(CH_Num(ch))) return;
     SysParam.SetAnalogCH(CH_Num(ch), OPT_OFF);
