@@ -2,7 +2,10 @@
 
 #include "Param/menu/CDirectory.h"
 #include "Param/menu/CGroupParam.h"
+#include "Param/menu/MenuCore.h"
+#include "core/CArbReader.h"
 #include "core/CChCharacter.h"
+#include "core/CWaveGreate.h"
 #include "core/ChRecord.h"
 #include "core/StorePaths.h"
 #include "core/UserBinding.h"
@@ -20,6 +23,24 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
+
+namespace {
+
+// The menu framework's questions to the core, answered by the state model,
+// the synthesis and the wave-file reader.
+class CoreForMenus final : public MenuCore {
+public:
+    void ResetBaseMenu(CH_Num ch) override { SysParam[ch][SLOT_BASE] = SysParam.BaseMenu(ch); }
+    bool IsBaseMenu(CH_Num ch) override { return SysParam.IsBaseMenu(ch); }
+    const short* GetWaveMem(CH_Num ch) override { return CWaveGreate::GetWaveMem(ch); }
+    void GreateWave(CGroupParam* group) override { CWaveGreate::GreateWave(group); }
+    double GetLoad(CH_Num ch) override { return CSysParam::Character(ch)->GetLoad(); }
+    void SetLoad(CH_Num ch, double ohm) override { CSysParam::Character(ch)->SetLoad(ohm); }
+    bool CheckArb(const QFileInfo& file) override { return CArbReader::CheckArb(file); }
+};
+CoreForMenus gCoreForMenus;
+
+}  // namespace
 
 CSysParam SysParam;
 
@@ -84,7 +105,7 @@ QString UserFilePath(int n) { return QString(StorePaths::UserFileDir) + QString:
 
 }  // namespace
 
-CSysParam::CSysParam() = default;
+CSysParam::CSysParam() { MenuRegistry::SetCore(&gCoreForMenus); }
 
 void CSysParam::Init() {
     for (CHParam& b : m_ch) b[SLOT_MODE] = nullptr;

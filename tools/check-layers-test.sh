@@ -29,6 +29,7 @@ PLANTS=(
     "mediaflash Param/items/CParam.h" "mediaflash core/CSysParam.h" "mediaflash functions/CCheckParam.h"
     "mediaflash remote/pclink/CComm.h" "mediaflash shell/window/CSG.h"
     "core/ChRecord.h Param/items/CParam.h" "core/UpdateSignature.h core/CSysParam.h"
+    "Param/menu/CFileBrowse.cpp core/CArbFileDir.h" "Param/items/CParam.cpp core/CChCharacter.h"
 )
 fail=0
 for plant in "${PLANTS[@]}"; do

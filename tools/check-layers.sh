@@ -13,7 +13,7 @@ set -uo pipefail
 
 # The record headers core/ shares with the menu framework: plain layouts and
 # the CRC, which include nothing but each other.
-RECORDS="core/CH_Num.h core/ChannelState.h core/ChRecord.h core/HWinfo.h core/CRC.h core/UintType.h core/WaveMemLayout.h"
+RECORDS="core/CH_Num.h core/ChannelState.h core/ChRecord.h core/HWinfo.h core/HardwareBandwidth.h core/CRC.h core/UintType.h core/WaveMemLayout.h"
 # The update-signature check, a library of its own beside platform.
 SIGNATURE="core/UpdateSignature.h"
 
@@ -27,16 +27,6 @@ declare -A MAY=(
     [shell]="shell remote functions core Param platform vxi11"
     [signature]="platform $SIGNATURE"
     [mediaflash]="mediaflash platform $SIGNATURE"
-)
-# Includes against the order that are still to go, each "file include". They
-# are printed, do not fail, and their edges are left out of the circle test.
-PENDING=(
-    "Param/menu/CFileBrowse.cpp core/CArbFileDir.h"
-    "Param/menu/CGroupParam.cpp core/CSysParam.h"
-    "Param/menu/CGroupParam.cpp core/CWaveGreate.h"
-    "Param/items/CParam.cpp core/CChCharacter.h"
-    "Param/items/CParam.cpp core/CSysParam.h"
-    "Param/items/CParamDMTime.cpp core/CChCharacter.h"
 )
 FOLDERS="platform Param core functions remote shell mediaflash"
 # Folders of ours an include can name; anything else is a system header.
@@ -55,19 +45,17 @@ dirs=""
 for d in $FOLDERS; do [ -d "$d" ] && dirs="$dirs $d"; done
 rows=""
 for r in "${!MAY[@]}"; do rows="$rows$r=${MAY[$r]};"; done
-pending=$(printf '%s;' "${PENDING[@]}")
 
 # One pass over every include line: "file:line:text" in, verdicts and edges out.
 report=$(grep -rnE --include='*.cpp' --include='*.h' --include='*.c' \
              '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]+"' $dirs 2>/dev/null |
          grep -vE '^[^:]*/tests/' |
-         awk -v rows="$rows" -v records="$RECORDS" -v signature="$SIGNATURE" -v ours="$OURS" -v pending="$pending" '
+         awk -v rows="$rows" -v records="$RECORDS" -v signature="$SIGNATURE" -v ours="$OURS" '
 BEGIN {
     n = split(rows, r, ";")
     for (i = 1; i <= n; ++i) if (r[i] != "") { split(r[i], kv, "="); may[kv[1]] = kv[2] }
     n = split(records, a, " "); for (i = 1; i <= n; ++i) rec[a[i]] = 1
     n = split(ours, a, " "); for (i = 1; i <= n; ++i) our[a[i]] = 1
-    n = split(pending, a, ";"); for (i = 1; i <= n; ++i) if (a[i] != "") pend[a[i]] = 1
     sigcpp = signature; sub(/\.h$/, ".cpp", sigcpp)
 }
 function allowed(row, inc,    n, e, i, top) {
@@ -92,13 +80,12 @@ function allowed(row, inc,    n, e, i, top) {
     node = top
     if (inc in rec) node = "records"
     if (inc == signature) node = "signature"
-    if ((file " " inc) in pend) { print "pending: " file ":" line ": includes \"" inc "\""; next }
     if (node != row && top != "testsupport" && top != "vxi11") print "edge " row " " node
     if (file ~ /\/fuzz\// && top == "testsupport") next
     if (allowed(row, inc)) next
     print "bad " file ":" line ": includes \"" inc "\"; " row " may include only: " may[row]
 }')
-grep -E '^(pending:|bad) ' <<< "$report" | sed -E 's/^bad //'
+grep '^bad ' <<< "$report" | sed -E 's/^bad //'
 grep -q '^bad ' <<< "$report" && bad=1
 
 # The folder graph as found, each edge "includer included"; tsort finds a circle.

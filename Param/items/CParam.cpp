@@ -4,9 +4,8 @@
 #include "Param/menu/CMenuLock.h"
 #include "Param/fields/CMyLineEdit.h"
 #include "Param/screen/RGB.h"
-#include "core/CChCharacter.h"
+#include "Param/menu/MenuCore.h"
 #include "Param/menu/MenuRegistry.h"
-#include "core/CSysParam.h"
 #include "core/HWinfo.h"
 #include "Param/screen/UiFont.h"
 
@@ -166,9 +165,9 @@ void CParam::SetFocusObj(CParam* p) {
     ActiveParam = p;
 }
 
-double CParam::GetLoad() { return CSysParam::Character(CH())->GetLoad(); }
+double CParam::GetLoad() { return MenuRegistry::Core()->GetLoad(CH()); }
 
-void CParam::SetLoad(double ohm) { CSysParam::Character(CH())->SetLoad(ohm); }
+void CParam::SetLoad(double ohm) { MenuRegistry::Core()->SetLoad(CH(), ohm); }
 
 char CParam::Separator() { return HWinfo.Separator != 0 ? ' ' : ','; }
 

@@ -4,9 +4,9 @@
 #include "Param/fields/CIndicator.h"
 #include "Param/menu/GlobalMethod.h"
 #include "Param/screen/PreviewFrame.h"
-#include "core/CChCharacter.h"
 #include "core/ChRecord.h"
 #include "core/ChannelState.h"
+#include "core/HardwareBandwidth.h"
 
 #include <QColor>
 

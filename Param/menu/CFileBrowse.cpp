@@ -5,7 +5,7 @@
 #include "Param/dialogs/CMessageBox.h"
 #include "Param/menu/CMyFileList.h"
 #include "Param/screen/RGB.h"
-#include "core/CArbFileDir.h"
+#include "Param/menu/MenuCore.h"
 #include "Param/menu/MenuRegistry.h"
 #include "Param/menu/CHostWindow.h"
 #include "Param/screen/UiFont.h"
@@ -22,7 +22,7 @@ int CFileBrowse::RadioPosX = 0;
 int CFileBrowse::FilePosX = 0;
 int CFileBrowse::FileIndexPos = 0;
 std::function<bool(const QFileInfo&)> CFileBrowse::CheckArb = [](const QFileInfo& file) {
-    return CArbFileDir::CheckArb(file);
+    return MenuRegistry::Core()->CheckArb(file);
 };
 
 namespace {

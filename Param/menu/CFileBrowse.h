@@ -49,7 +49,8 @@ public:
     static int FileIndexPos;
 
     // The check of an arbitrary-wave file taken from a "*.bsv" picker: the
-    // wave-file reader's CheckArb. Unset (tests), every file passes here.
+    // core's check (MenuCore::CheckArb) until a test replaces it; unset, every
+    // file passes here.
     static std::function<bool(const QFileInfo&)> CheckArb;
 
 private:

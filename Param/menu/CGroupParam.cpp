@@ -2,10 +2,9 @@
 
 #include "Param/dialogs/CMessageBox.h"
 #include "Param/screen/RGB.h"
+#include "Param/menu/MenuCore.h"
 #include "Param/menu/MenuRegistry.h"
 #include "core/ChRecord.h"
-#include "core/CSysParam.h"
-#include "core/CWaveGreate.h"
 #include "core/WaveMemLayout.h"
 
 #include <QPainter>
@@ -46,7 +45,7 @@ BASE_WAVE_TYPE CGroupParam::WaveformLimit(BASE_WAVE_TYPE& wave, RUN_INFO& info) 
     const CH_Num ch = CH();
     MenuRegistry::SetTopCh(ch);
     wave = replacement;
-    if (IsAnalog(ch)) SysParam[ch][SLOT_BASE] = SysParam.BaseMenu(ch);
+    if (IsAnalog(ch)) MenuRegistry::Core()->ResetBaseMenu(ch);
     CreatWave();
     CMessageBox box(TXT_MESSAGE, text, true, RUN_INFO_PROMPT_MS, "", "");
     info = RUN_WAVE_LIMITED;
@@ -58,7 +57,7 @@ void CGroupParam::UpdateItem() {}
 std::vector<CParam*> CGroupParam::Entries() { return std::vector<CParam*>(Children().begin(), Children().end()); }
 
 int CGroupParam::CreatWave() {
-    CWaveGreate::GreateWave(this);
+    MenuRegistry::Core()->GreateWave(this);
     return 0;
 }
 
@@ -114,11 +113,13 @@ QVector<PreviewStroke> CGroupParam::PreviewStrokes(const short* points, int x0, 
 }
 
 const short* CGroupParam::CarrierPreview(CH_Num ch) {
-    const short* mem = CWaveGreate::GetWaveMem(ch);
-    return mem + (SysParam.IsBaseMenu(ch) ? WM_BASE_PREVIEW : WM_OUT_PREVIEW);
+    MenuCore* core = MenuRegistry::Core();
+    return core->GetWaveMem(ch) + (core->IsBaseMenu(ch) ? WM_BASE_PREVIEW : WM_OUT_PREVIEW);
 }
 
-const short* CGroupParam::ModPreview(CH_Num ch) { return CWaveGreate::GetWaveMem(ch) + WM_SOURCE_PREVIEW; }
+const short* CGroupParam::ModPreview(CH_Num ch) {
+    return MenuRegistry::Core()->GetWaveMem(ch) + WM_SOURCE_PREVIEW;
+}
 
 void CGroupParam::DrawStrokes(QWidget* widget, const QVector<PreviewStroke>& strokes, const QColor& color) {
     QPainter p(widget);
@@ -149,7 +150,7 @@ int CGroupParam::DrawBaseWave(QWidget* widget) {
 
 int CGroupParam::DrawModWave(QWidget* widget) {
     const CH_Num ch = CH();
-    if (!IsAnalog(ch) || !widget || SysParam.IsBaseMenu(ch)) return 0;
+    if (!IsAnalog(ch) || !widget || MenuRegistry::Core()->IsBaseMenu(ch)) return 0;
     DrawStrokes(widget, PreviewStrokes(ModPreview(ch), PreviewX0(ch), PREVIEW_POINTS, PreviewBaseLine()),
                 QColor(Qt::green));
     return 0;

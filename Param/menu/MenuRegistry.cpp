@@ -7,11 +7,15 @@
 
 CParam* MenuRegistry::s_activeMenu = nullptr;
 CHostWindow* MenuRegistry::s_mainUI = nullptr;
+MenuCore* MenuRegistry::s_core = nullptr;
 bool MenuRegistry::s_redrawBG = false;
 
 CParam* MenuRegistry::ActiveMenu() { return s_activeMenu; }
 void MenuRegistry::SetActiveMenu(CParam* menu) { s_activeMenu = menu; }
 bool MenuRegistry::IsActiveMenu(CParam* menu) { return s_activeMenu == menu; }
+
+void MenuRegistry::SetCore(MenuCore* core) { s_core = core; }
+MenuCore* MenuRegistry::Core() { return s_core; }
 
 void MenuRegistry::SetMainUI(CHostWindow* ui) { s_mainUI = ui; }
 CHostWindow* MenuRegistry::MainUI() { return s_mainUI; }

@@ -3,6 +3,7 @@
 
 class CHostWindow;
 class CParam;
+class MenuCore;
 class QWidget;
 
 // What the menu framework needs of the instrument's state: the menu that
@@ -15,6 +16,11 @@ public:
     static CParam* ActiveMenu();
     static void SetActiveMenu(CParam* menu);
     static bool IsActiveMenu(CParam* menu);
+
+    // The core's share (MenuCore); the state model registers it when it is
+    // built, before the first menu exists.
+    static void SetCore(MenuCore* core);
+    static MenuCore* Core();
 
     static void SetMainUI(CHostWindow* ui);
     static CHostWindow* MainUI();
@@ -42,5 +48,6 @@ public:
 private:
     static CParam* s_activeMenu;
     static CHostWindow* s_mainUI;
+    static MenuCore* s_core;
     static bool s_redrawBG;
 };
