@@ -21,17 +21,11 @@ constexpr uint64_t kTimeGrain = ~uint64_t(3);  // whole 4 ns
 
 CModOSK::CModOSK(CH_Num ch, const _MenuTEXT* text)
     : CMod(ch, text, MOD_OSK),
-      m_source(MakeChoice(ch, ModRows::OskSource)),
-      m_rate(MakeItem(ch, ModRows::KeyRate, WAVE_SINE)),
-      m_time(MakeItem(ch, ModRows::OscTime, WAVE_SINE)) {
-    UpdateItem();
-}
+      m_source(Own(MakeChoice(ch, ModRows::OskSource))),
+      m_rate(Own(MakeItem(ch, ModRows::KeyRate, WAVE_SINE))),
+      m_time(Own(MakeItem(ch, ModRows::OscTime, WAVE_SINE))) {}
 
-CModOSK::~CModOSK() {
-    delete m_time;
-    delete m_rate;
-    delete m_source;
-}
+CModOSK::~CModOSK() = default;
 
 void CModOSK::UpdateItem() {
     if (m_source->IntValue() != 0)

@@ -15,15 +15,10 @@ constexpr double kDutyMargin = 0.02;  // %
 
 CModPWM::CModPWM(CH_Num ch, const _MenuTEXT* text)
     : CModWave(ch, text, MOD_PWM, ModRows::Source01),
-      m_rate(MakeItem(ch, ModRows::PwmRate, WAVE_SINE)),
-      m_duty(MakeItem(ch, ModRows::PwmDuty, WAVE_SINE)) {
-    UpdateItem();
-}
+      m_rate(Own(MakeItem(ch, ModRows::PwmRate, WAVE_SINE))),
+      m_duty(Own(MakeItem(ch, ModRows::PwmDuty, WAVE_SINE))) {}
 
-CModPWM::~CModPWM() {
-    delete m_duty;
-    delete m_rate;
-}
+CModPWM::~CModPWM() = default;
 
 void CModPWM::UpdateItem() { LayOutWave(m_duty, m_rate, m_rate, m_duty); }
 

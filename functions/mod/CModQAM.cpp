@@ -10,17 +10,11 @@
 
 CModQAM::CModQAM(CH_Num ch, const _MenuTEXT* text)
     : CMod(ch, text, MOD_QAM),
-      m_rate(MakeItem(ch, ModRows::QamRate, WAVE_SINE)),
-      m_data(MakeChoice(ch, ModRows::PnCode)),
-      m_map(MakeChoice(ch, ModRows::IqMap)) {
-    UpdateItem();
-}
+      m_rate(Own(MakeItem(ch, ModRows::QamRate, WAVE_SINE))),
+      m_data(Own(MakeChoice(ch, ModRows::PnCode))),
+      m_map(Own(MakeChoice(ch, ModRows::IqMap))) {}
 
-CModQAM::~CModQAM() {
-    delete m_map;
-    delete m_data;
-    delete m_rate;
-}
+CModQAM::~CModQAM() = default;
 
 void CModQAM::UpdateItem() { LayOutItems({m_map, m_data, m_rate}); }
 
