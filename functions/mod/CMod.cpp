@@ -1,5 +1,6 @@
 #include "functions/mod/CMod.h"
 
+#include "Param/data/CData.h"
 #include "Param/menu/GlobalMethod.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
@@ -70,6 +71,16 @@ void CMod::KeyedSourceSteps(CParam* source) {
     TrigConnectorStep();
     CSetParam::SetTrigAndEdge(CH(), IsKeyedExternal(source) ? 1 : 0, 2);
     CSetParam::SetModWaveType(CH(), MOD_WAVE_TYPE(source->IntValue()));
+}
+
+void CMod::ClampInto(CParam* item, double min, double max) {
+    item->GetData()->Set(min, max, -1, -1);
+    item->CheckRange();
+}
+
+void CMod::InternalCodeStep() {
+    CSetParam::SetTrigAndEdge(CH(), 0, 2);
+    CSetParam::SetModWaveType(CH(), MODWAVE_SINE);
 }
 
 bool CMod::IsKeyedExternal(CParam* source) { return source->IntValue() == MODWAVE_EXTERNAL; }

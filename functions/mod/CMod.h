@@ -74,6 +74,12 @@ protected:
     void KeyedSourceSteps(CParam* source);
     // A keyed Source (ASK, FSK, PSK) on the external input, code 6.
     static bool IsKeyedExternal(CParam* source);
+    // The item's bounds narrowed (its resolution and digits stay) and the
+    // item clamped into them, so what is written next stays inside.
+    static void ClampInto(CParam* item, double min, double max);
+    // Trigger type 0 and modulating wave type 0, for the kinds keyed by
+    // their internal code (BPSK, QAM).
+    void InternalCodeStep();
     // The frequency range of the stored carrier wave.
     void CarrierScope(double& lowest, double& highest) const;
     // The base group's range check, then the amplitude and offset

@@ -23,8 +23,7 @@ RUN_INFO CModBPSK::Execute() {
     const RUN_INFO result = CarrierStep();
     WorkModeStep();
     TrigConnectorStep();
-    CSetParam::SetTrigAndEdge(ch, 0, 2);
-    CSetParam::SetModWaveType(ch, MODWAVE_SINE);
+    InternalCodeStep();
     CSetParam::SetPN_SEL(m_data);
     CSetParam::SetModFre(m_rate);
     CSetParam::SetPhase1(m_phase);

@@ -23,8 +23,7 @@ RUN_INFO CModFM::CheckRange() {
     CarrierScope(lowest, highest);
     // A carrier above its wave's bound leaves no room: 0, never a negative bound.
     const double room = std::max(0.0, std::min(fc, highest - fc));
-    m_dev->GetData()->Set(0.0, room, -1, -1);
-    m_dev->CheckRange();
+    ClampInto(m_dev, 0.0, room);
     return RUN_OK;
 }
 

@@ -18,8 +18,7 @@ void CModFSK::UpdateItem() { LayOutKeyed(m_source, m_rate, m_hop); }
 RUN_INFO CModFSK::Execute() {
     double lowest, highest;
     CarrierScope(lowest, highest);
-    m_hop->GetData()->Set(lowest, highest, -1, -1);
-    m_hop->CheckRange();
+    ClampInto(m_hop, lowest, highest);
     const RUN_INFO result = CarrierStep();
     UpdateItem();
     WorkModeStep();

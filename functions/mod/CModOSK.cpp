@@ -47,16 +47,13 @@ void CModOSK::Bound() {
     double low = 0, high = 0;
     m_time->GetData()->Get(low, high);
     if (m_source->IntValue() != 0) {
-        m_time->GetData()->Set(ModRows::OscTime.min, kMaxExternalTime, -1, -1);
-        m_time->CheckRange();
+        ClampInto(m_time, ModRows::OscTime.min, kMaxExternalTime);
         return;
     }
     double b = SysParam.GetBaseWaveFre(CH()) / 2;
     if (b > kMaxRate) b = kMaxRate;
-    m_rate->GetData()->Set(ModRows::KeyRate.min, b, -1, -1);
-    m_rate->CheckRange();
-    m_time->GetData()->Set(low, OscTimeBound(m_rate->DoubleValue()), -1, -1);
-    m_time->CheckRange();
+    ClampInto(m_rate, ModRows::KeyRate.min, b);
+    ClampInto(m_time, low, OscTimeBound(m_rate->DoubleValue()));
 }
 
 RUN_INFO CModOSK::Execute() {

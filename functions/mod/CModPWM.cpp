@@ -47,8 +47,7 @@ RUN_INFO CModPWM::Execute() {
     else
         NormalizedTableStep(false);
     const double bound = DutyDevBound(SysParam.GetBaseWaveDuty(ch), SysParam.GetBaseWaveFre(ch), Bandwidth.MaxSquareFre);
-    m_duty->GetData()->Set(0.0, bound, -1, -1);
-    m_duty->CheckRange();  // what is written stays inside the new bound
+    ClampInto(m_duty, 0.0, bound);
     CSetParam::SetModPWMDutyDev(m_duty);
     return result;
 }

@@ -24,8 +24,7 @@ RUN_INFO CModQAM::Execute() {
     ChRecord(ch).Source = 0;  // internal
     const RUN_INFO result = CarrierStep();
     WorkModeStep();
-    CSetParam::SetTrigAndEdge(ch, 0, 2);
-    CSetParam::SetModWaveType(ch, MODWAVE_SINE);
+    InternalCodeStep();
     CSetParam::SetModFre(m_rate);
     CSetParam::SetPN_SEL(m_data);
     CSetParam::SetQAM_Mode(m_map);
