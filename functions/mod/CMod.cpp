@@ -47,7 +47,7 @@ void CMod::LayOutItems(const std::vector<CParam*>& items) {
 
 void CMod::LayOutKeyed(CParam* source, CParam* rate, CParam* last) {
     std::vector<CParam*> items{source};
-    if (!IsKeyedExternal(source)) items.push_back(rate);
+    if (!IsExternalCode(source)) items.push_back(rate);
     if (last) items.push_back(last);
     LayOutItems(items);
 }
@@ -69,7 +69,7 @@ void CMod::TrigConnectorStep() { CSetParam::SetTrigIO(CSysParam::VerdictTrogIO(C
 
 void CMod::KeyedSourceSteps(CParam* source) {
     TrigConnectorStep();
-    CSetParam::SetTrigAndEdge(CH(), IsKeyedExternal(source) ? 1 : 0, 2);
+    CSetParam::SetTrigAndEdge(CH(), IsExternalCode(source) ? 1 : 0, 2);
     CSetParam::SetModWaveType(CH(), MOD_WAVE_TYPE(source->IntValue()));
 }
 
@@ -83,7 +83,7 @@ void CMod::InternalCodeStep() {
     CSetParam::SetModWaveType(CH(), MODWAVE_SINE);
 }
 
-bool CMod::IsKeyedExternal(CParam* source) { return source->IntValue() == MODWAVE_EXTERNAL; }
+bool CMod::IsExternalCode(CParam* source) { return source->IntValue() == MODWAVE_EXTERNAL; }
 
 void CMod::CarrierScope(double& lowest, double& highest) const {
     lowest = highest = 0;

@@ -72,8 +72,9 @@ protected:
     // trigger type and the modulating wave type from the Source code (1 a
     // square keying wave, 6 the external input).
     void KeyedSourceSteps(CParam* source);
-    // A keyed Source (ASK, FSK, PSK) on the external input, code 6.
-    static bool IsKeyedExternal(CParam* source);
+    // A Source on code 6, the external input of AM, FM, PM, SUM, ASK, FSK
+    // and PSK.
+    static bool IsExternalCode(CParam* source);
     // The item's bounds narrowed (its resolution and digits stay) and the
     // item clamped into them, so what is written next stays inside.
     static void ClampInto(CParam* item, double min, double max);

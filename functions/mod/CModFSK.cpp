@@ -25,7 +25,7 @@ RUN_INFO CModFSK::Execute() {
     KeyedSourceSteps(m_source);
     CSetParam::SetSweepStopFre(m_hop);
     AmpOffsetStep();
-    if (!IsKeyedExternal(m_source)) CSetParam::SetModFre(m_rate);
+    if (!IsExternalCode(m_source)) CSetParam::SetModFre(m_rate);
     return result;
 }
 

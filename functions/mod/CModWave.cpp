@@ -15,7 +15,6 @@ namespace {
 constexpr int kArbSelText = 43;  // MStr "ArbSel"
 constexpr int kPointsText = 24;  // TStr "Points"
 constexpr int kCaptionHeight = 20;
-constexpr int kExternalCode = 6;  // Source value "External" of AM, FM, PM and SUM
 }  // namespace
 
 CModWave::CModWave(CH_Num ch, const _MenuTEXT* text, MOD_Type kind, const ChoiceRow& source)
@@ -85,7 +84,7 @@ CParam* CModWave::StateItem(GroupItem which) { return which == GI_MOD_WAVE ? m_w
 
 bool CModWave::IsExternal() const { return m_source->IntValue() != 0; }
 
-bool CModWave::IsCode6() const { return m_source->IntValue() == kExternalCode; }
+bool CModWave::IsCode6() const { return IsExternalCode(m_source); }
 
 int CModWave::WaveValue() const { return m_wave->IntValue(); }
 
