@@ -24,6 +24,26 @@ void SetRange(CParam* item, double min, double max) {
 
 double MinAmp(CParam* item) { return kMinVpp * CCheckParam::LoadGain(item->CH()); }
 
+// The levels' windows: the high level at least m above the floor, the low
+// level at least m below the ceiling.
+void SettleHigh(CParam* H, double low, double high, double m) {
+    SetRange(H, low + m, high);
+    H->CheckRange();
+}
+void SettleLow(CParam* L, double low, double high, double m) {
+    SetRange(L, low, high - m);
+    L->CheckRange();
+}
+// The low level l kept at least m under the high level h, then settled.
+void PlaceLowUnder(CParam* L, double l, double h, double low, double high, double m) {
+    if (l < low)
+        l = low;
+    else if (h - m < l)
+        l = h - m;
+    L->SetValue(l);
+    SettleLow(L, low, high, m);
+}
+
 }  // namespace
 
 double CCheckParam::MinWidth() { return 1 / (2 * Bandwidth.MaxSquareFre); }
@@ -98,17 +118,8 @@ int CCheckParam::CheckHigh(CParam* F, CParam* H, CParam* L) {
     const double m = MinAmp(H);
     double low, high;
     GetLimitHighLow(F, low, high);
-    SetRange(H, low + m, high);
-    H->CheckRange();
-    double l = Value(L);
-    const double h = Value(H);
-    if (l < low)
-        l = low;
-    else if (h - m < l)
-        l = h - m;
-    L->SetValue(l);
-    SetRange(L, low, high - m);
-    L->CheckRange();
+    SettleHigh(H, low, high, m);
+    PlaceLowUnder(L, Value(L), Value(H), low, high, m);
     return 0;
 }
 
@@ -117,14 +128,12 @@ int CCheckParam::CheckLow(CParam* F, CParam* H, CParam* L) {
     const double m = MinAmp(H);
     double low, high;
     GetLimitHighLow(F, low, high);
-    SetRange(L, low, high - m);
-    L->CheckRange();
+    SettleLow(L, low, high, m);
     const double l = Value(L);
     double h = Value(H);
     if (l + m > h) h = l + m;
     H->SetValue(h);
-    SetRange(H, low + m, high);
-    H->CheckRange();
+    SettleHigh(H, low, high, m);
     return 0;
 }
 
@@ -140,15 +149,8 @@ int CCheckParam::CheckHighLow(CParam* F, CParamAmp* A, CParam* O, CParam* H, CPa
     else if (h > high)
         h = high;
     H->SetValue(h);
-    SetRange(H, low + m, high);
-    H->CheckRange();
-    if (l < low)
-        l = low;
-    else if (h - m < l)
-        l = h - m;
-    L->SetValue(l);
-    SetRange(L, low, high - m);
-    L->CheckRange();
+    SettleHigh(H, low, high, m);
+    PlaceLowUnder(L, l, h, low, high, m);
     return 0;
 }
 

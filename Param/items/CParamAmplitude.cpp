@@ -8,10 +8,7 @@ namespace {
 constexpr double kAmplitudeDbmLoad = 50.0;
 }
 
-CParamAmplitude::CParamAmplitude(CH_Num ch, int& levelSelection) : CParamDoubleMultiple(ch, levelSelection) {
-    SetMenuType(MT_PAIRED_EDIT);
-    EnSelectedProcess(true);
-}
+CParamAmplitude::CParamAmplitude(CH_Num ch, int& levelSelection) : CParamDoubleMultiple(ch, levelSelection, Paired{}) {}
 
 CParamAmplitude::~CParamAmplitude() = default;
 

@@ -22,10 +22,7 @@ constexpr double kMaxPeriod = 1e6;
 
 }  // namespace
 
-CParamDMTime::CParamDMTime(CH_Num ch, int& timeSelection) : CParamDoubleMultiple(ch, timeSelection) {
-    SetMenuType(MT_PAIRED_EDIT);
-    EnSelectedProcess(true);
-}
+CParamDMTime::CParamDMTime(CH_Num ch, int& timeSelection) : CParamDoubleMultiple(ch, timeSelection, Paired{}) {}
 
 CParamDMTime::~CParamDMTime() = default;
 
@@ -47,10 +44,7 @@ void CParamDMTime::DeriveOther() {
 }
 
 RUN_INFO CParamDMTime::Onkey(KBD_KEY key, int count) {
-    if (IsSoftKey(key)) return RUN_INFO(enter(count));
-    const RUN_INFO r = GetMember(-1)->Onkey(key, count);
-    DeriveOther();
-    return r;
+    return KeyThenFollow(key, count, [this] { DeriveOther(); });
 }
 
 double CParamDMTime::DoubleValue() { return GetMember(kFrequency)->DoubleValue(); }

@@ -12,9 +12,7 @@ RUN_INFO CParamDouble::SetValueAndUint(UintType, double value) { return SetValue
 
 RUN_INFO CParamDouble::SetValue(double value) {
     if (!std::isfinite(value)) return RUN_INVALID;  // never into the record
-    const RUN_INFO r = CheckRange(value);
-    Setting() = value;
-    m_data.MoveCur2MaxBit(value);
+    const RUN_INFO r = Store(value);
     // An edit in progress stays when the value was in range.
     if (r != RUN_OK) m_data.SetActive(false);
     return r;

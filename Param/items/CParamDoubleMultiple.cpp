@@ -11,6 +11,11 @@ CParamDoubleMultiple::CParamDoubleMultiple(CH_Num ch, int& selection) : CParam(c
     SetMenuType(MT_COMPOSITE_EDIT);
 }
 
+CParamDoubleMultiple::CParamDoubleMultiple(CH_Num ch, int& selection, Paired) : CParamDoubleMultiple(ch, selection) {
+    SetMenuType(MT_PAIRED_EDIT);
+    EnSelectedProcess(true);
+}
+
 CParamDoubleMultiple::~CParamDoubleMultiple() = default;
 
 void CParamDoubleMultiple::at(int index) {
@@ -85,6 +90,13 @@ RUN_INFO CParamDoubleMultiple::Onkey(KBD_KEY key, int count) {
     if (IsSoftKey(key)) return RUN_INFO(CParam::enter(count));
     CParam* m = Current();
     return m ? m->Onkey(key, count) : RUN_NOT_HANDLED;
+}
+
+RUN_INFO CParamDoubleMultiple::KeyThenFollow(KBD_KEY key, int count, const std::function<void()>& follow) {
+    if (IsSoftKey(key)) return RUN_INFO(enter(count));
+    const RUN_INFO r = GetMember(-1)->Onkey(key, count);
+    follow();
+    return r;
 }
 
 void CParamDoubleMultiple::ShowName(QWidget* widget, int n, QColor color, CParam::MenuArea area, QString text) {

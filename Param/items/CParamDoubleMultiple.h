@@ -3,6 +3,8 @@
 
 #include <QVector>
 
+#include <functional>
+
 // One soft-key cell and value field standing for two or more value items of
 // which one, chosen by an int of the settings, is shown and edited; every
 // value operation goes to that member.
@@ -43,6 +45,16 @@ public:
     using CParam::ShowParam;
 
 protected:
+    // The two-line paired editors: a selecting soft key is not passed on,
+    // so each further press reaches the pair, which switches its members.
+    struct Paired {};
+    CParamDoubleMultiple(CH_Num ch, int& selection, Paired);
+
+    // The keys of a pair whose hidden member follows the shown one: a soft
+    // key switches the members; any other goes to the shown member, then
+    // follow brings the hidden one in step, handled or not.
+    RUN_INFO KeyThenFollow(KBD_KEY key, int count, const std::function<void()>& follow);
+
     QVector<CParam*> m_items;
 
 private:

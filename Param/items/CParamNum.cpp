@@ -14,9 +14,7 @@ RUN_INFO CParamNum::SetValueAndUint(UintType, double value) {
 }
 
 RUN_INFO CParamNum::SetValue(int value) {
-    const RUN_INFO r = CheckRange(value);
-    Setting() = value;
-    m_data.MoveCur2MaxBit(value);
+    const RUN_INFO r = Store(value);
     m_data.SetActive(false);
     return r;
 }

@@ -125,6 +125,15 @@ protected:
         return 0;
     }
 
+    // The value clamped into the window, stored, and the cursor put on its
+    // top digit; the clamp's result.
+    RUN_INFO Store(T value) {
+        const RUN_INFO r = CheckRange(value);
+        Setting() = value;
+        m_data.MoveCur2MaxBit(value);
+        return r;
+    }
+
     // A double as the setting's kind: an int is truncated toward zero,
     // clamped as a double first so no conversion overflows.
     static T ToSetting(double v) {

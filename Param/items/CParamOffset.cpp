@@ -7,10 +7,7 @@
 #include <QColor>
 
 CParamOffset::CParamOffset(CH_Num ch, int& levelSelection, CParamAmp* amp)
-    : CParamDoubleMultiple(ch, levelSelection), m_amp(amp) {
-    SetMenuType(MT_PAIRED_EDIT);
-    EnSelectedProcess(true);
-}
+    : CParamDoubleMultiple(ch, levelSelection, Paired{}), m_amp(amp) {}
 
 CParamOffset::~CParamOffset() = default;
 

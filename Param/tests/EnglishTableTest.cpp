@@ -1,5 +1,6 @@
 #include "Param/texts/CLan.h"
 #include "Param/texts/LangTable.h"
+#include "Param/texts/TextSlots.h"
 #include "testsupport/TempRoot.h"
 
 #include <QDir>
@@ -19,12 +20,11 @@ protected:
 };
 
 const char* Short(int i) { return *CLan::TStr(LAN_INDEX(i)); }
-const _MenuTEXT* Menu(int i) { return CLan::MStr(MSTR_INDEX(i)); }
 
 std::set<int> EmptyOf(const char** _MenuTEXT::*field) {
     std::set<int> empty;
     for (int i = 0; i < LanMenuCount; ++i)
-        if (**(Menu(i)->*field) == '\0') empty.insert(i);
+        if (**(MenuText(i)->*field) == '\0') empty.insert(i);
     return empty;
 }
 
@@ -48,16 +48,16 @@ TEST_F(English, FixedSlotsAndTheQuotedExamples) {
     EXPECT_STREQ(*CLan::GetErroStr(RUN_INFO(5)), "The set Value is out of range.");
     EXPECT_STREQ(*CLan::GetErroStr(RUN_INFO(8)), "The file data or parameter errors.");
     EXPECT_STREQ(Short(135), "Message");
-    EXPECT_STREQ(*Menu(30)->name, "Inverse\nTrig");
-    EXPECT_STREQ(*Menu(30)->alias, "Inverse Trig");
+    EXPECT_STREQ(*MenuText(30)->name, "Inverse\nTrig");
+    EXPECT_STREQ(*MenuText(30)->alias, "Inverse Trig");
     for (int slot : {0, 98}) EXPECT_STREQ(Short(slot), "") << slot;
-    EXPECT_STREQ(*Menu(0)->name, "");
-    EXPECT_STREQ(*Menu(0)->alias, "");
-    EXPECT_STREQ(*Menu(0)->help, "");
+    EXPECT_STREQ(*MenuText(0)->name, "");
+    EXPECT_STREQ(*MenuText(0)->alias, "");
+    EXPECT_STREQ(*MenuText(0)->help, "");
     // The empty text is the first pool byte and every empty slot shares it.
     EXPECT_EQ(Short(0), LanMem);
     EXPECT_EQ(Short(98), LanMem);
-    EXPECT_EQ(*Menu(0)->help, LanMem);
+    EXPECT_EQ(*MenuText(0)->help, LanMem);
 }
 
 TEST_F(English, QuirksAreKeptByteForByte) {
@@ -70,16 +70,16 @@ TEST_F(English, QuirksAreKeptByteForByte) {
         {Short(149), "SUM mode, carrier only allows only allows Sine, Square, Pulse, Ramp, Arb, Harmonic and Noise."},
         {Short(159), "Channel load, please check the device connection!."},
         {Short(162), "Logical  Version: "},
-        {*Menu(2)->name, "Ch2"},
-        {*Menu(16)->help, "Can outputthe white Gaussian noise with full bandwidth and adjustable amplitude."},
-        {*Menu(37)->alias, "Complex\nWavelets"},
-        {*Menu(45)->help, "Setting the time from a counting burst starting time to to next burst starting time. "},
-        {*Menu(49)->alias, "Sensitivity"},
-        {*Menu(59)->name, "56700"},
-        {*Menu(85)->help, "Set up the  Rise time."},
-        {*Menu(89)->alias, "Width"},
-        {*Menu(122)->help, "Set the edge oscillation time of the prosecution modulation"},
-        {*Menu(173)->help, "Switching input character case status ."},
+        {*MenuText(2)->name, "Ch2"},
+        {*MenuText(16)->help, "Can outputthe white Gaussian noise with full bandwidth and adjustable amplitude."},
+        {*MenuText(37)->alias, "Complex\nWavelets"},
+        {*MenuText(45)->help, "Setting the time from a counting burst starting time to to next burst starting time. "},
+        {*MenuText(49)->alias, "Sensitivity"},
+        {*MenuText(59)->name, "56700"},
+        {*MenuText(85)->help, "Set up the  Rise time."},
+        {*MenuText(89)->alias, "Width"},
+        {*MenuText(122)->help, "Set the edge oscillation time of the prosecution modulation"},
+        {*MenuText(173)->help, "Switching input character case status ."},
     };
     for (const Case& c : cases) EXPECT_STREQ(c.got, c.want);
 }
@@ -95,9 +95,9 @@ TEST_F(English, EmptyAliasesAndHelpTextsAreExactlyTheTablesOnes) {
 }
 
 TEST_F(English, EqualTextsShareStorageAndThePoolStaysSmall) {
-    EXPECT_EQ(*Menu(12)->name, Short(1));  // "Sine"
-    EXPECT_EQ(*Menu(12)->alias, Short(1));
-    EXPECT_EQ(*Menu(150)->help, *Menu(144)->help);
+    EXPECT_EQ(*MenuText(12)->name, Short(1));  // "Sine"
+    EXPECT_EQ(*MenuText(12)->alias, Short(1));
+    EXPECT_EQ(*MenuText(150)->help, *MenuText(144)->help);
     // The pack holds the used pool: even, and a third of the pool at most.
     const QByteArray pack = root.read("/home/Language/English.lpk");
     ASSERT_GT(pack.size(), 2896);

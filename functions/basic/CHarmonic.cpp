@@ -9,6 +9,7 @@
 #include "Param/items/CParamOffset.h"
 #include "Param/fields/CIndicator.h"
 #include "Param/screen/RGB.h"
+#include "Param/texts/TextSlots.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
@@ -44,22 +45,20 @@ constexpr int kLabelDrop = 11;
 constexpr double kBarShare = 0.85;
 constexpr const char* kLabels = "123456789ABCDEF";
 
-const _MenuTEXT* Text(int i) { return CLan::MStr(MSTR_INDEX(i)); }
-
 }  // namespace
 
 CHarmonic::CHarmonic(CH_Num ch, const _MenuTEXT* text, int* selection)
     : CGroupParam(ch, text, selection), m_items(ch, WAVE_HARMONIC) {
     HWinfoParam& rec = ChRecord(ch);
-    order = new CParamNum(ch, Text(kOrderText), rec.HarmOrder, UINT_NUMBER, 1, kTopOrder, 10, 1);
-    type = new CDirectory(ch, Text(kTypeText), MT_DIRMENU, &rec.HarmType);
+    order = new CParamNum(ch, MenuText(kOrderText), rec.HarmOrder, UINT_NUMBER, 1, kTopOrder, 10, 1);
+    type = new CDirectory(ch, MenuText(kTypeText), MT_DIRMENU, &rec.HarmType);
     for (int i = 0; i < 3; ++i) {
-        m_kinds[i] = new CParamLabel(ch, Text(kKindTexts[i]), 0);
+        m_kinds[i] = new CParamLabel(ch, MenuText(kKindTexts[i]), 0);
         type->Add(m_kinds[i], -1);
     }
-    userMask = new CParamNum(ch, Text(kUserText), rec.HarmUserMask, UINT_NUMBER, 0, 0x7FFF, 2, 1);
+    userMask = new CParamNum(ch, MenuText(kUserText), rec.HarmUserMask, UINT_NUMBER, 0, 0x7FFF, 2, 1);
     type->Add(userMask, -1);
-    sn = new CParamNum(ch, Text(kSnText), rec.HarmEditOrder, UINT_NUMBER, kFirstHarmonic, kTopOrder, 10, 1);
+    sn = new CParamNum(ch, MenuText(kSnText), rec.HarmEditOrder, UINT_NUMBER, kFirstHarmonic, kTopOrder, 10, 1);
     snAmp = MakeItem(ch, BasicRows::SnAmp, WAVE_HARMONIC, rec.HarmAmp[0]);
     snPhase = MakeItem(ch, BasicRows::SnPhase, WAVE_HARMONIC, rec.HarmPhase[0]);
     LayOut(*this, std::vector<SoftKeyCell>{{m_items.freqPeriod, 0},

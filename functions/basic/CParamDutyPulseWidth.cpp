@@ -7,10 +7,8 @@ constexpr int kDuty = 0;
 constexpr int kWidth = 1;
 }  // namespace
 
-CParamDutyPulseWidth::CParamDutyPulseWidth(CH_Num ch, int& selection) : CParamDoubleMultiple(ch, selection) {
-    SetMenuType(MT_PAIRED_EDIT);
-    EnSelectedProcess(true);
-}
+CParamDutyPulseWidth::CParamDutyPulseWidth(CH_Num ch, int& selection)
+    : CParamDoubleMultiple(ch, selection, Paired{}) {}
 
 CParamDutyPulseWidth::~CParamDutyPulseWidth() = default;
 
@@ -44,8 +42,5 @@ void CParamDutyPulseWidth::DeriveHidden() {
 }
 
 RUN_INFO CParamDutyPulseWidth::Onkey(KBD_KEY key, int count) {
-    if (IsSoftKey(key)) return RUN_INFO(enter(count));
-    const RUN_INFO r = GetMember(-1)->Onkey(key, count);
-    DeriveHidden();
-    return r;
+    return KeyThenFollow(key, count, [this] { DeriveHidden(); });
 }

@@ -6,6 +6,7 @@
 #include "Param/items/CParamStr.h"
 #include "Param/screen/RGB.h"
 #include "Param/screen/UiRes.h"
+#include "Param/texts/TextSlots.h"
 #include "core/CSetParam.h"
 #include "Param/menu/CHostWindow.h"
 #include "core/CSysParam.h"
@@ -17,9 +18,7 @@
 
 namespace {
 
-const _MenuTEXT* CounterMenuText(int i) { return CLan::MStr(MSTR_INDEX(i)); }
-const char** CounterText(int i) { return CLan::TStr(LAN_INDEX(i)); }
-QString Text(int i) { return QString::fromUtf8(*CounterText(i)); }
+QString Text(int i) { return QString::fromUtf8(*ShortText(i)); }
 
 constexpr int kRefreshMs = 1000;
 constexpr double kCountClock = 255e6;
@@ -47,10 +46,10 @@ CCounter::CCounter(CH_Num ch, const _MenuTEXT* text, int* sel)
     : QDialog(CSysParam::MainUI()), CGroupParam(ch, text, sel) {
     setWindowFlags(Qt::FramelessWindowHint);
     setFocusPolicy(Qt::NoFocus);
-    m_coupling = Keep(new CParamStr(ch, CounterMenuText(101), HWinfo.CounterCoupling, 2, CounterText(67), CounterText(68)));
-    m_level = Keep(new CParamDouble(ch, CounterMenuText(48), HWinfo.CounterLevel, UINT_VOLTAGE, 5, -2.5, 2.5, 0.001));
-    m_sensitivity = Keep(new CParamDouble(ch, CounterMenuText(49), HWinfo.CounterSensitivity, UINT_RATIO, 3, 0, 100, 1));
-    m_hfLimit = Keep(new CParamStr(ch, CounterMenuText(102), HWinfo.CounterHfLimit, 2, CounterText(23), CounterText(22)));
+    m_coupling = Keep(new CParamStr(ch, MenuText(101), HWinfo.CounterCoupling, 2, ShortText(67), ShortText(68)));
+    m_level = Keep(new CParamDouble(ch, MenuText(48), HWinfo.CounterLevel, UINT_VOLTAGE, 5, -2.5, 2.5, 0.001));
+    m_sensitivity = Keep(new CParamDouble(ch, MenuText(49), HWinfo.CounterSensitivity, UINT_RATIO, 3, 0, 100, 1));
+    m_hfLimit = Keep(new CParamStr(ch, MenuText(102), HWinfo.CounterHfLimit, 2, ShortText(23), ShortText(22)));
     Add(m_coupling, kCouplingPos);
     Add(m_level, kLevelPos);
     Add(m_sensitivity, kSensitivityPos);

@@ -8,6 +8,7 @@
 #include "Param/items/CParamNum.h"
 #include "Param/items/CParamStr.h"
 #include "Param/menu/CHostWindow.h"
+#include "Param/texts/TextSlots.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/HWinfoCheck.h"
@@ -23,8 +24,6 @@ _DArbWaveData* CDigital::DArbWave = nullptr;
 
 namespace {
 
-const _MenuTEXT* M(int i) { return CLan::MStr(MSTR_INDEX(i)); }
-const char** T(int i) { return CLan::TStr(LAN_INDEX(i)); }
 
 // What the four types write, in HWinfo fields and register writers.
 struct TypeRow {
@@ -59,13 +58,13 @@ constexpr int kSendPulseUs = 10;
 constexpr int kUartBitsBase = 4;
 
 CParamDouble* SendTime(CH_Num ch, double& field) {
-    return new CParamDouble(ch, M(65), field, UINT_PERIOD, 6, 0.001, 10, 0.001);
+    return new CParamDouble(ch, MenuText(65), field, UINT_PERIOD, 6, 0.001, 10, 0.001);
 }
 CParamNum* ClockItem(CH_Num ch, int& field, HWinfoCheck::IntRange range) {
-    return new CParamNum(ch, M(26), field, UINT_NUM_FREQUENCY, range.lo, range.hi, 10, 1);
+    return new CParamNum(ch, MenuText(26), field, UINT_NUM_FREQUENCY, range.lo, range.hi, 10, 1);
 }
 CParamStr* AutoManual(CH_Num ch, int& field, int autoText) {
-    return new CParamStr(ch, M(64), field, 2, T(autoText), T(92));
+    return new CParamStr(ch, MenuText(64), field, 2, ShortText(autoText), ShortText(92));
 }
 
 // The real keyboard, run modally over the main window.
@@ -90,9 +89,9 @@ CDigital::CDigital(CH_Num ch, const _MenuTEXT* text, int* sel)
     DArbWave = m_record.get();
     dataFormat = 0;
     dataLength = 0;
-    m_type = Keep(new CDArbStr(ch, M(103), HWinfo.DigitalType, 4, T(77), T(78), T(79), T(80)));
-    m_data = Keep(new CParamLabel(ch, M(107), 0));
-    m_send = Keep(new CParamLabel(ch, M(108), 0));
+    m_type = Keep(new CDArbStr(ch, MenuText(103), HWinfo.DigitalType, 4, ShortText(77), ShortText(78), ShortText(79), ShortText(80)));
+    m_data = Keep(new CParamLabel(ch, MenuText(107), 0));
+    m_send = Keep(new CParamLabel(ch, MenuText(108), 0));
     m_blank = Keep(new CNullButton);
     InitUart();
     InitI2C();
@@ -114,13 +113,13 @@ CDigital::~CDigital() {
 void CDigital::InitUart() {
     const CH_Num ch = CH();
     m_uartClock = Keep(ClockItem(ch, HWinfo.UartClock, HWinfoCheck::kUartClock));
-    m_baud = Keep(new CDirectory(ch, M(50), MT_DIRMENU, &HWinfo.UartBaud));
+    m_baud = Keep(new CDirectory(ch, MenuText(50), MT_DIRMENU, &HWinfo.UartBaud));
     for (int i = 0; i < int(sizeof kBaudRates / sizeof kBaudRates[0]); ++i)
-        m_baud->Add(Keep(new CParamLabel(ch, M(kBaudText + i), kBaudRates[i])), -1);
+        m_baud->Add(Keep(new CParamLabel(ch, MenuText(kBaudText + i), kBaudRates[i])), -1);
     m_baud->Add(m_uartClock, -1);
-    m_bitType = Keep(new CParamStr(ch, M(104), HWinfo.UartDataBits, 5, T(81), T(82), T(83), T(84), T(85)));
-    m_parity = Keep(new CParamStr(ch, M(105), HWinfo.UartParity, 3, T(88), T(86), T(87)));
-    m_stopBit = Keep(new CParamStr(ch, M(106), HWinfo.UartStopBits, 2, T(89), T(90)));
+    m_bitType = Keep(new CParamStr(ch, MenuText(104), HWinfo.UartDataBits, 5, ShortText(81), ShortText(82), ShortText(83), ShortText(84), ShortText(85)));
+    m_parity = Keep(new CParamStr(ch, MenuText(105), HWinfo.UartParity, 3, ShortText(88), ShortText(86), ShortText(87)));
+    m_stopBit = Keep(new CParamStr(ch, MenuText(106), HWinfo.UartStopBits, 2, ShortText(89), ShortText(90)));
     m_uartMode = Keep(AutoManual(ch, HWinfo.UartSendMode, 91));
     m_uartTime = Keep(SendTime(ch, HWinfo.UartInterval));
 }
@@ -128,8 +127,8 @@ void CDigital::InitUart() {
 void CDigital::InitI2C() {
     const CH_Num ch = CH();
     m_i2cClock = Keep(ClockItem(ch, HWinfo.I2cClock, HWinfoCheck::kI2cClock));
-    m_addrFormat = Keep(new CParamStr(ch, M(109), HWinfo.I2cAddrFormat, 2, T(94), T(95)));
-    m_addr = Keep(new CParamNum(ch, M(66), HWinfo.I2cAddress, UINT_NUMBER, HWinfoCheck::kI2cAddress.lo,
+    m_addrFormat = Keep(new CParamStr(ch, MenuText(109), HWinfo.I2cAddrFormat, 2, ShortText(94), ShortText(95)));
+    m_addr = Keep(new CParamNum(ch, MenuText(66), HWinfo.I2cAddress, UINT_NUMBER, HWinfoCheck::kI2cAddress.lo,
                                   HWinfoCheck::kI2cAddress.hi, 10, 1));
     m_i2cMode = Keep(AutoManual(ch, HWinfo.I2cSendMode, 91));
     m_i2cTime = Keep(SendTime(ch, HWinfo.I2cInterval));
@@ -146,7 +145,7 @@ void CDigital::InitDArb() {
     const CH_Num ch = CH();
     m_darbClock = Keep(ClockItem(ch, HWinfo.DArbClock, HWinfoCheck::kDArbClock));
     m_darbMode = Keep(AutoManual(ch, HWinfo.DArbSendMode, 93));
-    m_load = Keep(new CParamLabel(ch, M(130), 0));
+    m_load = Keep(new CParamLabel(ch, MenuText(130), 0));
     m_darbTime = Keep(SendTime(ch, HWinfo.DArbInterval));
 }
 

@@ -1,12 +1,15 @@
 #include "functions/mod/CMod.h"
 
+#include "Param/data/CData.h"
 #include "Param/menu/GlobalMethod.h"
+#include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/CWaveGreate.h"
 #include "functions/GroupLayout.h"
 #include "functions/ModeCarriers.h"
 #include "functions/mod/CModTypeStr.h"
+#include "functions/mod/ModOverlays.h"
 
 #include <algorithm>
 
@@ -23,7 +26,9 @@ CMod::CMod(CH_Num ch, const _MenuTEXT* text, int kind) : CGroupParam(ch, text, n
     Add(m_type, 0);
 }
 
-CMod::~CMod() = default;
+CMod::~CMod() {
+    while (!m_own.empty()) m_own.pop_back();
+}
 
 void CMod::AllowWaveform(const BASE_WAVE_TYPE*& list, int& count, LAN_INDEX& text) {
     if (m_kind == kNoKind)
@@ -38,6 +43,13 @@ void CMod::LayOutItems(const std::vector<CParam*>& items) {
     std::vector<SoftKeyCell> cells{{m_type, 0}};
     for (CParam* item : items) cells.push_back({item, int(cells.size())});
     LayOut(*this, cells);
+}
+
+void CMod::LayOutKeyed(CParam* source, CParam* rate, CParam* last) {
+    std::vector<CParam*> items{source};
+    if (!IsExternalCode(source)) items.push_back(rate);
+    if (last) items.push_back(last);
+    LayOutItems(items);
 }
 
 std::vector<CParam*> CMod::EntriesWith(const std::vector<CParam*>& items) const {
@@ -56,10 +68,40 @@ void CMod::WorkModeStep() {
 void CMod::TrigConnectorStep() { CSetParam::SetTrigIO(CSysParam::VerdictTrogIO(CH()), TRIG_OUT_OFF); }
 
 void CMod::KeyedSourceSteps(CParam* source) {
-    const int code = source->IntValue();
     TrigConnectorStep();
-    CSetParam::SetTrigAndEdge(CH(), code == MODWAVE_EXTERNAL ? 1 : 0, 2);
-    CSetParam::SetModWaveType(CH(), MOD_WAVE_TYPE(code));
+    CSetParam::SetTrigAndEdge(CH(), IsExternalCode(source) ? 1 : 0, 2);
+    CSetParam::SetModWaveType(CH(), MOD_WAVE_TYPE(source->IntValue()));
+}
+
+void CMod::ClampInto(CParam* item, double min, double max) {
+    item->GetData()->Set(min, max, -1, -1);
+    item->CheckRange();
+}
+
+void CMod::InternalCodeStep() {
+    CSetParam::SetTrigAndEdge(CH(), 0, 2);
+    CSetParam::SetModWaveType(CH(), MODWAVE_SINE);
+}
+
+bool CMod::IsExternalCode(CParam* source) { return source->IntValue() == MODWAVE_EXTERNAL; }
+
+void CMod::CarrierScope(double& lowest, double& highest) const {
+    lowest = highest = 0;
+    CChCharacter::GetBWFreScope(*CSysParam::BaseWave(CH()), lowest, highest);
+}
+
+void CMod::AmpOffsetStep() {
+    const CH_Num ch = CH();
+    if (CGroupParam* base = SysParam[ch][SLOT_BASE]) base->CheckRange();
+    CSetParam::SetAmpOffset(ch, SysParam.GetCurWorkModeMaxFreq(ch), SysParam.GetBaseWaveAmp(ch),
+                            SysParam.GetBaseWaveOffset(ch));
+}
+
+int CMod::DrawKeyingSteps(QWidget* widget) {
+    const CH_Num ch = CH();
+    ModOverlays::DrawKeyingSteps(
+        widget, ModOverlays::KeyingSteps(MOD_Type(m_kind), PreviewX0(ch), PreviewBaseLine(), CSysParam::IsOpenCntDgt()));
+    return 0;
 }
 
 short* CMod::ModTable(bool arb) const { return CWaveGreate::GetWaveMem(CH()) + (arb ? WM_MOD_ARB : WM_SOURCE); }

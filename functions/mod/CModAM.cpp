@@ -9,15 +9,10 @@
 
 CModAM::CModAM(CH_Num ch, const _MenuTEXT* text)
     : CModWave(ch, text, MOD_AM, ModRows::Source06),
-      m_freq(MakeItem(ch, ModRows::ModFreq, WAVE_SINE)),
-      m_depth(MakeItem(ch, ModRows::AmDepth, WAVE_SINE)) {
-    UpdateItem();
-}
+      m_freq(Own(MakeItem(ch, ModRows::ModFreq, WAVE_SINE))),
+      m_depth(Own(MakeItem(ch, ModRows::AmDepth, WAVE_SINE))) {}
 
-CModAM::~CModAM() {
-    delete m_depth;
-    delete m_freq;
-}
+CModAM::~CModAM() = default;
 
 void CModAM::UpdateItem() { LayOutWave(m_freq, m_depth, m_freq, m_depth); }
 

@@ -2,7 +2,6 @@
 
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamStr.h"
-#include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "functions/mod/ModRows.h"
@@ -11,27 +10,20 @@
 
 CModFM::CModFM(CH_Num ch, const _MenuTEXT* text)
     : CModWave(ch, text, MOD_FM, ModRows::Source06),
-      m_freq(MakeItem(ch, ModRows::ModFreq, WAVE_SINE)),
-      m_dev(MakeItem(ch, ModRows::FmDev, WAVE_SINE)) {
-    UpdateItem();
-}
+      m_freq(Own(MakeItem(ch, ModRows::ModFreq, WAVE_SINE))),
+      m_dev(Own(MakeItem(ch, ModRows::FmDev, WAVE_SINE))) {}
 
-CModFM::~CModFM() {
-    delete m_dev;
-    delete m_freq;
-}
+CModFM::~CModFM() = default;
 
 void CModFM::UpdateItem() { LayOutWave(m_freq, m_dev, m_freq, m_dev); }
 
 RUN_INFO CModFM::CheckRange() {
-    const CH_Num ch = CH();
-    const double fc = SysParam.GetBaseWaveFre(ch);
-    double lowest = 0, highest = 0;
-    CChCharacter::GetBWFreScope(*CSysParam::BaseWave(ch), lowest, highest);
+    const double fc = SysParam.GetBaseWaveFre(CH());
+    double lowest, highest;
+    CarrierScope(lowest, highest);
     // A carrier above its wave's bound leaves no room: 0, never a negative bound.
     const double room = std::max(0.0, std::min(fc, highest - fc));
-    m_dev->GetData()->Set(0.0, room, -1, -1);
-    m_dev->CheckRange();
+    ClampInto(m_dev, 0.0, room);
     return RUN_OK;
 }
 
@@ -47,9 +39,7 @@ RUN_INFO CModFM::Execute() {
     CSetParam::SetTrigAndEdge(ch, IsCode6() ? 1 : 0, 2);
     CSetParam::SetModWaveType(ch, SentWaveType(IsCode6()));
     CSetParam::SetModFreDev(m_dev);
-    if (CGroupParam* base = SysParam[ch][SLOT_BASE]) base->CheckRange();
-    CSetParam::SetAmpOffset(ch, SysParam.GetCurWorkModeMaxFreq(ch), SysParam.GetBaseWaveAmp(ch),
-                            SysParam.GetBaseWaveOffset(ch));
+    AmpOffsetStep();
     return result;
 }
 

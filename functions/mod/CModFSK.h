@@ -23,8 +23,6 @@ public:
     CParamDouble* Rate() const { return m_rate; }
 
 private:
-    bool IsExternal() const;
-
     CParamStr* m_source;
     CParamDouble* m_hop;
     CParamDouble* m_rate;

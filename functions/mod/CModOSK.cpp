@@ -21,17 +21,11 @@ constexpr uint64_t kTimeGrain = ~uint64_t(3);  // whole 4 ns
 
 CModOSK::CModOSK(CH_Num ch, const _MenuTEXT* text)
     : CMod(ch, text, MOD_OSK),
-      m_source(MakeChoice(ch, ModRows::OskSource)),
-      m_rate(MakeItem(ch, ModRows::KeyRate, WAVE_SINE)),
-      m_time(MakeItem(ch, ModRows::OscTime, WAVE_SINE)) {
-    UpdateItem();
-}
+      m_source(Own(MakeChoice(ch, ModRows::OskSource))),
+      m_rate(Own(MakeItem(ch, ModRows::KeyRate, WAVE_SINE))),
+      m_time(Own(MakeItem(ch, ModRows::OscTime, WAVE_SINE))) {}
 
-CModOSK::~CModOSK() {
-    delete m_time;
-    delete m_rate;
-    delete m_source;
-}
+CModOSK::~CModOSK() = default;
 
 void CModOSK::UpdateItem() {
     if (m_source->IntValue() != 0)
@@ -53,16 +47,13 @@ void CModOSK::Bound() {
     double low = 0, high = 0;
     m_time->GetData()->Get(low, high);
     if (m_source->IntValue() != 0) {
-        m_time->GetData()->Set(ModRows::OscTime.min, kMaxExternalTime, -1, -1);
-        m_time->CheckRange();
+        ClampInto(m_time, ModRows::OscTime.min, kMaxExternalTime);
         return;
     }
     double b = SysParam.GetBaseWaveFre(CH()) / 2;
     if (b > kMaxRate) b = kMaxRate;
-    m_rate->GetData()->Set(ModRows::KeyRate.min, b, -1, -1);
-    m_rate->CheckRange();
-    m_time->GetData()->Set(low, OscTimeBound(m_rate->DoubleValue()), -1, -1);
-    m_time->CheckRange();
+    ClampInto(m_rate, ModRows::KeyRate.min, b);
+    ClampInto(m_time, low, OscTimeBound(m_rate->DoubleValue()));
 }
 
 RUN_INFO CModOSK::Execute() {

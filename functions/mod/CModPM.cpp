@@ -7,15 +7,10 @@
 
 CModPM::CModPM(CH_Num ch, const _MenuTEXT* text)
     : CModWave(ch, text, MOD_PM, ModRows::Source06),
-      m_freq(MakeItem(ch, ModRows::PmFreq, WAVE_SINE)),
-      m_dev(MakeItem(ch, ModRows::PmDev, WAVE_SINE)) {
-    UpdateItem();
-}
+      m_freq(Own(MakeItem(ch, ModRows::PmFreq, WAVE_SINE))),
+      m_dev(Own(MakeItem(ch, ModRows::PmDev, WAVE_SINE))) {}
 
-CModPM::~CModPM() {
-    delete m_dev;
-    delete m_freq;
-}
+CModPM::~CModPM() = default;
 
 void CModPM::UpdateItem() { LayOutWave(m_dev, m_freq, m_freq, m_dev); }
 

@@ -11,24 +11,13 @@ constexpr int kInternalCode = 1;  // the square keying wave
 
 CModPSK::CModPSK(CH_Num ch, const _MenuTEXT* text)
     : CMod(ch, text, MOD_PSK),
-      m_source(MakeChoice(ch, ModRows::Source16)),
-      m_phase(MakeItem(ch, ModRows::PskPhase, WAVE_SINE)),
-      m_rate(MakeItem(ch, ModRows::PskRate, WAVE_SINE)) {
-    UpdateItem();
-}
+      m_source(Own(MakeChoice(ch, ModRows::Source16))),
+      m_phase(Own(MakeItem(ch, ModRows::PskPhase, WAVE_SINE))),
+      m_rate(Own(MakeItem(ch, ModRows::PskRate, WAVE_SINE))) {}
 
-CModPSK::~CModPSK() {
-    delete m_rate;
-    delete m_phase;
-    delete m_source;
-}
+CModPSK::~CModPSK() = default;
 
-void CModPSK::UpdateItem() {
-    if (m_source->IntValue() == MODWAVE_EXTERNAL)
-        LayOutItems({m_source, m_phase});
-    else
-        LayOutItems({m_source, m_rate, m_phase});
-}
+void CModPSK::UpdateItem() { LayOutKeyed(m_source, m_rate, m_phase); }
 
 RUN_INFO CModPSK::Execute() {
     const RUN_INFO result = CarrierStep();

@@ -15,15 +15,10 @@ constexpr double kDutyMargin = 0.02;  // %
 
 CModPWM::CModPWM(CH_Num ch, const _MenuTEXT* text)
     : CModWave(ch, text, MOD_PWM, ModRows::Source01),
-      m_rate(MakeItem(ch, ModRows::PwmRate, WAVE_SINE)),
-      m_duty(MakeItem(ch, ModRows::PwmDuty, WAVE_SINE)) {
-    UpdateItem();
-}
+      m_rate(Own(MakeItem(ch, ModRows::PwmRate, WAVE_SINE))),
+      m_duty(Own(MakeItem(ch, ModRows::PwmDuty, WAVE_SINE))) {}
 
-CModPWM::~CModPWM() {
-    delete m_duty;
-    delete m_rate;
-}
+CModPWM::~CModPWM() = default;
 
 void CModPWM::UpdateItem() { LayOutWave(m_duty, m_rate, m_rate, m_duty); }
 
@@ -52,8 +47,7 @@ RUN_INFO CModPWM::Execute() {
     else
         NormalizedTableStep(false);
     const double bound = DutyDevBound(SysParam.GetBaseWaveDuty(ch), SysParam.GetBaseWaveFre(ch), Bandwidth.MaxSquareFre);
-    m_duty->GetData()->Set(0.0, bound, -1, -1);
-    m_duty->CheckRange();  // what is written stays inside the new bound
+    ClampInto(m_duty, 0.0, bound);
     CSetParam::SetModPWMDutyDev(m_duty);
     return result;
 }

@@ -10,17 +10,11 @@
 
 CModQAM::CModQAM(CH_Num ch, const _MenuTEXT* text)
     : CMod(ch, text, MOD_QAM),
-      m_rate(MakeItem(ch, ModRows::QamRate, WAVE_SINE)),
-      m_data(MakeChoice(ch, ModRows::PnCode)),
-      m_map(MakeChoice(ch, ModRows::IqMap)) {
-    UpdateItem();
-}
+      m_rate(Own(MakeItem(ch, ModRows::QamRate, WAVE_SINE))),
+      m_data(Own(MakeChoice(ch, ModRows::PnCode))),
+      m_map(Own(MakeChoice(ch, ModRows::IqMap))) {}
 
-CModQAM::~CModQAM() {
-    delete m_map;
-    delete m_data;
-    delete m_rate;
-}
+CModQAM::~CModQAM() = default;
 
 void CModQAM::UpdateItem() { LayOutItems({m_map, m_data, m_rate}); }
 
@@ -30,8 +24,7 @@ RUN_INFO CModQAM::Execute() {
     ChRecord(ch).Source = 0;  // internal
     const RUN_INFO result = CarrierStep();
     WorkModeStep();
-    CSetParam::SetTrigAndEdge(ch, 0, 2);
-    CSetParam::SetModWaveType(ch, MODWAVE_SINE);
+    InternalCodeStep();
     CSetParam::SetModFre(m_rate);
     CSetParam::SetPN_SEL(m_data);
     CSetParam::SetQAM_Mode(m_map);

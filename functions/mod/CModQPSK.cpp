@@ -2,25 +2,20 @@
 
 #include "Param/items/CParamDouble.h"
 #include "core/CSetParam.h"
-#include "core/CSysParam.h"
 #include "functions/mod/CPnCodeStr.h"
-#include "functions/mod/ModOverlays.h"
 #include "functions/mod/ModRows.h"
 
 CModQPSK::CModQPSK(CH_Num ch, const _MenuTEXT* text)
     : CMod(ch, text, MOD_QPSK),
-      m_rate(MakeItem(ch, ModRows::KeyRate, WAVE_SINE)),
-      m_data(new CPnCodeStr(ch)),
-      m_phase{MakeItem(ch, ModRows::QpskPhase1, WAVE_SINE), MakeItem(ch, ModRows::QpskPhase2, WAVE_SINE),
-              MakeItem(ch, ModRows::QpskPhase3, WAVE_SINE)} {
+      m_rate(Own(MakeItem(ch, ModRows::KeyRate, WAVE_SINE))),
+      m_data(Own(new CPnCodeStr(ch))),
+      m_phase{Own(MakeItem(ch, ModRows::QpskPhase1, WAVE_SINE)), Own(MakeItem(ch, ModRows::QpskPhase2, WAVE_SINE)),
+              Own(MakeItem(ch, ModRows::QpskPhase3, WAVE_SINE))} {
+    // Fixed soft keys: QPSK has no layout of its own to run later.
     LayOutItems({m_data, m_rate, m_phase[0], m_phase[1], m_phase[2]});
 }
 
-CModQPSK::~CModQPSK() {
-    for (CParamDouble* p : m_phase) delete p;
-    delete m_data;
-    delete m_rate;
-}
+CModQPSK::~CModQPSK() = default;
 
 RUN_INFO CModQPSK::Execute() {
     const RUN_INFO result = CarrierStep();
@@ -33,8 +28,4 @@ RUN_INFO CModQPSK::Execute() {
     return result;
 }
 
-int CModQPSK::DrawModWave(QWidget* widget) {
-    ModOverlays::DrawKeyingSteps(
-        widget, ModOverlays::KeyingSteps(MOD_QPSK, PreviewX0(CH()), PreviewBaseLine(), CSysParam::IsOpenCntDgt()));
-    return 0;
-}
+int CModQPSK::DrawModWave(QWidget* widget) { return DrawKeyingSteps(widget); }

@@ -9,15 +9,10 @@
 
 CModSUM::CModSUM(CH_Num ch, const _MenuTEXT* text)
     : CModWave(ch, text, MOD_SUM, ModRows::Source06),
-      m_freq(MakeItem(ch, ModRows::SumFreq, WAVE_SINE)),
-      m_depth(MakeItem(ch, ModRows::SumDepth, WAVE_SINE)) {
-    UpdateItem();
-}
+      m_freq(Own(MakeItem(ch, ModRows::SumFreq, WAVE_SINE))),
+      m_depth(Own(MakeItem(ch, ModRows::SumDepth, WAVE_SINE))) {}
 
-CModSUM::~CModSUM() {
-    delete m_depth;
-    delete m_freq;
-}
+CModSUM::~CModSUM() = default;
 
 void CModSUM::UpdateItem() { LayOutWave(m_freq, m_depth, m_freq, m_depth); }
 

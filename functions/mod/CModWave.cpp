@@ -3,6 +3,7 @@
 #include "Param/menu/CFileBrowse.h"
 #include "Param/items/CParamStr.h"
 #include "Param/screen/RGB.h"
+#include "Param/texts/TextSlots.h"
 #include "core/CArbFileDir.h"
 #include "core/CSysParam.h"
 #include "functions/mod/ModRows.h"
@@ -14,25 +15,21 @@ namespace {
 constexpr int kArbSelText = 43;  // MStr "ArbSel"
 constexpr int kPointsText = 24;  // TStr "Points"
 constexpr int kCaptionHeight = 20;
-constexpr int kExternalCode = 6;  // Source value "External" of AM, FM, PM and SUM
 }  // namespace
 
 CModWave::CModWave(CH_Num ch, const _MenuTEXT* text, MOD_Type kind, const ChoiceRow& source)
     : CMod(ch, text, kind),
       m_file(SysParam.GetModArbFileInfo(ch)),
       m_fileBak(SysParam.GetModArbFileInfoBak(ch)),
-      m_source(MakeChoice(ch, source)),
-      m_wave(MakeChoice(ch, ModRows::Wave)),
-      m_arbSel(new CArbFileDir(this, ch, CLan::MStr(MSTR_INDEX(kArbSelText)), MT_TDF_DIR, m_file, nullptr)) {
+      m_source(Own(MakeChoice(ch, source))),
+      m_wave(Own(MakeChoice(ch, ModRows::Wave))),
+      m_arbSel(Own(new CArbFileDir(this, ch, MenuText(kArbSelText), MT_TDF_DIR, m_file, nullptr))) {
     m_fileBak = QFileInfo();
 }
 
 // Groups and their items live until the program ends; tests make short-lived ones.
 CModWave::~CModWave() {
     m_arbSel->DeleteChildren();  // the browser's tree is the group's
-    delete m_arbSel;
-    delete m_wave;
-    delete m_source;
 }
 
 void CModWave::init() {
@@ -67,7 +64,7 @@ void CModWave::LoadArbData() {
 }
 
 QString CModWave::Caption(int points) {
-    return QString::asprintf("%d%s", points, *CLan::TStr(LAN_INDEX(kPointsText)));
+    return QString::asprintf("%d%s", points, *ShortText(kPointsText));
 }
 
 QRect CModWave::CaptionBox(CH_Num ch) {
@@ -87,7 +84,7 @@ CParam* CModWave::StateItem(GroupItem which) { return which == GI_MOD_WAVE ? m_w
 
 bool CModWave::IsExternal() const { return m_source->IntValue() != 0; }
 
-bool CModWave::IsCode6() const { return m_source->IntValue() == kExternalCode; }
+bool CModWave::IsCode6() const { return IsExternalCode(m_source); }
 
 int CModWave::WaveValue() const { return m_wave->IntValue(); }
 

@@ -5,6 +5,7 @@
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamStr.h"
 #include "Param/screen/RGB.h"
+#include "Param/texts/TextSlots.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
@@ -28,13 +29,11 @@ constexpr double kLowestFre = 1e-6;
 constexpr double kFallbackFre = 1000;
 constexpr int kArrowSpan = PREVIEW_POINTS - 1;
 
-const _MenuTEXT* Label(int i) { return CLan::MStr(MSTR_INDEX(i)); }
-
 }  // namespace
 
 CSweep::CSweep(CH_Num ch, const _MenuTEXT* text, int* selection) : CGroupParam(ch, text, selection) {
     HWinfoParam& rec = ChRecord(ch);
-    type = new CParamStr(ch, Label(127), rec.SweepType, 2, CLan::TStr(LAN_INDEX(35)), CLan::TStr(LAN_INDEX(36)));
+    type = new CParamStr(ch, MenuText(127), rec.SweepType, 2, ShortText(35), ShortText(36));
     time = MakeItem(ch, SweepBurstRows::SweepTime, WAVE_SINE);
     start = MakeItem(ch, SweepBurstRows::Start, WAVE_SINE);
     stop = MakeItem(ch, SweepBurstRows::Stop, WAVE_SINE);

@@ -2,6 +2,7 @@
 
 #include "Param/texts/CLan.h"
 #include "Param/items/CParamStr.h"
+#include "Param/texts/TextSlots.h"
 #include "core/CSetParam.h"
 #include "core/ChRecord.h"
 
@@ -9,24 +10,21 @@ namespace {
 
 constexpr int kTrigEdgeText = 98;  // "Trg Edge"
 
-const _MenuTEXT* TriggerLabel(int i) { return CLan::MStr(MSTR_INDEX(i)); }
-char const** Entry(int i) { return CLan::TStr(LAN_INDEX(i)); }
-
 }  // namespace
 
 namespace TriggerChoices {
 
 CParamStr* Source(CH_Num ch, int text) {
-    return new CParamStr(ch, TriggerLabel(text), ChRecord(ch).Source, 3, Entry(28), Entry(29), Entry(30));
+    return new CParamStr(ch, MenuText(text), ChRecord(ch).Source, 3, ShortText(28), ShortText(29), ShortText(30));
 }
 
 CParamStr* TrigOut(CH_Num ch, int text) {
-    return new CParamStr(ch, TriggerLabel(text), ChRecord(ch).TrigOut, 3, StrMM(Entry(23), TRIG_OUT_OFF),
-                         StrMM(Entry(31), TRIG_OUT_RISE), StrMM(Entry(32), TRIG_OUT_FALL));
+    return new CParamStr(ch, MenuText(text), ChRecord(ch).TrigOut, 3, StrMM(ShortText(23), TRIG_OUT_OFF),
+                         StrMM(ShortText(31), TRIG_OUT_RISE), StrMM(ShortText(32), TRIG_OUT_FALL));
 }
 
 CParamStr* TrigEdge(CH_Num ch) {
-    return new CParamStr(ch, TriggerLabel(kTrigEdgeText), ChRecord(ch).TrigEdge, 2, Entry(31), Entry(32));
+    return new CParamStr(ch, MenuText(kTrigEdgeText), ChRecord(ch).TrigEdge, 2, ShortText(31), ShortText(32));
 }
 
 }  // namespace TriggerChoices

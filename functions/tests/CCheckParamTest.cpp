@@ -6,6 +6,7 @@
 #include "Param/data/CData.h"
 #include "Param/items/CParamAmp.h"
 #include "Param/items/CParamDouble.h"
+#include "Param/texts/TextSlots.h"
 #include "core/CChCharacter.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
@@ -20,8 +21,6 @@
 #include <string>
 
 namespace {
-
-const _MenuTEXT* Text(int i) { return CLan::MStr(MSTR_INDEX(i)); }
 
 class Rules : public ::testing::Test {
 protected:
@@ -43,22 +42,22 @@ protected:
     // The items as the basic-wave groups build them, F on its own double.
     void Build() {
         HWinfoParam& r = rec();
-        F = std::make_unique<CParamDouble>(CH1, Text(24), f, UINT_FREQUENCY, 12, 1e-6, Bandwidth.MaxSineFre, 1e-6);
+        F = std::make_unique<CParamDouble>(CH1, MenuText(24), f, UINT_FREQUENCY, 12, 1e-6, Bandwidth.MaxSineFre, 1e-6);
         A = std::make_unique<CParamAmp>(CH1, r.AmpUnit);
         O = Volt(r.Offset);
         H = Volt(r.HighLevel);
         L = Volt(r.LowLevel);
         const double w0 = 1 / (2 * Bandwidth.MaxSquareFre);
-        D = std::make_unique<CParamDouble>(CH1, Text(88), r.Duty, UINT_RATIO, 6, 0.001, 99.999, 0.001);
-        W = std::make_unique<CParamDouble>(CH1, Text(89), r.PulseWidth, UINT_PERIOD, 12, w0, 1e6 - w0, 1e-10);
+        D = std::make_unique<CParamDouble>(CH1, MenuText(88), r.Duty, UINT_RATIO, 6, 0.001, 99.999, 0.001);
+        W = std::make_unique<CParamDouble>(CH1, MenuText(89), r.PulseWidth, UINT_PERIOD, 12, w0, 1e6 - w0, 1e-10);
         R = Edge(r.RiseTime);
         Fl = Edge(r.FallTime);
     }
     static std::unique_ptr<CParamDouble> Volt(double& field) {
-        return std::make_unique<CParamDouble>(CH1, Text(82), field, UINT_VOLTAGE, 5, -20.0, 20.0, 0.001);
+        return std::make_unique<CParamDouble>(CH1, MenuText(82), field, UINT_VOLTAGE, 5, -20.0, 20.0, 0.001);
     }
     static std::unique_ptr<CParamDouble> Edge(double& field) {
-        return std::make_unique<CParamDouble>(CH1, Text(85), field, UINT_PERIOD, 12, Bandwidth.MinEdgeTime,
+        return std::make_unique<CParamDouble>(CH1, MenuText(85), field, UINT_PERIOD, 12, Bandwidth.MinEdgeTime,
                                               Bandwidth.MaxEdgeTime, 1e-10);
     }
     static HWinfoParam& rec() { return ChRecord(CH1); }

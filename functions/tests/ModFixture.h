@@ -9,6 +9,7 @@
 #include "core/CWaveGreate.h"
 #include "core/ChRecord.h"
 #include "core/HWinfoStore.h"
+#include "functions/mod/CMod.h"
 #include "platform/Clock.h"
 #include "platform/SimFpga.h"
 #include "testsupport/SimBoard.h"
@@ -80,10 +81,10 @@ protected:
         CLan::ClearLanMap(LanMemMap, LanMapCount);
     }
 
-    // A group of CH1, freed with the test.
+    // A group of CH1 made as the main window makes it, freed with the test.
     template <class Group>
     Group* Make() {
-        auto* g = new Group(CH1, CLan::MStr(MSTR_INDEX(20)));
+        auto* g = CMod::Make<Group>(CH1, CLan::MStr(MSTR_INDEX(20)));
         groups_.emplace_back(g);
         return g;
     }

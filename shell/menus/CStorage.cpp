@@ -12,6 +12,7 @@
 #include "Param/items/CParamStr.h"
 #include "Param/dialogs/CProgressBar.h"
 #include "Param/screen/UiRes.h"
+#include "Param/texts/TextSlots.h"
 #include "core/CSysParam.h"
 #include "core/HWinfoStore.h"
 #include "functions/digital/CDigital.h"
@@ -30,8 +31,6 @@ QList<SDiscDescribe> CStorage::drive;
 
 namespace {
 
-const _MenuTEXT* M(int i) { return CLan::MStr(MSTR_INDEX(i)); }
-const char** T(int i) { return CLan::TStr(LAN_INDEX(i)); }
 
 constexpr int kListDepth = 3;
 constexpr int kNameChars = 10;
@@ -64,14 +63,14 @@ CStorage::CStorage(QWidget* parent, CH_Num ch, const _MenuTEXT* text)
     : CGroupParam(ch, text, nullptr), QWidget(parent, kChildWindow), m_pathLabel(new QLabel(this)) {
     static int optvalue;
     optvalue = kSelectAll;  // a new menu has nothing selected
-    m_browser = new CParamStr(ch, M(128), SysParam.StorageKind, 4, T(107), T(108), T(109), T(110));
-    m_save = new CParamLabel(ch, M(129), 0);
-    m_load = new CParamLabel(ch, M(130), 0);
-    m_import = new CParamLabel(ch, M(131), 0);
-    m_export = new CParamLabel(ch, M(132), 0);
-    m_delete = new CParamLabel(ch, M(133), 0);
-    m_batch = new CParamStr(ch, M(134), optvalue, 2, T(112), T(113));
-    m_ok = new CParamLabel(ch, M(135), 0);
+    m_browser = new CParamStr(ch, MenuText(128), SysParam.StorageKind, 4, ShortText(107), ShortText(108), ShortText(109), ShortText(110));
+    m_save = new CParamLabel(ch, MenuText(129), 0);
+    m_load = new CParamLabel(ch, MenuText(130), 0);
+    m_import = new CParamLabel(ch, MenuText(131), 0);
+    m_export = new CParamLabel(ch, MenuText(132), 0);
+    m_delete = new CParamLabel(ch, MenuText(133), 0);
+    m_batch = new CParamStr(ch, MenuText(134), optvalue, 2, ShortText(112), ShortText(113));
+    m_ok = new CParamLabel(ch, MenuText(135), 0);
     for (CNullButton*& b : m_blank) b = new CNullButton;
 
     setFocusPolicy(Qt::NoFocus);

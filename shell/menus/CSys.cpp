@@ -2,6 +2,7 @@
 
 #include "Param/items/CParamNum.h"
 #include "Param/items/CParamStr.h"
+#include "Param/texts/TextSlots.h"
 #include "core/HWinfo.h"
 #include "shell/menus/CBackLight.h"
 #include "shell/menus/CLanguage.h"
@@ -9,19 +10,17 @@
 
 namespace {
 constexpr LAN_INDEX kOn = LAN_INDEX(22), kOff = LAN_INDEX(23);
-const _MenuTEXT* Text(int i) { return CLan::MStr(MSTR_INDEX(i)); }
-const char** SysText(int i) { return CLan::TStr(LAN_INDEX(i)); }
 }  // namespace
 
 CSys::CSys(CH_Num ch, const _MenuTEXT* text, int* selection) : CGroupParam(ch, text, selection) {
     SetMenuType(MT_DIR);
     EnSelectedProcess(true);
-    Add(new CLanguage(ch, Text(156), HWinfo.Language), -1);
-    Add(new CParamStr(ch, Text(157), HWinfo.Separator, 2, SysText(122), SysText(123)), -1);
-    Add(new CParamStr(ch, Text(158), HWinfo.Beep, 2, CLan::TStr(kOff), CLan::TStr(kOn)), -1);
-    Add(new CParamNum(ch, Text(159), HWinfo.Brightness, UINT_RATIO, 1, 100, 10, 1, 0), -1);
-    Add(new CParamStr(ch, Text(160), HWinfo.ScreenSaver, 5, CLan::TStr(kOff), SysText(124), SysText(125), SysText(126), SysText(127)), -1);
-    Add(new CParamStr(ch, Text(161), HWinfo.UsbMode, 2, CLan::TStr(kOff), CLan::TStr(kOn)), -1);
+    Add(new CLanguage(ch, MenuText(156), HWinfo.Language), -1);
+    Add(new CParamStr(ch, MenuText(157), HWinfo.Separator, 2, ShortText(122), ShortText(123)), -1);
+    Add(new CParamStr(ch, MenuText(158), HWinfo.Beep, 2, CLan::TStr(kOff), CLan::TStr(kOn)), -1);
+    Add(new CParamNum(ch, MenuText(159), HWinfo.Brightness, UINT_RATIO, 1, 100, 10, 1, 0), -1);
+    Add(new CParamStr(ch, MenuText(160), HWinfo.ScreenSaver, 5, CLan::TStr(kOff), ShortText(124), ShortText(125), ShortText(126), ShortText(127)), -1);
+    Add(new CParamStr(ch, MenuText(161), HWinfo.UsbMode, 2, CLan::TStr(kOff), CLan::TStr(kOn)), -1);
     Execute();
 }
 

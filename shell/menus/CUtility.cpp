@@ -6,6 +6,7 @@
 #include "Param/items/CParamStr.h"
 #include "Param/screen/RGB.h"
 #include "Param/screen/UiRes.h"
+#include "Param/texts/TextSlots.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
@@ -50,8 +51,6 @@ constexpr int kCh1Text = 136, kCh2Text = 137, kLanText = 138, kSysText = 139, kI
 const char* pIpstr = "";
 int temp = 0;
 
-const _MenuTEXT* UtilityText(int i) { return CLan::MStr(MSTR_INDEX(i)); }
-const char** UtilityTStr(int i) { return CLan::TStr(LAN_INDEX(i)); }
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 int RowTop(int row) { return kRowsTop + kRowStep * row + (row >= kRowsPerPage ? kPageGap : 0); }
@@ -96,14 +95,13 @@ void DrawRow(QPainter& p, CParam* item, const QRect& box, RowFields fields, int 
 CUtility::CUtility(QWidget* parent, CH_Num ch, const _MenuTEXT* text, int* selection)
     : CGroupParam(ch, text, selection), QWidget(parent, Qt::FramelessWindowHint) {
     InitSYSInfo();
-    m_ch1 = new CChCongfig(ch, CH1, UtilityText(kCh1Text), nullptr);
-    m_ch2 = new CChCongfig(ch, CH2, UtilityText(kCh2Text), nullptr);
-    m_sys = new CSys(ch, UtilityText(kSysText), nullptr);
-    m_io = new CIOSeting(ch, UtilityText(kIoText), nullptr);
+    m_ch1 = new CChCongfig(ch, CH1, MenuText(kCh1Text), nullptr);
+    m_ch2 = new CChCongfig(ch, CH2, MenuText(kCh2Text), nullptr);
+    m_sys = new CSys(ch, MenuText(kSysText), nullptr);
+    m_io = new CIOSeting(ch, MenuText(kIoText), nullptr);
     m_userSet = CUserSetDir::Build(this);
-    m_lan = new CLanConfig(ch, UtilityText(kLanText), nullptr);
-    m_copy = new CParamStr(ch, UtilityText(kCopyText), HWinfo.CopyMode, 3, UtilityTStr(114), UtilityTStr(115),
-                           UtilityTStr(116));
+    m_lan = new CLanConfig(ch, MenuText(kLanText), nullptr);
+    m_copy = new CParamStr(ch, MenuText(kCopyText), HWinfo.CopyMode, 3, ShortText(114), ShortText(115), ShortText(116));
     for (CDirectory* menu : std::initializer_list<CDirectory*>{m_ch1, m_ch2, m_sys, m_io, m_userSet, m_lan}) {
         Add(menu, -1);
         menu->SetParentMenu(this);
@@ -113,7 +111,7 @@ CUtility::CUtility(QWidget* parent, CH_Num ch, const _MenuTEXT* text, int* selec
     std::memset(m_ip, 0, sizeof m_ip);
     qstrncpy(m_ip, CNetServer::getIP().toLatin1().constData(), sizeof m_ip);
     pIpstr = m_ip;
-    m_ipRow = new CParamStr(ch, UtilityText(kIpText), temp, 1, &pIpstr);
+    m_ipRow = new CParamStr(ch, MenuText(kIpText), temp, 1, &pIpstr);
 
     AppendRow(m_columns[0], *m_ch1);
     AppendRow(m_columns[0], *m_io);
@@ -195,10 +193,10 @@ QStringList CUtility::InfoLines() {
     const bool released = std::strstr(SYSInfo[1], "RV") != nullptr;
     return {
         entry(0) + " SN:" + QString::fromLocal8Bit(CSysParam::GetSN()),
-        Utf8(*UtilityTStr(TXT_SOFTWARE_VERSION)) + (released ? entry(1) + "." + GetDateNum() : QString(kFixedVersion)),
-        Utf8(*UtilityTStr(TXT_LOGIC_VERSION)) +
+        Utf8(*ShortText(TXT_SOFTWARE_VERSION)) + (released ? entry(1) + "." + GetDateNum() : QString(kFixedVersion)),
+        Utf8(*ShortText(TXT_LOGIC_VERSION)) +
             (released ? entry(2) + "." + CSetParam::ReadLogicDate() : QString(CSetParam::ReadLogicVer())),
-        Utf8(*UtilityTStr(TXT_HARDWARE_VERSION)) + entry(2),
+        Utf8(*ShortText(TXT_HARDWARE_VERSION)) + entry(2),
         entry(3),
     };
 }

@@ -3,6 +3,7 @@
 #include "Param/menu/CGroupParam.h"
 #include "Param/dialogs/CHelp.h"
 #include "Param/texts/CLan.h"
+#include "Param/texts/TextSlots.h"
 #include "core/CSysParam.h"
 #include "functions/basic/CArb.h"
 #include "functions/basic/CDC.h"
@@ -50,7 +51,7 @@ CGroupParam* MakePulse(CH_Num ch, const _MenuTEXT* text) {
 // The modulation groups take no selection.
 template <class Group>
 CGroupParam* MakeMod(CH_Num ch, const _MenuTEXT* text) {
-    return new Group(ch, text);
+    return CMod::Make<Group>(ch, text);
 }
 
 struct GroupRow {
@@ -91,23 +92,21 @@ constexpr GroupRow kGroups[] = {
 };
 static_assert(sizeof(kGroups) / sizeof(kGroups[0]) == GROUP_SLOTS - SLOT_SINE, "one group per slot from 3 on");
 
-const _MenuTEXT* Text(int i) { return CLan::MStr(MSTR_INDEX(i)); }
-
 }  // namespace
 
 void CSG::InstantiationParam(CH_Num ch) {
     CSysParam::CHParam& groups = SysParam[ch];
-    for (const GroupRow& row : kGroups) groups[row.slot] = row.make(ch, Text(row.text));
+    for (const GroupRow& row : kGroups) groups[row.slot] = row.make(ch, MenuText(row.text));
     groups[SLOT_BASE] = groups[SLOT_SINE];
     groups[SLOT_MODE] = groups[SLOT_MOD_FIRST];  // AM
     groups[SLOT_TOP] = groups[SLOT_BASE];
 }
 
 void CSG::InstantiationPanels() {
-    SysParam.pCounter = new CCounter(CH_COUNTER, Text(3), nullptr);
-    SysParam.pDigital = new CDigital(CH_DIGITAL, Text(4), nullptr);
-    SysParam.pStorage = new CStorage(this, CH_SYSTEM, Text(5));
-    SysParam.pUtility = new CUtility(this, CH_SYSTEM, Text(6), nullptr);
-    SysParam.pHelp = new CHelp(this, CH_SYSTEM, Text(7));
-    SysParam.pUser = new CUser(CH_SYSTEM, Text(8), nullptr);
+    SysParam.pCounter = new CCounter(CH_COUNTER, MenuText(3), nullptr);
+    SysParam.pDigital = new CDigital(CH_DIGITAL, MenuText(4), nullptr);
+    SysParam.pStorage = new CStorage(this, CH_SYSTEM, MenuText(5));
+    SysParam.pUtility = new CUtility(this, CH_SYSTEM, MenuText(6), nullptr);
+    SysParam.pHelp = new CHelp(this, CH_SYSTEM, MenuText(7));
+    SysParam.pUser = new CUser(CH_SYSTEM, MenuText(8), nullptr);
 }
