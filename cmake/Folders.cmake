@@ -20,6 +20,21 @@ function(wavegen_folder_sources out)
   endforeach()
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
+# The tests' own code needs no full optimisation, and -O2 costs most of their
+# compile time: gcc's -Og keeps them debuggable in two thirds of the time, and
+# the AddressSanitizer build takes -O1, as its makers advise, in about half.
+# The library they test keeps the configuration's flags; so do the
+# ThreadSanitizer and armhf builds, whose tests run slower uninlined.
+function(wavegen_test_optimisation target)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    return()
+  endif()
+  if(WAVEGEN_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT WAVEGEN_TSAN AND NOT CMAKE_CROSSCOMPILING)
+    target_compile_options(${target} PRIVATE -Og)
+  endif()
+endfunction()
 # One GoogleTest program per folder: <folder>_tests, its tests labelled with the
 # lower-case folder name (ctest -L core) for the runs of tools/test.sh.
 # Emulated and sanitized builds raise WAVEGEN_TEST_TIMEOUT.
@@ -36,6 +51,7 @@ function(wavegen_folder_tests)
       target_link_libraries(${name}_tests PRIVATE wavegen_testsupport GTest::gmock)
       target_compile_definitions(${name}_tests PRIVATE WAVEGEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
       wavegen_pch_reuse(${name}_tests wavegen_testsupport)
+      wavegen_test_optimisation(${name}_tests)
       # Test files batch like the library's sources (see WAVEGEN_UNITY).
       if(WAVEGEN_UNITY)
         set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
