@@ -216,6 +216,11 @@ char* CComm::RxRoom(int* lack) {
 int CComm::CommOptInPlace(int n) {
     int lack = 0;
     if (n <= 0 || !RxRoom(&lack) || n > lack) return 0;
+    if (m_type == COMM_USB && IsGoodCmd13(QByteArray::fromRawData(m_block.constData() + m_blockPos, n))) {
+        // A command-13 frame ends the block early; the frame may replace the block buffer.
+        QByteArray frame(m_block.constData() + m_blockPos, n);
+        return CommOpt(frame);
+    }
     CAutoLockWin guard(m_host, m_type);
     if (m_host->KeyBoardLocked() || !guard.LockWin()) {
         // Not carried out: answered as the chunk it would have been.
