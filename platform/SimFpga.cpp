@@ -148,9 +148,16 @@ void SimFpga::WriteBlock(Board& b, const FpgaRecord& cmd, const void* data, int 
     Memory& m = b.blocks[{cmd.reg, bank}];
     const bool goOn = cmd.flag == 0 && cmd.notFlag == 0;
     const size_t start = goOn ? m.next : 0;
-    if (m.words.size() < start + size_t(count)) m.words.resize(start + size_t(count));
-    std::memcpy(m.words.data() + start, data, size_t(count) * sizeof(uint16_t));
-    m.next = start + size_t(count);
+    const size_t end = start + size_t(count);
+    const auto* in = static_cast<const uint16_t*>(data);
+    // A long wave arrives in many blocks: the memory grows by doubling and
+    // takes the new words once, not zero-filled first.
+    if (m.words.capacity() < end) m.words.reserve(std::max(end, 2 * m.words.capacity()));
+    if (m.words.size() < start) m.words.resize(start);
+    const size_t inPlace = std::min(end, m.words.size()) - start;
+    if (inPlace > 0) std::memcpy(m.words.data() + start, in, inPlace * sizeof(uint16_t));
+    m.words.insert(m.words.end(), in + inPlace, in + count);
+    m.next = end;
 }
 
 void SimFpga::WriteRegister(int fpga, unsigned reg, uint64_t value) {

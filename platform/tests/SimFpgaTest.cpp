@@ -125,6 +125,21 @@ TEST(SimFpga, BlocksLandPerDataRegisterAndBank) {
     port.Write(0, FpgaReg::ArbUploadEnable, 1, 1);
     port.Block(0, 108, {20}, -1);
     EXPECT_EQ(sim.Block(0, 108, 1), (std::vector<uint16_t>{20, 11, 12}));
+    // A chunk that runs past the words held: the first ones overwrite, the rest grow the memory.
+    port.Block(0, 108, {21, 22, 23}, -1);
+    EXPECT_EQ(sim.Block(0, 108, 1), (std::vector<uint16_t>{20, 21, 22, 23}));
+
+    // A long upload in many chunks keeps every word where it belongs.
+    port.Write(0, FpgaReg::ArbUploadEnable, 0, 1);
+    port.Write(0, FpgaReg::ArbUploadEnable, 1, 1);
+    std::vector<uint16_t> all;
+    for (int k = 0; k < 300; ++k) {
+        std::vector<uint16_t> chunk(97);
+        for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = uint16_t(all.size() + i);
+        port.Block(0, 108, chunk, -1);
+        all.insert(all.end(), chunk.begin(), chunk.end());
+    }
+    EXPECT_EQ(sim.Block(0, 108, 1), all);
 }
 
 TEST(SimFpga, OffsetDacHoldsWhatItsFramesSet) {

@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const bool over = expected.size() > size_t(kScpiMaxMessage);
         if (r != (over ? Vxi11WriteJoiner::Result::Oversize : Vxi11WriteJoiner::Result::Message)) std::abort();
-        if (!over && joiner.message() != expected) std::abort();
+        if (!over && (joiner.size() != expected.size() ||
+                      (joiner.size() > 0 && std::memcmp(joiner.data(), expected.data(), joiner.size()) != 0)))
+            std::abort();
         joiner.Clear();
         expected.clear();
     }

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <zlib.h>
+
 std::atomic<bool> CComm::IsCalMode{false};
 
 namespace {
@@ -66,17 +68,17 @@ void CComm::Queued(std::function<void()> fn) {
 
 CComm::~CComm() = default;
 
+// Only the low byte of each word enters the word CRC: it is the standard
+// CRC-32 of the even bytes, which zlib computes many bytes at a time.
 uint32_t CComm::CalcEcc(const unsigned char* data, uint32_t len, uint32_t seed) {
-    unsigned short words[256];
-    uint32_t ecc = seed;
-    uint32_t i = 0;
-    while (i < len) {
+    unsigned char low[1024];
+    uLong ecc = seed;
+    for (uint32_t i = 0; i < len;) {
         unsigned n = 0;
-        for (; n < 256 && i < len; ++n, i += 2)
-            words[n] = uint16_t(data[i] | (i + 1 < len ? data[i + 1] << 8 : 0));
-        ecc = CRC::Crc32(words, n, ecc);
+        for (; n < sizeof low && i < len; ++n, i += 2) low[n] = data[i];
+        ecc = crc32(ecc, low, n);
     }
-    return ecc;
+    return uint32_t(ecc);
 }
 
 int CComm::Compress(const unsigned char* raw, int bytes, unsigned char* out, int cap) {
@@ -216,6 +218,11 @@ char* CComm::RxRoom(int* lack) {
 int CComm::CommOptInPlace(int n) {
     int lack = 0;
     if (n <= 0 || !RxRoom(&lack) || n > lack) return 0;
+    if (m_type == COMM_USB && IsGoodCmd13(QByteArray::fromRawData(m_block.constData() + m_blockPos, n))) {
+        // A command-13 frame ends the block early; the frame may replace the block buffer.
+        QByteArray frame(m_block.constData() + m_blockPos, n);
+        return CommOpt(frame);
+    }
     CAutoLockWin guard(m_host, m_type);
     if (m_host->KeyBoardLocked() || !guard.LockWin()) {
         // Not carried out: answered as the chunk it would have been.

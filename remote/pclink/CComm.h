@@ -44,7 +44,8 @@ public:
 
     // During a block: where the transport may read the bytes the block still
     // lacks (at most *lack of them), null when none. CommOptInPlace then takes
-    // the n bytes read there as one chunk, without copying them.
+    // the n bytes read there as one chunk, without copying them (on USB a
+    // command-13 frame read there is taken as CommOpt takes it).
     char* RxRoom(int* lack);
     int CommOptInPlace(int n);
 

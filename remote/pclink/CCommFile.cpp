@@ -336,6 +336,9 @@ int CComm::LoadBlock() {
         ArbParam p{};
         if (!CArbReader::LoadArbHead(head, p)) return AskFilseTransfer(2, COMM_FILE_KIND);
         if (m_start.ch > CH2) return AskFilseTransfer(2, COMM_FILE_CH);
+        // The start frame's size was checked against the largest wave: the
+        // file is gathered without regrowing.
+        m_wave.reserve(int(m_totalSize));
     }
     m_wave.append(m_block);
     if (m_received < m_totalSize) return BlockDone();

@@ -128,11 +128,19 @@ void CUSBComm::slotOfThread() {
             m_error = false;
         }
         if (m_run.load() < 0) break;
-        const int n = READ(m_buf, sizeof m_buf);
+        // Within a block a whole transfer is read into the block buffer
+        // itself; one that could hold more than the block lacks (its last,
+        // padded one) goes through the packet buffer as a chunk.
+        int lack = 0;
+        char* room = m_comm->RxRoom(&lack);
+        const bool inPlace = room && lack >= int(sizeof m_buf);
+        const int n = READ(inPlace ? reinterpret_cast<unsigned char*>(room) : m_buf, sizeof m_buf);
         if (n < 0) {
             if (errno == EINTR) continue;  // woken: the run flag decides
             qDebug() << "Read data len" << n << std::strerror(errno);
             m_error = true;
+        } else if (n > 0 && inPlace) {
+            if (m_comm->CommOptInPlace(n) == 0) m_error = true;
         } else if (n > 0) {
             QByteArray chunk(reinterpret_cast<const char*>(m_buf), n);
             if (m_comm->CommOpt(chunk) == 0) m_error = true;

@@ -243,6 +243,25 @@ TEST_F(CCommTest, PointerPositionIsEchoed) {
     EXPECT_EQ(sends.back().mid(18), QByteArray(46, '\0'));
 }
 
+// The word CRC over bytes, as its definition reads: 16-bit little-endian
+// words (an odd tail byte a word of its own), each through CRC::Crc32.
+TEST(CCommEccTest, IsTheWordCrcOfTheBytesWhateverTheirLengthAndSeed) {
+    std::vector<unsigned char> bytes(5000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 131 + (i >> 3));
+    for (uint32_t len : {0u, 1u, 2u, 3u, 500u, 511u, 512u, 513u, 2047u, 2048u, 2049u, 5000u}) {
+        for (uint32_t seed : {0u, 0x12345678u, 0xFFFFFFFFu}) {
+            std::vector<unsigned short> words;
+            for (uint32_t i = 0; i < len; i += 2)
+                words.push_back(static_cast<unsigned short>(bytes[i] | (i + 1 < len ? bytes[i + 1] << 8 : 0)));
+            EXPECT_EQ(CComm::CalcEcc(bytes.data(), len, seed), CRC::Crc32(words.data(), unsigned(words.size()), seed))
+                << len << " bytes, seed " << seed;
+        }
+    }
+    // Chained over pieces as the blocks arrive.
+    const uint32_t whole = CComm::CalcEcc(bytes.data(), 5000, 7);
+    EXPECT_EQ(CComm::CalcEcc(bytes.data() + 512, 4488, CComm::CalcEcc(bytes.data(), 512, 7)), whole);
+}
+
 TEST_F(CCommTest, RunLengthCoding) {
     const unsigned char raw[] = {1, 2, 3, 1, 2, 3, 9, 9, 9, 7};
     unsigned char out[16] = {};

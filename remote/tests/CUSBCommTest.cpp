@@ -8,10 +8,12 @@
 #include "platform/GadgetNode.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CUSBComm.h"
+#include "remote/tests/Cmd13Frames.h"
 #include "testsupport/PcLinkPeer.h"
 #include "testsupport/SimBoard.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -109,6 +111,47 @@ TEST_F(CUSBCommTest, ARefusedCodeReopensTheNodeAndEndsTheKeyLock) {
     EXPECT_TRUE(host.Called("SetKeyLocalTimer 0"));
     // The PC's connection outlives the reopen.
     host.writeOk = 1;
+    pc.Send(UsbFrame(CMD_READ, 0, 0x903));
+    EXPECT_EQ(pc.Receive().mid(10, 9), QByteArray("1.01.0712"));
+}
+
+int32_t TransferState(const QByteArray& answer) {
+    int32_t s = INT32_MIN;
+    if (answer.size() >= 24) std::memcpy(&s, answer.constData() + 12 + 8, 4);
+    return s;
+}
+
+// Whole transfers of a block go into the block buffer as they are read; the
+// last one, padded to 512 bytes, only up to the block's end, its padding
+// still in the check word.
+TEST_F(CUSBCommTest, AStoredFileComesWholeWhateverItsLastTransferHolds) {
+    QDir().mkpath(board_.root.file("/media/mmcblk0p3/UserStorted"));
+    usb = std::make_unique<CUSBComm>(&host);
+    Pc pc(board_.root.file("/dev/DDS200M"));
+    ASSERT_TRUE(pc.ok());
+    for (int size : {1000, 1024, 300, 2000}) {
+        const std::string name = "u" + std::to_string(size) + ".ddf";
+        QByteArray data(size, '\0');
+        for (int i = 0; i < size; ++i) data[i] = char(i % 63);
+        pc.Send(Cmd13Frame({kFlagStart, name, uint32_t(size), 2}, true));
+        ASSERT_EQ(TransferState(pc.Receive()), 0) << size;
+        pc.Send(Cmd13Frame({kFlagData, name, uint32_t(size), 2, 0}, true, data));
+        const QByteArray padded = Cmd13Padded(data, true);
+        for (int at = 0; at < padded.size(); at += kUsbFrame) pc.Send(padded.mid(at, kUsbFrame));
+        ASSERT_EQ(TransferState(pc.Receive()), 0) << size;
+        pc.Send(Cmd13Frame({kFlagEnd, name, 0, 2}, true));
+        ASSERT_EQ(TransferState(pc.Receive()), 0) << size;
+        EXPECT_EQ(board_.root.read(QString("/media/mmcblk0p3/UserStorted/") + QString::fromStdString(name)), data)
+            << size;
+    }
+    // A command-13 frame read where the block's bytes go ends the block early:
+    // it is answered as a frame, and the link takes commands again.
+    pc.Send(Cmd13Frame({kFlagStart, "e.ddf", 4096, 2}, true));
+    ASSERT_EQ(TransferState(pc.Receive()), 0);
+    pc.Send(Cmd13Frame({kFlagData, "e.ddf", 4096, 2, 0}, true, QByteArray(4096, 'e')));
+    pc.Send(QByteArray(kUsbFrame, 'e'));
+    pc.Send(Cmd13Frame({kFlagEnd, "e.ddf", 0, 2}, true));
+    EXPECT_NE(TransferState(pc.Receive()), INT32_MIN) << "the early end frame is answered";
     pc.Send(UsbFrame(CMD_READ, 0, 0x903));
     EXPECT_EQ(pc.Receive().mid(10, 9), QByteArray("1.01.0712"));
 }

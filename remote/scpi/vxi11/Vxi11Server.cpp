@@ -341,10 +341,11 @@ Device_WriteResp* device_write_1_svc(Device_WriteParms* argp, struct svc_req*) {
     switch (joiner.Add(argp->data.data_val, argp->data.data_len, end)) {
     case Vxi11WriteJoiner::Result::Held:
         break;
-    case Vxi11WriteJoiner::Result::Message:
-        posted = scpi_msg_cmd_write(joiner.message().data(), int(joiner.message().size()), argp->lid);
-        joiner.Clear();
+    case Vxi11WriteJoiner::Result::Message: {
+        const int len = int(joiner.size());
+        posted = scpi_msg_cmd_post(joiner.Take(), len, argp->lid);
         break;
+    }
     case Vxi11WriteJoiner::Result::Oversize:
         posted = scpi_msg_cmd_oversize(argp->lid);
         joiner.Clear();

@@ -2,18 +2,59 @@
 
 #include "remote/scpi/worker/ScpiMessages.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr size_t kFirstBlock = 256;
+}
+
+Vxi11WriteJoiner::~Vxi11WriteJoiner() { std::free(m_data); }
+
+Vxi11WriteJoiner::Vxi11WriteJoiner(Vxi11WriteJoiner&& other) noexcept
+    : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity), m_oversize(other.m_oversize) {
+    other.m_data = nullptr;
+    other.m_size = other.m_capacity = 0;
+    other.m_oversize = false;
+}
+
+// Grows by doubling (realloc moves large blocks by remapping, not copying),
+// never past the message limit.
+bool Vxi11WriteJoiner::Reserve(size_t need) {
+    if (need <= m_capacity) return true;
+    const size_t capacity = std::min(std::max({need, m_capacity * 2, kFirstBlock}), size_t(kScpiMaxMessage));
+    char* grown = static_cast<char*>(std::realloc(m_data, capacity));
+    if (!grown) return false;
+    m_data = grown;
+    m_capacity = capacity;
+    return true;
+}
+
 Vxi11WriteJoiner::Result Vxi11WriteJoiner::Add(const char* data, size_t len, bool end) {
-    if (!m_oversize && m_message.size() + len > size_t(kScpiMaxMessage)) {
+    if (!m_oversize && (m_size + len > size_t(kScpiMaxMessage) || !Reserve(m_size + len))) {
+        Clear();
         m_oversize = true;
-        m_message.clear();
-        m_message.shrink_to_fit();
     }
-    if (!m_oversize && len > 0) m_message.insert(m_message.end(), data, data + len);
+    if (!m_oversize && len > 0) {
+        std::memcpy(m_data + m_size, data, len);
+        m_size += len;
+    }
     if (!end) return Result::Held;
     return m_oversize ? Result::Oversize : Result::Message;
 }
 
+char* Vxi11WriteJoiner::Take() {
+    char* block = m_size > 0 ? m_data : nullptr;
+    if (block) m_data = nullptr, m_capacity = 0;
+    m_size = 0;
+    m_oversize = false;
+    return block;
+}
+
 void Vxi11WriteJoiner::Clear() {
-    m_message.clear();
+    std::free(m_data);
+    m_data = nullptr;
+    m_size = m_capacity = 0;
     m_oversize = false;
 }

@@ -1,5 +1,6 @@
 #include "remote/scpi/worker/ScpiMessages.h"
 
+#include "platform/BriefSpin.h"
 #include "platform/ClockWait.h"
 #include "platform/HostResources.h"
 #include "platform/Root.h"
@@ -55,6 +56,9 @@ std::condition_variable& gBusyChanged = *new std::condition_variable;
 int gBusy = 0;
 std::map<ScpiOwner, int>& gPending = *new std::map<ScpiOwner, int>;
 std::atomic<int> gBusyFlag{0};
+// Bumped by every post: the worker watches it in its brief spin before it
+// blocks on the queue.
+std::atomic<unsigned> gPostCount{0};
 
 // The response buffer, with room for a bulk-IN header in front.
 // The tail holds the alignment bytes of a bulk-IN reply that ends at the
@@ -143,7 +147,10 @@ uint64_t AddressOf(const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(
 
 bool Send(long type, uint64_t address) {
     QueueMessage m{type, {address}};
-    if (::msgsnd(gQueueId.load(), &m, sizeof m.body, IPC_NOWAIT) == 0) return true;
+    if (::msgsnd(gQueueId.load(), &m, sizeof m.body, IPC_NOWAIT) == 0) {
+        gPostCount.fetch_add(1, std::memory_order_release);
+        return true;
+    }
     SCPI_LOG("scpi-ERRO", "SCPI msgsnd failed,retValue=%d\r\n", errno);
     return false;
 }
@@ -180,13 +187,23 @@ bool Claim(const QueueMessage& m, ScpiOwner* owner) {
 }  // namespace
 
 int scpi_msg_cmd_write(const void* data, int len, ScpiOwner owner) {
-    if (!gWorker.load() || gQueueId.load() < 0 || len < 0) return -1;
-    if (len == 0) return 0;
-    if (len > kScpiMaxMessage) return scpi_msg_cmd_oversize(owner);
+    if (len <= 0 || len > kScpiMaxMessage) return scpi_msg_cmd_post(nullptr, len, owner);
     char* copy = static_cast<char*>(std::malloc(size_t(len)));
     if (!copy) return -1;
     std::memcpy(copy, data, size_t(len));
-    return PostBusy(len, copy, owner);
+    return scpi_msg_cmd_post(copy, len, owner);
+}
+
+int scpi_msg_cmd_post(char* block, int len, ScpiOwner owner) {
+    if (!gWorker.load() || gQueueId.load() < 0 || len < 0 || len > kScpiMaxMessage) {
+        std::free(block);
+        return len > kScpiMaxMessage ? scpi_msg_cmd_oversize(owner) : -1;
+    }
+    if (len == 0) {
+        std::free(block);
+        return 0;
+    }
+    return PostBusy(len, block, owner);
 }
 
 int scpi_msg_cmd_oversize(ScpiOwner owner) {
@@ -197,10 +214,25 @@ int scpi_msg_cmd_oversize(ScpiOwner owner) {
     return PostBusy(kScpiOversizeType, mark, owner);
 }
 
+namespace {
+
+// The next message of a busy client usually comes within microseconds: when
+// none waits, a brief spin on the post count comes before the blocking wait.
+ssize_t Receive(QueueMessage* m) {
+    const int id = gQueueId.load();
+    const unsigned seen = gPostCount.load(std::memory_order_acquire);
+    const ssize_t r = ::msgrcv(id, m, sizeof m->body, 0, IPC_NOWAIT | MSG_NOERROR);
+    if (r >= 0 || errno != ENOMSG) return r;
+    BriefSpin::Until([seen] { return gPostCount.load(std::memory_order_acquire) != seen; });
+    return ::msgrcv(id, m, sizeof m->body, 0, MSG_NOERROR);
+}
+
+}  // namespace
+
 bool scpi_msg_cmd_read(scpi_queue_msg* msg) {
     while (true) {
         QueueMessage m{};
-        const ssize_t r = ::msgrcv(gQueueId.load(), &m, sizeof m.body, 0, MSG_NOERROR);
+        const ssize_t r = Receive(&m);
         if (r < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -249,6 +281,9 @@ bool scpi_msg_wait_idle(int64_t timeoutUs) {
 }
 
 bool scpi_msg_wait_done(ScpiOwner owner, int64_t timeoutUs) {
+    // A short reply is usually ready within microseconds; no message busy at
+    // all means none of this owner's either.
+    if (BriefSpin::Until([] { return gBusyFlag.load(std::memory_order_acquire) == 0; })) return true;
     std::unique_lock<std::mutex> lock(gBusyLock);
     return Clock::WaitFor(gBusyChanged, lock, timeoutUs, [owner] { return gPending.count(owner) == 0; });
 }

@@ -53,6 +53,9 @@ bool scpi_msg_worker_running();
 // same owner is busy, then marks one more busy message. 0, or -1 without a
 // worker, memory or room.
 int scpi_msg_cmd_write(const void* data, int len, ScpiOwner owner = kScpiNoOwner);
+// The same for a block from malloc that the queue takes over (freed by the
+// worker, or here when it cannot be posted): no copy.
+int scpi_msg_cmd_post(char* block, int len, ScpiOwner owner = kScpiNoOwner);
 // Posts the mark of a message that was longer than kScpiMaxMessage.
 int scpi_msg_cmd_oversize(ScpiOwner owner = kScpiNoOwner);
 // Blocking receive of the next message this process posted; a message of

@@ -55,6 +55,24 @@ TEST(ScpiBusyFlagTest, StaysSetUntilEveryMessageIsDoneAndWakesTheWaiter) {
     EXPECT_EQ(scpi_msg_reponse_load_finished(), 0);
 }
 
+TEST(ScpiBusyFlagTest, AnOwnersWaitEndsOnItsOwnMessagesOnly) {
+    constexpr ScpiOwner kA = 11, kB = 12;
+    scpi_muti_write_flg_set(kB);
+    // Another owner's busy message neither ends the wait early nor holds it.
+    EXPECT_TRUE(scpi_msg_wait_done(kA, 1000));
+    scpi_muti_write_flg_set(kA);
+    EXPECT_FALSE(scpi_msg_wait_done(kA, 1000));
+    std::atomic<bool> done{false};
+    std::thread reader([&] { done = scpi_msg_wait_done(kA, 20 * 1000 * 1000); });
+    QThread::msleep(5);
+    scpi_muti_write_flg_clr(kA);
+    reader.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_FALSE(scpi_msg_wait_idle(1000));
+    scpi_muti_write_flg_clr(kB);
+    EXPECT_TRUE(scpi_msg_wait_idle(1000));
+}
+
 TEST(ScpiQueueTest, WithoutAWorkerNothingIsPosted) {
     SimBoard board;
     ASSERT_GE(scpi_msg_queue_open(), 0);

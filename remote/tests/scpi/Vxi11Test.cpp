@@ -6,6 +6,7 @@
 #include "vxi11/vxi11.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -175,7 +176,15 @@ TEST(Vxi11WriteJoinerTest, JoinsUntilEndAndRefusesWhatPassesTheLimit) {
     Vxi11WriteJoiner j;
     EXPECT_EQ(j.Add("ab", 2, false), Vxi11WriteJoiner::Result::Held);
     EXPECT_EQ(j.Add("c", 1, true), Vxi11WriteJoiner::Result::Message);
-    EXPECT_EQ(std::string(j.message().begin(), j.message().end()), "abc");
+    EXPECT_EQ(std::string(j.data(), j.size()), "abc");
+    // The queue takes the joined block over; the joiner starts anew.
+    char* taken = j.Take();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(std::string(taken, 3), "abc");
+    std::free(taken);
+    EXPECT_EQ(j.size(), 0u);
+    EXPECT_EQ(j.Add("e", 1, true), Vxi11WriteJoiner::Result::Message);
+    EXPECT_EQ(std::string(j.data(), j.size()), "e");
     j.Clear();
     const std::string chunk(1024 * 1024, 'x');
     for (int i = 0; i < 3; ++i) EXPECT_EQ(j.Add(chunk.data(), chunk.size(), false), Vxi11WriteJoiner::Result::Held);
@@ -183,7 +192,7 @@ TEST(Vxi11WriteJoinerTest, JoinsUntilEndAndRefusesWhatPassesTheLimit) {
     EXPECT_EQ(j.Add(chunk.data(), 1, true), Vxi11WriteJoiner::Result::Oversize);
     j.Clear();
     EXPECT_EQ(j.Add("d", 1, true), Vxi11WriteJoiner::Result::Message);
-    EXPECT_EQ(j.message().size(), 1u);
+    EXPECT_EQ(std::string(j.data(), j.size()), "d");
 }
 
 }  // namespace
