@@ -1,10 +1,10 @@
 #include "core/CArbFileDir.h"
 
-#include "Param/dialogs/CMessageBox.h"
-#include "Param/fields/MyLineEdit.h"
 #include "Param/menu/CFileBrowse.h"
 #include "Param/menu/CFileBrowseDir.h"
 #include "Param/menu/CHostWindow.h"
+#include "Param/menu/MenuDialogs.h"
+#include "Param/menu/MenuRegistry.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "core/StorePaths.h"
@@ -72,10 +72,7 @@ void CArbFileDir::ShowName(QWidget* widget, int n, QColor color, CParam::MenuAre
 }
 
 int CArbFileDir::ShowParam(MyLineEdit* field, int, const char*) {
-    if (!field) return 0;
-    field->setname(QString::fromUtf8(GetAlias()));
-    const int width = field->width() - 10;
-    field->setText(CParam::DelStrMid(m_result.fileName(), field->font(), width), 0, 0);
+    if (field) MenuRegistry::Dialogs().ShowFileName(*field, QString::fromUtf8(GetAlias()), m_result.fileName());
     return 0;
 }
 
@@ -84,6 +81,6 @@ int CArbFileDir::LoadArbFile(CH_Num ch, ArbParam& p, QFileInfo& file, short* t16
     if (!ui || ui->isHidden()) return -1;
     const int n = SetArbToPFGA(file.absoluteFilePath(), ch, p, t16k, t2k);
     if (n > kMinAccepted - 1) return n;
-    CMessageBox box(LAN_INDEX(kMenuMsg), LAN_INDEX(kFileErrMsg), true, kPromptMs, "", "");
+    MenuRegistry::Dialogs().MessageBox(LAN_INDEX(kMenuMsg), LAN_INDEX(kFileErrMsg), true, kPromptMs, "", "");
     return 0;
 }

@@ -1,8 +1,10 @@
 #include "core/CArbReader.h"
 
-#include "Param/dialogs/CProgressBar.h"
 #include "Param/menu/GlobalMethod.h"
 #include "Param/menu/GlobalResample.h"
+#include "Param/menu/MenuDialogs.h"
+#include "Param/menu/MenuProgress.h"
+#include "Param/menu/MenuRegistry.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/WaveMemLayout.h"
@@ -272,13 +274,13 @@ int CArbReader::LoadArb(T& device, CH_Num ch, short* t16k, short* t2k, ArbParam&
 
     short* s16 = t16k ? Scratch16k : nullptr;
     short* s2 = t2k ? Scratch2k : nullptr;
-    CProgressBar bar("loading...");
+    const std::unique_ptr<MenuProgress> bar = MenuRegistry::Dialogs().Progress("loading...");
     if (p.count > ARB_PROGRESS_FROM) {
-        bar.show();
-        bar.setValue(1);
+        bar->Show();
+        bar->SetValue(1);
         Clock::SleepMs(ARB_PROGRESS_SHOW_MS);
     }
-    const auto progress = [&] { bar.setValue(int(qint64(p.loaded) * 99 / p.count)); };
+    const auto progress = [&] { bar->SetValue(int(qint64(p.loaded) * 99 / p.count)); };
     if (s16) CSetParam::SetDDRWaveDataPrepare(ch);
     int r = 1;
     if (p.packed) {
@@ -300,8 +302,8 @@ int CArbReader::LoadArb(T& device, CH_Num ch, short* t16k, short* t2k, ArbParam&
             progress();
         }
     }
-    if (bar.isVisible()) Clock::SleepMs(ARB_PROGRESS_END_MS);
-    bar.setValue(100);
+    if (bar->IsVisible()) Clock::SleepMs(ARB_PROGRESS_END_MS);
+    bar->SetValue(100);
 
     const bool whole = p.loaded == p.count;
     if (s16) {

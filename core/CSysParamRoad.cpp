@@ -1,8 +1,8 @@
 // The change road of the state model: what runs after every key and every
 // remote change, and the outputs derived from the settings record.
 #include "Param/menu/CGroupParam.h"
-#include "Param/dialogs/CHelp.h"
-#include "Param/fields/CMyLineEdit.h"
+#include "Param/menu/MenuDialogs.h"
+#include "Param/menu/MenuRegistry.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
@@ -98,7 +98,7 @@ RUN_INFO CSysParam::Onkey(KBD_KEY key, int count) {
                 if (mode) mode->Execute();
                 if (base) base->Execute();
             }
-            TopMenu->SetLineEdit(pLEParam);
+            TopMenu->SetLineEdit(MenuRegistry::Dialogs().LineEdit());
         }
     }
     UpdateHelp();
@@ -132,7 +132,7 @@ void CSysParam::UpdateTopMenu(CGroupParam* g) {
     TopMenu->CreatWave();
     RebuildPreviewsForLayout();
     TopMenu->Execute();
-    if (pHelp) pHelp->UpdateDisp(QByteArray(g->GetName()), QByteArray(g->GetHelp()));
+    if (pHelp) MenuRegistry::Dialogs().UpdateHelp(*pHelp, QByteArray(g->GetName()), QByteArray(g->GetHelp()));
 }
 
 void CSysParam::RebuildPreviewsForLayout() {
@@ -153,19 +153,21 @@ void CSysParam::UpdateMenu(CGroupParam* g) {
     g->Execute();
     g->SetFocusObj(g);
     g->OpenSub(1);
-    g->SetLineEdit(pLEParam);
+    g->SetLineEdit(MenuRegistry::Dialogs().LineEdit());
     g->activateCurItem();
 }
 
 void CSysParam::UpdateDisp(MSTR_INDEX i) {
-    if (!pHelp || pHelp->isHide()) return;
-    CHelp::UnLock();
+    MenuDialogs& dialogs = MenuRegistry::Dialogs();
+    if (!pHelp || dialogs.HelpHidden(*pHelp)) return;
+    dialogs.UnLockHelp();
     const _MenuTEXT* text = CLan::MStr(i);
-    pHelp->UpdateDisp(QByteArray(*text->name), QByteArray(*text->help));
+    dialogs.UpdateHelp(*pHelp, QByteArray(*text->name), QByteArray(*text->help));
 }
 
 void CSysParam::UpdateHelp() {
-    if (pHelp && !pHelp->isHide()) pHelp->init();
+    MenuDialogs& dialogs = MenuRegistry::Dialogs();
+    if (pHelp && !dialogs.HelpHidden(*pHelp)) dialogs.InitHelp(*pHelp);
 }
 
 // LEDs -----------------------------------------------------------------------

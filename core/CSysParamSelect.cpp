@@ -2,9 +2,8 @@
 // modes, channels and panels, menus rebuilt from the record, channel copy and
 // the factory settings.
 #include "Param/menu/CGroupParam.h"
-#include "Param/dialogs/CHelp.h"
-#include "Param/dialogs/CMessageBox.h"
-#include "Param/fields/CMyLineEdit.h"
+#include "Param/menu/MenuDialogs.h"
+#include "Param/menu/MenuRegistry.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
@@ -31,7 +30,7 @@ constexpr MSTR_INDEX kHelpMod = MSTR_INDEX(20);
 constexpr MSTR_INDEX kHelpSweep = MSTR_INDEX(21);
 constexpr MSTR_INDEX kHelpBurst = MSTR_INDEX(22);
 
-void Refusal(LAN_INDEX text, int ms) { CMessageBox box(TXT_MESSAGE, text, true, ms, "", ""); }
+void Refusal(LAN_INDEX text, int ms) { MenuRegistry::Dialogs().MessageBox(TXT_MESSAGE, text, true, ms, "", ""); }
 
 CH_Num Analog(CH_Num ch) { return IsAnalog(ch) ? ch : CSysParam::GetTopSignCh(); }
 
@@ -127,10 +126,10 @@ void CSysParam::SetModMenu(CH_Num ch) {
     b[SLOT_TOP] = b[SLOT_MODE];
     CGroupParam* m = b[SLOT_MODE];
     if (!m) return;
-    m->SetLineEdit(pLEParam);
+    m->SetLineEdit(MenuRegistry::Dialogs().LineEdit());
     m->SetFocusObj(m);
     m->OpenSub(1);
-    m->SetLineEdit(pLEParam);
+    m->SetLineEdit(MenuRegistry::Dialogs().LineEdit());
     m->activateCurItem();
 }
 
@@ -241,13 +240,14 @@ void CSysParam::SetUtility() { SetSystemPanel(pUtility); }
 
 void CSysParam::SetHelp() {
     if (!pHelp) return;
-    if (pHelp->isHide()) {
-        pHelp->Show();
-        pHelp->init();
+    MenuDialogs& dialogs = MenuRegistry::Dialogs();
+    if (dialogs.HelpHidden(*pHelp)) {
+        dialogs.ShowHelp(*pHelp);
+        dialogs.InitHelp(*pHelp);
         UpdateDisp(kHelpHelp);
     } else {
-        pHelp->Hide();
-        pHelp->release();
+        dialogs.HideHelp(*pHelp);
+        dialogs.ReleaseHelp(*pHelp);
     }
 }
 
@@ -319,7 +319,7 @@ void CSysParam::PreSetMenu() {
         if (!sine) continue;
         sine->CreatWave();
         sine->OpenSub(1);
-        sine->SetLineEdit(pLEParam);
+        sine->SetLineEdit(MenuRegistry::Dialogs().LineEdit());
         sine->CheckRange();
         sine->CreatWave();
         sine->Execute();
@@ -363,9 +363,9 @@ void CSysParam::SwapCh() {
 }
 
 void CSysParam::PreSet(int comm) {
-    CMessageBox box(TXT_MESSAGE, TXT_RESTORE_FACTORY, true, kPresetBoxMs, *CLan::TStr(TXT_OK),
-                    *CLan::TStr(TXT_CANCEL));
-    if (box.IsOk()) ResetToFactory(comm);
+    if (MenuRegistry::Dialogs().MessageBox(TXT_MESSAGE, TXT_RESTORE_FACTORY, true, kPresetBoxMs,
+                                           *CLan::TStr(TXT_OK), *CLan::TStr(TXT_CANCEL)))
+        ResetToFactory(comm);
 }
 
 void CSysParam::ResetToFactory(int comm) {

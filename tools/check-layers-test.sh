@@ -18,12 +18,14 @@ fi
 
 # Includer folder and the header it must not include; every pair goes
 # against platform <- Param <- core <- functions <- remote <- shell, or
-# against the record headers and mediaflash's narrow rows.
+# against the record headers, core's share of Param and mediaflash's narrow
+# rows.
 PLANTS=(
     "platform Param/items/CParam.h" "platform core/CH_Num.h" "platform functions/CCheckParam.h"
     "platform remote/pclink/CComm.h" "platform shell/window/CSG.h"
     "Param core/CSysParam.h" "Param functions/CCheckParam.h" "Param remote/pclink/CComm.h" "Param shell/window/CSG.h"
     "core functions/CCheckParam.h" "core remote/pclink/CComm.h" "core shell/window/CSG.h"
+    "core Param/dialogs/CHelp.h" "core Param/fields/CMyLineEdit.h"
     "functions remote/pclink/CComm.h" "functions shell/window/CSG.h"
     "remote shell/window/CSG.h"
     "mediaflash Param/items/CParam.h" "mediaflash core/CSysParam.h" "mediaflash functions/CCheckParam.h"

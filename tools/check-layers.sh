@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The folders include one way: platform <- Param <- core <- functions <-
 # remote <- shell. Each row of the table below names what a folder's sources
-# may include: whole folders, or single headers of a folder above. Any other
+# may include: whole folders, sub-folders (ending in /), or single headers of
+# a folder above. Any other
 # include of one of our folders fails, with the file and line.
 # Tests (<folder>/tests/) link the whole library and are not checked; fuzz
 # targets may also use testsupport/.
@@ -16,12 +17,15 @@ set -uo pipefail
 RECORDS="core/CH_Num.h core/ChannelState.h core/ChRecord.h core/HWinfo.h core/HardwareBandwidth.h core/CRC.h core/UintType.h core/WaveMemLayout.h"
 # The update-signature check, a library of its own beside platform.
 SIGNATURE="core/UpdateSignature.h"
+# What core/ may use of Param/: the framework, the items and their texts and
+# pictures; the dialogs and value fields only through Param/menu/MenuDialogs.h.
+PARAM_FOR_CORE="Param/menu/ Param/items/ Param/data/ Param/texts/ Param/screen/"
 
 declare -A MAY=(
     [records]="$RECORDS"
     [platform]="platform"
     [Param]="Param platform $RECORDS"
-    [core]="core Param platform"
+    [core]="core $PARAM_FOR_CORE platform"
     [functions]="functions core Param platform"
     [remote]="remote functions core Param platform vxi11"
     [shell]="shell remote functions core Param platform vxi11"
@@ -63,6 +67,7 @@ function allowed(row, inc,    n, e, i, top) {
     top = inc; sub(/\/.*/, "", top)
     for (i = 1; i <= n; ++i) {
         if (inc == e[i]) return 1
+        if (e[i] ~ /\/$/ && index(inc, e[i]) == 1) return 1
         if (index(e[i], "/") == 0 && top == e[i]) return 1
     }
     return 0

@@ -1,5 +1,6 @@
 #include "Param/menu/MenuRegistry.h"
 
+#include "Param/dialogs/PanelDialogs.h"
 #include "Param/menu/CDirectory.h"
 #include "Param/menu/CHostWindow.h"
 #include "Param/items/CParam.h"
@@ -16,6 +17,7 @@ bool MenuRegistry::IsActiveMenu(CParam* menu) { return s_activeMenu == menu; }
 
 void MenuRegistry::SetCore(MenuCore* core) { s_core = core; }
 MenuCore* MenuRegistry::Core() { return s_core; }
+MenuDialogs& MenuRegistry::Dialogs() { return PanelDialogs::Instance(); }
 
 void MenuRegistry::SetMainUI(CHostWindow* ui) { s_mainUI = ui; }
 CHostWindow* MenuRegistry::MainUI() { return s_mainUI; }

@@ -4,6 +4,7 @@
 class CHostWindow;
 class CParam;
 class MenuCore;
+class MenuDialogs;
 class QWidget;
 
 // What the menu framework needs of the instrument's state: the menu that
@@ -21,6 +22,8 @@ public:
     // built, before the first menu exists.
     static void SetCore(MenuCore* core);
     static MenuCore* Core();
+    // The dialogs and value fields the core shows (the panel's own).
+    static MenuDialogs& Dialogs();
 
     static void SetMainUI(CHostWindow* ui);
     static CHostWindow* MainUI();
