@@ -1,9 +1,11 @@
 #include "core/CArbFileDir.h"
+#include "Param/dialogs/CProgressBar.h"
 #include "Param/menu/CFileBrowse.h"
 #include "Param/tests/DialogFixture.h"
 #include "core/tests/ArbFixture.h"
 #include "platform/Root.h"
 
+#include <QBuffer>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
@@ -36,6 +38,43 @@ TEST_F(ArbFileTest, HiddenWindowLoadsNothingAndABadFileShowsTheBox) {
     EXPECT_EQ(CArbFileDir::LoadArbFile(CH1, p, bad, t.data(), nullptr), 0);
     EXPECT_TRUE(shown.contains("The file data or parameter errors.")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Message")) << shown.toStdString();
+}
+
+// The loader shows "loading..." only above its threshold; the bar, shown or
+// not, holds the key lock for the whole load and ends with it.
+TEST_F(ArbFileTest, ALargeLoadShowsItsProgressAndHoldsTheKeysUntilItEnds) {
+    Clock::VirtualSource clock;  // the pauses around the bar take no time
+    Clock::Install(&clock);
+    struct Case {
+        int points;
+        bool shown;
+    };
+    for (const Case c : {Case{ARB_PROGRESS_FROM, false}, Case{2 * ARB_PROGRESS_FROM, true}}) {
+        QByteArray bytes = Bsv({"MAX:32767", "MIN:-32768", Data(c.points)}, std::vector<short>(size_t(c.points), 100));
+        QBuffer file(&bytes);
+        file.open(QIODevice::ReadOnly);
+        bool loading = true, seen = false, locked = false;
+        // Runs inside the load only when the bar lets queued events run.
+        QTimer::singleShot(0, ui_.get(), [&] {
+            if (!loading) return;
+            for (CProgressBar* bar : ui_->findChildren<CProgressBar*>())
+                for (QLabel* l : bar->findChildren<QLabel*>())
+                    if (bar->isVisible() && l->text() == "loading...") seen = true;
+            locked = CHostWindow::KeyBoardLock();
+        });
+        ArbParam p;
+        std::vector<short> t(16384);
+        const int loaded = CArbReader::LoadArb(file, CH1, t.data(), nullptr, p);
+        EXPECT_GT(loaded, 0) << c.points;
+        EXPECT_EQ(loaded, p.count) << c.points;
+        loading = false;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(seen, c.shown) << c.points;
+        EXPECT_EQ(locked, c.shown) << c.points;
+        EXPECT_EQ(CProgressBar::Alive(), 0) << c.points;
+        EXPECT_FALSE(CHostWindow::KeyBoardLock()) << c.points;
+    }
+    Clock::Install(nullptr);
 }
 
 TEST_F(ArbFileTest, FolderTreeFollowsTheDiskAndSwallowsDigits) {
