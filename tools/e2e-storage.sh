@@ -40,6 +40,10 @@ commands=$root/var/log/commands.log
 marker=$root/home/root/OpenUpan
 
 wait_armed
+# A disk plugged before the first housekeeping tick is offered twice, by the
+# tick and by its announcement; this test is about the hot plug alone.
+until_true 'grep -q "^start-up: first paint" "$root/out.log"' "the window was never painted"
+sleep 1.5  # the first tick follows the paint within 0.5 s
 hal plug sda1 "$root/tmp/disk" --total 800000000 --free 200000000
 until_true 'grep -q "^1 /media/sda1/update.kvs" "$root/out.log"' "the disk's script was never found"
 sleep 0.5
