@@ -30,12 +30,30 @@ std::map<std::string, Node>& Nodes() {  // host path -> node
     return nodes;
 }
 
-// The host path a handle's socket is bound to.
+// Handles this stand-in opened -> the host path of their node: a read or
+// write finds its node without asking the kernel each time.
+std::map<int, std::string>& Handles() {
+    static std::map<int, std::string> handles;
+    return handles;
+}
+
+// The host path a handle's socket is bound to; with gLock held.
 std::string PathOf(int handle) {
+    const auto known = Handles().find(handle);
+    if (known != Handles().end()) return known->second;
     sockaddr_un addr{};
     socklen_t len = sizeof addr;
     if (::getsockname(handle, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sun_family != AF_UNIX) return {};
     return std::string(addr.sun_path, strnlen(addr.sun_path, sizeof addr.sun_path));
+}
+
+// A read waits for the PC in slices of this, so a signal or the caller's
+// deadline is seen between them.
+constexpr int kReceiveSliceMs = 10;
+
+void SetReceiveSlice(int conn) {
+    timeval slice{0, kReceiveSliceMs * 1000};
+    ::setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice);
 }
 
 void CloseNode(Node& n) {
@@ -115,13 +133,24 @@ int OpenNode(const std::string& boardPath) {
         errno = ENOENT;
         return -1;
     }
-    return ::fcntl(it->second.listen, F_DUPFD_CLOEXEC, 0);
+    const int handle = ::fcntl(it->second.listen, F_DUPFD_CLOEXEC, 0);
+    if (handle >= 0) Handles()[handle] = it->first;
+    return handle;
+}
+
+void CloseHandle(int handle) {
+    {
+        std::lock_guard<std::mutex> guard(gLock);
+        Handles().erase(handle);
+    }
+    ::close(handle);
 }
 
 int Connection(int handle, bool accept) {
-    const std::string path = PathOf(handle);
+    std::string path;
     {
         std::lock_guard<std::mutex> guard(gLock);
+        path = PathOf(handle);
         auto it = Nodes().find(path);
         if (it != Nodes().end() && it->second.conn >= 0) return it->second.conn;
     }
@@ -137,6 +166,7 @@ int Connection(int handle, bool accept) {
         return -1;
     }
     if (it->second.conn >= 0) ::close(it->second.conn);
+    SetReceiveSlice(conn);
     it->second.conn = conn;
     it->second.pending.clear();
     return conn;

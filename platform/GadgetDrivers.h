@@ -23,8 +23,10 @@ void RemoveSimulation();
 // duplicate of the node's listening socket; -1 (errno ENOENT) while the
 // driver is not loaded.
 int OpenNode(const std::string& boardPath);
+void CloseHandle(int handle);
 // The PC's connection to the handle's node; the first use waits for the PC
 // unless accept is false (-1 then). A signal ends the wait: -1 and EINTR.
+// A receive on it that waits returns EAGAIN after a slice of 10 ms.
 int Connection(int handle, bool accept = true);
 void DropConnection(int handle);
 // Bytes of a PC transfer that a read did not take, kept for the next one.

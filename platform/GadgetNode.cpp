@@ -15,20 +15,6 @@
 namespace GadgetNode {
 namespace {
 
-constexpr int kPollSliceMs = 10;
-
-// Waits until the connection has a transfer; 0 when the deadline passed (or
-// never, for deadline < 0), -1 with errno on a signal.
-int WaitReadable(int conn, int64_t deadlineMs) {
-    while (true) {
-        pollfd p{conn, POLLIN, 0};
-        const int r = ::poll(&p, 1, deadlineMs < 0 ? -1 : kPollSliceMs);
-        if (r < 0) return -1;
-        if (r > 0) return 1;
-        if (deadlineMs >= 0 && Clock::NowMs() >= deadlineMs) return 0;
-    }
-}
-
 ssize_t SimRead(int fd, void* buf, size_t count) {
     const int conn = GadgetDrivers::Connection(fd);
     if (conn < 0) return -1;
@@ -37,12 +23,12 @@ ssize_t SimRead(int fd, void* buf, size_t count) {
     size_t got = GadgetDrivers::TakePending(fd, out, count);
     while (got < count) {
         unsigned char packet[65536];
-        // A transfer that is there already is taken without a wait.
-        ssize_t n = ::recv(conn, packet, sizeof packet, MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const int w = WaitReadable(conn, Clock::NowMs() + kReadTimeoutMs);
-            if (w < 0) return -1;
-            if (w == 0) return 0;  // the bytes of this call are dropped
+        // The connection's receive waits a slice at most: one call takes a
+        // transfer that is there or comes soon.
+        const int64_t deadline = Clock::NowMs() + kReadTimeoutMs;
+        ssize_t n = ::recv(conn, packet, sizeof packet, 0);
+        while (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (Clock::NowMs() >= deadline) return 0;  // the bytes of this call are dropped
             n = ::recv(conn, packet, sizeof packet, 0);
         }
         if (n < 0 && errno == EINTR) return -1;
@@ -121,7 +107,11 @@ ssize_t Write(int fd, const void* buf, size_t count) {
 }
 
 void Close(int fd) {
-    if (fd >= 0) ::close(fd);
+    if (fd < 0) return;
+    if (Root::Simulated())
+        GadgetDrivers::CloseHandle(fd);
+    else
+        ::close(fd);
 }
 
 }  // namespace GadgetNode
