@@ -43,11 +43,9 @@ tsan_tests=${TSAN_TESTS-platform core shell remote}
 tsan_regex=${TSAN_REGEX:-}
 # ThreadSanitizer runs a signal handler only when the thread next enters an
 # intercepted call, so the key test's handler reads the key register after the
-# 20 ms hold has ended; its timing cannot hold there. The long-press test's
-# key thread, on a virtual clock beside such deferred handlers, at times waits
-# for good when a 2-core machine runs four sanitized tests at once (1 run in
-# 18 there, on older code too); the plain and ASan builds run both.
-tsan_exclude=${TSAN_EXCLUDE-'^(FpgaControlSocket\.InjectedKeySetsTheKeyRegisterAndRaisesSigio|KeyThread\.LongPressKeysSendTheirCodeOrTheHeldCode)$'}
+# 20 ms hold has ended; its timing cannot hold there. The plain and ASan
+# builds run it.
+tsan_exclude=${TSAN_EXCLUDE-'^FpgaControlSocket\.InjectedKeySetsTheKeyRegisterAndRaisesSigio$'}
 arm_tests=${ARM_TESTS-platform core}
 fuzz_seconds=${FUZZ_SECONDS:-20}
 

@@ -203,8 +203,12 @@ TEST_F(KeyThread, LongPressKeysSendTheirCodeOrTheHeldCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.scan) << " held " << c.holdMs << " ms");
         const size_t before = Words().size();
+        // The hold is timed from when the thread takes the key: it must be
+        // back asleep from the case before, so that the next 10 ms wake it.
+        ASSERT_TRUE(time->clock().AwaitSleepers(1));
         Press(c.scan);
         Run(10);  // the thread takes the key and watches the register
+        ASSERT_TRUE(WaitUntil([] { return Unread().empty() || Unread().front().second < 0; }));
         const bool held = c.holdMs >= 500;
         Run(c.holdMs);
         // A key held that long goes out while still held; a shorter one on release.
