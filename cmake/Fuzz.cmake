@@ -20,8 +20,10 @@ endforeach()
 set(_fuzz_names)
 # A fuzz target has no test main that checks for leaks before Qt's teardown, so
 # its Qt leaks at exit are matched to their suppressions by deep Qt frames:
-# full allocation stacks, as tools/fuzz.sh gives its runs.
-set(_fuzz_full_stacks "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0")
+# full allocation stacks; tools/fuzz.sh reads the same options from
+# fuzz/asan-options for its runs.
+set(_fuzz_asan_options "detect_leaks=1:fast_unwind_on_malloc=0")
+file(WRITE ${CMAKE_BINARY_DIR}/fuzz/asan-options "${_fuzz_asan_options}\n")
 set(_fuzz_list "")
 foreach(src ${_fuzz_sources})
   get_filename_component(file ${src} NAME_WE)
@@ -40,7 +42,7 @@ foreach(src ${_fuzz_sources})
   set(seeds ${fuzzdir}/seeds/${name})
   add_test(NAME fuzz.${name} COMMAND ${file} -runs=0 ${seeds})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${WAVEGEN_TEST_TIMEOUT}
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${_fuzz_full_stacks}")
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=${_fuzz_asan_options}")
   # One line per target for tools/fuzz.sh: name, program, seed folder.
   string(APPEND _fuzz_list "${name}\t$<TARGET_FILE:${file}>\t${seeds}\n")
 endforeach()

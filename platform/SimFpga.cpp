@@ -150,9 +150,8 @@ void SimFpga::WriteBlock(Board& b, const FpgaRecord& cmd, const void* data, int 
     const size_t start = goOn ? m.next : 0;
     const size_t end = start + size_t(count);
     const auto* in = static_cast<const uint16_t*>(data);
-    // A long wave arrives in many blocks: the memory grows by doubling and
-    // takes the new words once, not zero-filled first.
-    if (m.words.capacity() < end) m.words.reserve(std::max(end, 2 * m.words.capacity()));
+    // A long wave arrives in many blocks: the words past the end are
+    // appended (the vector grows by doubling), not zero-filled first.
     if (m.words.size() < start) m.words.resize(start);
     const size_t inPlace = std::min(end, m.words.size()) - start;
     if (inPlace > 0) std::memcpy(m.words.data() + start, in, inPlace * sizeof(uint16_t));

@@ -16,8 +16,9 @@ list=$dir/fuzz/targets.tsv
 out=$dir/fuzz-runs
 rm -rf "$out"
 mkdir -p "$out"
-# Full allocation stacks, so the leak suppressions can name the Qt frame.
-export ASAN_OPTIONS=${FUZZ_ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0}
+# Full allocation stacks, so the leak suppressions can name the Qt frame; the
+# options are the ones the build gives the targets' seed runs.
+export ASAN_OPTIONS=${FUZZ_ASAN_OPTIONS:-$(cat "$dir/fuzz/asan-options")}
 # shellcheck source=tools/sanitizer-env.sh
 source "$here/tools/sanitizer-env.sh"
 export QT_QPA_PLATFORM=offscreen

@@ -158,10 +158,7 @@ Upload MakeUpload(const QByteArray& file, const char* name, int dest, bool usb) 
 int AnswerState(int fd, bool usb) {
     QByteArray a(usb ? kUsbFrame : kFileFrameLan, '\0');
     const bool got = usb ? ::recv(fd, a.data(), size_t(a.size()), 0) >= 20 : RecvAll(fd, a.data(), size_t(a.size()));
-    if (!got) return -1000;
-    int32_t s = 0;
-    std::memcpy(&s, a.constData() + sizeof(COMM_FileHead) + offsetof(COMM_FileRecord, state), 4);
-    return s;
+    return got ? Cmd13State(a) : -1000;
 }
 
 // The PC's side: every frame answered 0.

@@ -68,18 +68,15 @@ protected:
         }
         return sends;
     }
-    static int32_t State(const QByteArray& answer) {
-        int32_t s = 0;
-        std::memcpy(&s, answer.constData() + 12 + 8, 4);
-        return s;
-    }
     static uint32_t Flags(const QByteArray& answer) {
         uint32_t f = 0;
         std::memcpy(&f, answer.constData() + 12, 4);
         return f;
     }
     // The one answer a step gave; INT32_MIN for none.
-    int32_t Answer(const std::vector<QByteArray>& a) { return a.size() == 1 ? State(a[0]) : a.empty() ? INT32_MIN : -1; }
+    int32_t Answer(const std::vector<QByteArray>& a) {
+        return a.size() == 1 ? Cmd13State(a[0]) : a.empty() ? INT32_MIN : -1;
+    }
     // Start, one block, end of a file.
     int32_t Whole(Transfer t, const QByteArray& data) {
         t.flags = kFlagStart;

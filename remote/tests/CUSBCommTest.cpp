@@ -115,12 +115,6 @@ TEST_F(CUSBCommTest, ARefusedCodeReopensTheNodeAndEndsTheKeyLock) {
     EXPECT_EQ(pc.Receive().mid(10, 9), QByteArray("1.01.0712"));
 }
 
-int32_t TransferState(const QByteArray& answer) {
-    int32_t s = INT32_MIN;
-    if (answer.size() >= 24) std::memcpy(&s, answer.constData() + 12 + 8, 4);
-    return s;
-}
-
 // Whole transfers of a block go into the block buffer as they are read; the
 // last one, padded to 512 bytes, only up to the block's end, its padding
 // still in the check word.
@@ -134,24 +128,24 @@ TEST_F(CUSBCommTest, AStoredFileComesWholeWhateverItsLastTransferHolds) {
         QByteArray data(size, '\0');
         for (int i = 0; i < size; ++i) data[i] = char(i % 63);
         pc.Send(Cmd13Frame({kFlagStart, name, uint32_t(size), 2}, true));
-        ASSERT_EQ(TransferState(pc.Receive()), 0) << size;
+        ASSERT_EQ(Cmd13State(pc.Receive()), 0) << size;
         pc.Send(Cmd13Frame({kFlagData, name, uint32_t(size), 2, 0}, true, data));
         const QByteArray padded = Cmd13Padded(data, true);
         for (int at = 0; at < padded.size(); at += kUsbFrame) pc.Send(padded.mid(at, kUsbFrame));
-        ASSERT_EQ(TransferState(pc.Receive()), 0) << size;
+        ASSERT_EQ(Cmd13State(pc.Receive()), 0) << size;
         pc.Send(Cmd13Frame({kFlagEnd, name, 0, 2}, true));
-        ASSERT_EQ(TransferState(pc.Receive()), 0) << size;
+        ASSERT_EQ(Cmd13State(pc.Receive()), 0) << size;
         EXPECT_EQ(board_.root.read(QString("/media/mmcblk0p3/UserStorted/") + QString::fromStdString(name)), data)
             << size;
     }
     // A command-13 frame read where the block's bytes go ends the block early:
     // it is answered as a frame, and the link takes commands again.
     pc.Send(Cmd13Frame({kFlagStart, "e.ddf", 4096, 2}, true));
-    ASSERT_EQ(TransferState(pc.Receive()), 0);
+    ASSERT_EQ(Cmd13State(pc.Receive()), 0);
     pc.Send(Cmd13Frame({kFlagData, "e.ddf", 4096, 2, 0}, true, QByteArray(4096, 'e')));
     pc.Send(QByteArray(kUsbFrame, 'e'));
     pc.Send(Cmd13Frame({kFlagEnd, "e.ddf", 0, 2}, true));
-    EXPECT_NE(TransferState(pc.Receive()), INT32_MIN) << "the early end frame is answered";
+    EXPECT_NE(Cmd13State(pc.Receive()), INT32_MIN) << "the early end frame is answered";
     pc.Send(UsbFrame(CMD_READ, 0, 0x903));
     EXPECT_EQ(pc.Receive().mid(10, 9), QByteArray("1.01.0712"));
 }

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -17,6 +19,15 @@ struct Transfer {
     int ch = 0;
     int mod = 0;
 };
+
+// The state field of an answer's record; INT32_MIN for an answer too short
+// to hold one.
+inline int32_t Cmd13State(const QByteArray& answer) {
+    constexpr int at = int(sizeof(COMM_FileHead) + offsetof(COMM_FileRecord, state));
+    int32_t s = INT32_MIN;
+    if (answer.size() >= at + 4) std::memcpy(&s, answer.constData() + at, 4);
+    return s;
+}
 
 // A block as it goes over the link: over USB its last chunk padded to 512.
 inline QByteArray Cmd13Padded(const QByteArray& block, bool usb) {

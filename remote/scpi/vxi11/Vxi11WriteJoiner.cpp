@@ -12,13 +12,6 @@ constexpr size_t kFirstBlock = 256;
 
 Vxi11WriteJoiner::~Vxi11WriteJoiner() { std::free(m_data); }
 
-Vxi11WriteJoiner::Vxi11WriteJoiner(Vxi11WriteJoiner&& other) noexcept
-    : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity), m_oversize(other.m_oversize) {
-    other.m_data = nullptr;
-    other.m_size = other.m_capacity = 0;
-    other.m_oversize = false;
-}
-
 // Grows by doubling (realloc moves large blocks by remapping, not copying),
 // never past the message limit.
 bool Vxi11WriteJoiner::Reserve(size_t need) {

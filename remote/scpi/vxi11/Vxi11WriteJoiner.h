@@ -14,8 +14,6 @@ public:
     ~Vxi11WriteJoiner();
     Vxi11WriteJoiner(const Vxi11WriteJoiner&) = delete;
     Vxi11WriteJoiner& operator=(const Vxi11WriteJoiner&) = delete;
-    Vxi11WriteJoiner(Vxi11WriteJoiner&& other) noexcept;
-    Vxi11WriteJoiner& operator=(Vxi11WriteJoiner&&) = delete;
 
     // Held also when memory ran out: the message then ends as Oversize.
     Result Add(const char* data, size_t len, bool end);
