@@ -243,22 +243,24 @@ QByteArray Wave(int bytes) {
 
 // The PC on its thread while the GUI thread runs its event loop; seconds,
 // or -1 when a frame was refused. *waited: the fixed waits the GUI thread
-// asked for meanwhile (a long wave's progress pauses), counted apart.
+// asked for meanwhile (a long wave's progress pauses), counted apart. The
+// span is the GUI thread's, from the PC's start until its loop has taken the
+// end: its waits may come after the PC's last answer, and must fall inside
+// the span they are taken from.
 double OnInstrument(const std::function<int()>& connect, bool usb, const Upload& u, double* waited) {
     const int64_t waitedBefore = Clock::ThreadWaitedUs();
+    const auto t = std::chrono::steady_clock::now();
     QEventLoop loop;
     std::atomic<bool> ok{false};
-    double s = -1;
     std::thread pc([&] {
         const int fd = connect();
-        const auto t = std::chrono::steady_clock::now();
         ok = fd >= 0 && Send(fd, usb, u);
-        s = Seconds(t);
         if (fd >= 0) ::close(fd);
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec();
     pc.join();
+    const double s = Seconds(t);
     *waited = double(Clock::ThreadWaitedUs() - waitedBefore) / 1e6;
     return ok ? s - *waited : -1;
 }
