@@ -2,16 +2,25 @@
 #include "platform/GuiThread.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace {
-// Runs the GUI thread's events until done is set (at most 5 s).
+// Runs the GUI thread's events, asleep between them, until done is set; a
+// slow machine only makes it longer (a cap would leave its callers blocked
+// in their joins). The thread that is done says so through Done.
 void Serve(const std::atomic<bool>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done && std::chrono::steady_clock::now() < end) QCoreApplication::processEvents();
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Wakes Serve after the flag is set, so it never sleeps past it.
+void Done(std::atomic<bool>& done) {
+    done = true;
+    GuiThread::Post([] {});
 }
 }  // namespace
 
@@ -32,7 +41,7 @@ TEST(GuiThread, CallRunsOnTheGuiThreadAndGivesItsResult) {
                 return 7262;
             },
             -1);
-        done = true;
+        Done(done);
     });
     Serve(done);
     worker.join();
@@ -43,21 +52,16 @@ TEST(GuiThread, CallRunsOnTheGuiThreadAndGivesItsResult) {
 
 TEST(GuiThread, CallsFromSeveralThreadsAllRunInTurn) {
     std::atomic<int> finished{0};
+    std::atomic<bool> done{false};
     int counter = 0;  // GUI thread only: no lock
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t)
         workers.emplace_back([&] {
             for (int i = 0; i < 250; ++i) GuiThread::Run([&] { ++counter; });
-            ++finished;
+            if (++finished == 4) Done(done);
         });
-    std::atomic<bool> done{false};
-    std::thread watch([&] {
-        while (finished < 4) std::this_thread::yield();
-        done = true;
-    });
     Serve(done);
     for (auto& w : workers) w.join();
-    watch.join();
     EXPECT_EQ(counter, 1000);
 }
 
@@ -70,7 +74,7 @@ TEST(GuiThread, AHandOffParksTheCallerForTheVirtualClock) {
     std::thread worker([&] {
         Clock::SleepMs(500);
         seenAt = GuiThread::Call([] { return Clock::NowMs(); }, int64_t(-1));
-        done = true;
+        Done(done);
     });
     ASSERT_TRUE(virt.clock().AwaitSleepers(1));
     const auto start = std::chrono::steady_clock::now();
