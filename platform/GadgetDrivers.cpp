@@ -30,21 +30,17 @@ std::map<std::string, Node>& Nodes() {  // host path -> node
     return nodes;
 }
 
-// Handles this stand-in opened -> the host path of their node: a read or
-// write finds its node without asking the kernel each time.
+// Handles OpenNode gave out -> the host path of their node.
 std::map<int, std::string>& Handles() {
     static std::map<int, std::string> handles;
     return handles;
 }
 
-// The host path a handle's socket is bound to; with gLock held.
+// The host path of a handle's node, empty for one OpenNode never gave out;
+// with gLock held.
 std::string PathOf(int handle) {
     const auto known = Handles().find(handle);
-    if (known != Handles().end()) return known->second;
-    sockaddr_un addr{};
-    socklen_t len = sizeof addr;
-    if (::getsockname(handle, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sun_family != AF_UNIX) return {};
-    return std::string(addr.sun_path, strnlen(addr.sun_path, sizeof addr.sun_path));
+    return known != Handles().end() ? known->second : std::string();
 }
 
 // A read waits for the PC in slices of this, so a signal or the caller's
