@@ -161,8 +161,11 @@ int AnswerState(int fd, bool usb) {
     return got ? Cmd13State(a) : -1000;
 }
 
-// The PC's side: every frame answered 0.
-bool Send(int fd, bool usb, const Upload& u) {
+// The PC's side: every frame answered 0. started() runs once the start
+// frame is answered: the time is taken from there on both sides, since a USB
+// link may still be in its reopen waits after the previous round's PC hung
+// up, and those waits belong to neither transfer.
+bool Send(int fd, bool usb, const Upload& u, const std::function<void()>& started) {
     auto step = [&](const QByteArray& b, const char* what, size_t k) {
         if (!(usb ? SendPackets(fd, b) : SendAll(fd, b.constData(), size_t(b.size())))) return false;
         const int s = AnswerState(fd, usb);
@@ -170,6 +173,7 @@ bool Send(int fd, bool usb, const Upload& u) {
         return s == 0;
     };
     if (!step(u.start, "start", 0)) return false;
+    started();
     for (size_t k = 0; k < u.blocks.size(); ++k)
         if (!step(u.blocks[k], "data", k)) return false;
     return step(u.end, "end", 0);
@@ -244,25 +248,35 @@ QByteArray Wave(int bytes) {
 // The PC on its thread while the GUI thread runs its event loop; seconds,
 // or -1 when a frame was refused. *waited: the fixed waits the GUI thread
 // asked for meanwhile (a long wave's progress pauses), counted apart. The
-// span is the GUI thread's, from the PC's start until its loop has taken the
-// end: its waits may come after the PC's last answer, and must fall inside
-// the span they are taken from.
+// span is the GUI thread's, from the start frame's answer until its loop has
+// taken the end: its waits may come after the PC's last answer, and must
+// fall inside the span they are taken from.
 double OnInstrument(const std::function<int()>& connect, bool usb, const Upload& u, double* waited) {
-    const int64_t waitedBefore = Clock::ThreadWaitedUs();
-    const auto t = std::chrono::steady_clock::now();
+    int64_t waitedBefore = 0;
+    std::chrono::steady_clock::time_point t;
     QEventLoop loop;
     std::atomic<bool> ok{false};
     std::thread pc([&] {
         const int fd = connect();
-        ok = fd >= 0 && Send(fd, usb, u);
+        auto mark = [&] {
+            QMetaObject::invokeMethod(
+                &loop,
+                [&] {
+                    waitedBefore = Clock::ThreadWaitedUs();
+                    t = std::chrono::steady_clock::now();
+                },
+                Qt::BlockingQueuedConnection);
+        };
+        ok = fd >= 0 && Send(fd, usb, u, mark);
         if (fd >= 0) ::close(fd);
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec();
     pc.join();
+    if (!ok) return -1;
     const double s = Seconds(t);
     *waited = double(Clock::ThreadWaitedUs() - waitedBefore) / 1e6;
-    return ok ? s - *waited : -1;
+    return s - *waited;
 }
 
 double OnReference(int listener, const std::function<int()>& connect, bool usb, const Upload& u) {
@@ -273,8 +287,8 @@ double OnReference(int listener, const std::function<int()>& connect, bool usb, 
         ::close(conn);
     });
     const int fd = connect();
-    const auto t = std::chrono::steady_clock::now();
-    const bool ok = fd >= 0 && Send(fd, usb, u);
+    auto t = std::chrono::steady_clock::now();
+    const bool ok = fd >= 0 && Send(fd, usb, u, [&] { t = std::chrono::steady_clock::now(); });
     const double s = Seconds(t);
     if (fd >= 0) ::close(fd);
     peer.join();
