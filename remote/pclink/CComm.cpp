@@ -69,14 +69,18 @@ void CComm::Queued(std::function<void()> fn) {
 CComm::~CComm() = default;
 
 // Only the low byte of each word enters the word CRC: it is the standard
-// CRC-32 of the even bytes, which zlib computes many bytes at a time.
+// CRC-32 of the even bytes, which zlib computes many bytes at a time. The
+// gathering loop has a count known in advance, so the compiler vectorises it.
 uint32_t CComm::CalcEcc(const unsigned char* data, uint32_t len, uint32_t seed) {
-    unsigned char low[1024];
+    unsigned char low[4096];
     uLong ecc = seed;
-    for (uint32_t i = 0; i < len;) {
-        unsigned n = 0;
-        for (; n < sizeof low && i < len; ++n, i += 2) low[n] = data[i];
+    const uint32_t words = len / 2 + len % 2;
+    for (uint32_t w = 0; w < words;) {
+        const uint32_t n = std::min<uint32_t>(sizeof low, words - w);
+        const unsigned char* from = data + 2 * size_t(w);
+        for (uint32_t k = 0; k < n; ++k) low[k] = from[2 * size_t(k)];
         ecc = crc32(ecc, low, n);
+        w += n;
     }
     return uint32_t(ecc);
 }

@@ -246,9 +246,10 @@ TEST_F(CCommTest, PointerPositionIsEchoed) {
 // The word CRC over bytes, as its definition reads: 16-bit little-endian
 // words (an odd tail byte a word of its own), each through CRC::Crc32.
 TEST(CCommEccTest, IsTheWordCrcOfTheBytesWhateverTheirLengthAndSeed) {
-    std::vector<unsigned char> bytes(5000);
+    std::vector<unsigned char> bytes(20000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 131 + (i >> 3));
-    for (uint32_t len : {0u, 1u, 2u, 3u, 500u, 511u, 512u, 513u, 2047u, 2048u, 2049u, 5000u}) {
+    for (uint32_t len : {0u, 1u, 2u, 3u, 500u, 511u, 512u, 513u, 2047u, 2048u, 2049u, 5000u, 8191u, 8192u, 8193u,
+                         20000u}) {
         for (uint32_t seed : {0u, 0x12345678u, 0xFFFFFFFFu}) {
             std::vector<unsigned short> words;
             for (uint32_t i = 0; i < len; i += 2)
