@@ -37,10 +37,11 @@ std::map<int, std::string>& Handles() {
 }
 
 // The host path of a handle's node, empty for one OpenNode never gave out;
-// with gLock held.
-std::string PathOf(int handle) {
+// with gLock held. A reference: every read of the node asks for it.
+const std::string& PathOf(int handle) {
+    static const std::string none;
     const auto known = Handles().find(handle);
-    return known != Handles().end() ? known->second : std::string();
+    return known != Handles().end() ? known->second : none;
 }
 
 // A read waits for the PC in slices of this, so a signal or the caller's

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace GadgetNode {
@@ -21,15 +22,21 @@ ssize_t SimRead(int fd, void* buf, size_t count) {
     if (count == 0) return 0;
     auto* out = static_cast<unsigned char*>(buf);
     size_t got = GadgetDrivers::TakePending(fd, out, count);
+    unsigned char rest[65536];
     while (got < count) {
-        unsigned char packet[65536];
+        // A transfer lands in the caller's buffer; what it holds beyond the
+        // count goes to the rest, kept for the next read.
+        iovec parts[2] = {{out + got, count - got}, {rest, sizeof rest}};
+        msghdr m{};
+        m.msg_iov = parts;
+        m.msg_iovlen = 2;
         // The connection's receive waits a slice at most: one call takes a
         // transfer that is there or comes soon.
         const int64_t deadline = Clock::NowMs() + kReadTimeoutMs;
-        ssize_t n = ::recv(conn, packet, sizeof packet, 0);
+        ssize_t n = ::recvmsg(conn, &m, 0);
         while (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (Clock::NowMs() >= deadline) return 0;  // the bytes of this call are dropped
-            n = ::recv(conn, packet, sizeof packet, 0);
+            n = ::recvmsg(conn, &m, 0);
         }
         if (n < 0 && errno == EINTR) return -1;
         if (n <= 0) {
@@ -38,9 +45,8 @@ ssize_t SimRead(int fd, void* buf, size_t count) {
             return -1;
         }
         const size_t take = std::min(size_t(n), count - got);
-        std::memcpy(out + got, packet, take);
         got += take;
-        if (size_t(n) > take) GadgetDrivers::KeepPending(fd, packet + take, size_t(n) - take);
+        if (size_t(n) > take) GadgetDrivers::KeepPending(fd, rest, size_t(n) - take);
     }
     return ssize_t(got);
 }
