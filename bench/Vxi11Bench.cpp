@@ -247,6 +247,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vxi11 bench: *IDN? replied \"%s\"\n", idn.c_str());
         return 1;
     }
+    // VXI-11 is served before the window has finished starting (the board's
+    // fixed waits): a parameter query is answered by the GUI thread, so once
+    // it replies the start-up is over and no round waits behind it.
+    if (productPeer->Query("CHAN1:BAS:FREQ?\n").empty()) {
+        std::fprintf(stderr, "vxi11 bench: the instrument never answered a parameter query\n");
+        return 1;
+    }
     const uint16_t referencePort = FreePort();
     Child reference({REFERENCE_BINARY, std::to_string(referencePort), idn}, {},
                     root.filePath("reference.log").toStdString());
