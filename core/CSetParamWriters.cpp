@@ -38,6 +38,21 @@ constexpr double kBandLimitFre = 1e6;  // square and pulse tables from here up
 constexpr double kFastestEdge = 8e7;
 constexpr unsigned char kLatchTripped = 0xA5;
 constexpr int kLatchClearMs = 25;
+
+// The sum of the squares, exact: a square is below 2^31, and lanes of whole
+// numbers keep the adds independent, so the compiler vectorises them. Any
+// order of adding whole numbers gives the same sum.
+int64_t SquareSum(const short* s, int n) {
+    constexpr int kLanes = 8;
+    int64_t lane[kLanes] = {};
+    const int whole = n / kLanes * kLanes;
+    for (int i = 0; i < whole; i += kLanes)
+        for (int j = 0; j < kLanes; ++j) lane[j] += int32_t(s[i + j]) * int32_t(s[i + j]);
+    int64_t sum = 0;
+    for (int j = 0; j < kLanes; ++j) sum += lane[j];
+    for (int i = whole; i < n; ++i) sum += int32_t(s[i]) * int32_t(s[i]);
+    return sum;
+}
 constexpr int kManualTrigMs = 20;
 constexpr int kSyncLoops = 1000;
 constexpr int kCounterPreset = -16;  // what a counter read leaves without the FPGA
@@ -396,9 +411,7 @@ void CSetParam::SetDDRWaveDataPrepare(CH_Num ch) {
 
 void CSetParam::SetDDRData(CH_Num ch, short* samples, int n) {
     if (!samples || n <= 0) return;
-    double sum = 0;
-    for (int i = 0; i < n; ++i) sum += double(int32_t(samples[i]) * int32_t(samples[i]));
-    DDRSquareSum += sum;
+    DDRSquareSum += double(SquareSum(samples, n));
     DDRCount += n;
     FpgaWriteBlock(ch, FpgaReg::DdrData, FpgaReg::DdrAddr, samples, n, -1);
 }

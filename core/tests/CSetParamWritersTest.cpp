@@ -333,6 +333,24 @@ TEST_F(WriterTest, ModulationTableGoesToBothBanksAndLeavesTheSelectAtZero) {
     for (int bank : {0, 1}) EXPECT_EQ(board.sim().Block(1, 131, bank).size(), 2048u);
 }
 
+// Counts around the summing lanes, with the largest square of a sample.
+TEST_F(WriterTest, DdrUploadSumsEverySquareWhateverTheChunkLength) {
+    SimBoard board;
+    board.Open();
+    for (int n : {1, 7, 8, 9, 15, 16, 17, 1001}) {
+        std::vector<short> s(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) s[size_t(i)] = short(unsigned(i) * 7919u);
+        s[0] = -32768;
+        double want = 0;
+        for (short v : s) want += double(v) * double(v);
+        CSetParam::SetDDRWaveDataPrepare(CH2);
+        CSetParam::SetDDRData(CH2, s.data(), n);
+        EXPECT_EQ(CSetParam::DDRSquareSum, want) << n << " samples";
+        EXPECT_EQ(CSetParam::DDRCount, n);
+        CSetParam::SetDDRWaveDataFinish(CH2);
+    }
+}
+
 TEST_F(WriterTest, DdrUploadSumsTheRmsAndAFinishWithoutChunksSetsNoRatio) {
     SimBoard board;
     board.Open();
