@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <type_traits>
 
@@ -127,7 +128,7 @@ void SNormalize(T* dst, const T* src, int count, T lo, T hi, T srcMin, T srcMax)
             const int b = bottom, t = top;
             detail::MapBlocks(dst, src, count, [h, m, b, t](short s) {
                 const int v = int(double(s) * h / m);
-                return short(v < b ? b : v > t ? t : v);
+                return short(std::min(std::max(v, b), t));
             });
         } else {
             // in double, so a table already at full scale comes back unchanged
@@ -138,11 +139,11 @@ void SNormalize(T* dst, const T* src, int count, T lo, T hi, T srcMin, T srcMax)
     const float k = float((double(hi) - double(lo)) / (double(srcMax) - double(srcMin)));
     if constexpr (std::is_same<T, short>::value) {
         const int mid = dstMid, from = srcMid, b = bottom, t = top;
+        // min and max rather than chained conditions: the same values, in
+        // code without branches that the compiler schedules far better.
         detail::MapBlocks(dst, src, count, [k, mid, from, b, t](short s) {
-            float f = float(int(s) - from) * k;
-            f = f < -65536.0f ? -65536.0f : f > 65536.0f ? 65536.0f : f;
-            const int v = int(f) + mid;
-            return short(v < b ? b : v > t ? t : v);
+            const float f = std::min(std::max(float(int(s) - from) * k, -65536.0f), 65536.0f);
+            return short(std::min(std::max(int(f) + mid, b), t));
         });
     } else {
         for (int i = 0; i < count; ++i) dst[i] = keep(T((src[i] - srcMid) * k + dstMid));
