@@ -38,6 +38,9 @@ constexpr double kBandLimitFre = 1e6;  // square and pulse tables from here up
 constexpr double kFastestEdge = 8e7;
 constexpr unsigned char kLatchTripped = 0xA5;
 constexpr int kLatchClearMs = 25;
+constexpr int kManualTrigMs = 20;
+constexpr int kSyncLoops = 1000;
+constexpr int kCounterPreset = -16;  // what a counter read leaves without the FPGA
 
 // The sum of the squares, exact: a square is below 2^31, and lanes of whole
 // numbers keep the adds independent, so the compiler vectorises them. Any
@@ -53,9 +56,6 @@ int64_t SquareSum(const short* s, int n) {
     for (int i = whole; i < n; ++i) sum += int32_t(s[i]) * int32_t(s[i]);
     return sum;
 }
-constexpr int kManualTrigMs = 20;
-constexpr int kSyncLoops = 1000;
-constexpr int kCounterPreset = -16;  // what a counter read leaves without the FPGA
 
 // Double to unsigned, truncated toward zero; NaN and values below 0 give 0 and
 // values past the type's range its largest value.
