@@ -336,8 +336,10 @@ int CComm::LoadBlock() {
         ArbParam p{};
         if (!CArbReader::LoadArbHead(head, p)) return AskFilseTransfer(2, COMM_FILE_KIND);
         if (m_start.ch > CH2) return AskFilseTransfer(2, COMM_FILE_CH);
-        // The start frame's size was checked against the largest wave: the
-        // file is gathered without regrowing.
+        // A refused start leaves its size behind, and its blocks may still
+        // come: the size is checked again before the file is gathered
+        // without regrowing.
+        if (m_totalSize > kMaxWaveFile) return AskFilseTransfer(2, COMM_TOO_LARGE);
         m_wave.reserve(int(m_totalSize));
     }
     m_wave.append(m_block);

@@ -298,6 +298,32 @@ TEST_F(CCommFileTest, WavesLoadWholeAndOnlyForTargetsThatTakeThem) {
     EXPECT_EQ(Answer(Send(Frame({kFlagStart, "c.bsv", 10, 0, 0, 2}))), COMM_FAIL) << "channel 2";
 }
 
+// The blocks of a refused start still come: they are refused again, and the
+// oversized one is never gathered.
+TEST_F(CCommFileTest, BlocksAfterARefusedWaveStartAreRefused) {
+    SysParam.Init();
+    const QByteArray head = "[HEAD]: w\r\nZIP:1\r\n[DATA]:256\r\n";
+    const struct {
+        Transfer start;
+        int32_t started, block;
+    } cases[] = {
+        {{kFlagStart, "w.bsv", 0xFFFFFF00u}, COMM_TOO_LARGE, COMM_TOO_LARGE},
+        {{kFlagStart, "w.bsv", 100, 0, 0, 2}, COMM_FAIL, COMM_FILE_CH},
+    };
+    for (CommType type : {COMM_LAN, COMM_USB}) {
+        Make(type);
+        for (const auto& c : cases) {
+            SysParam.GetArbLen(CH1) = 7;
+            EXPECT_EQ(Answer(Send(Frame(c.start))), c.started) << c.start.size;
+            Transfer data = c.start;
+            data.flags = kFlagData;
+            data.size = uint32_t(head.size());
+            EXPECT_EQ(Answer(Send(Frame(data, head), head)), c.block) << c.start.size;
+            EXPECT_EQ(SysParam.GetArbLen(CH1), 7) << "nothing loaded";
+        }
+    }
+}
+
 TEST_F(CCommFileTest, StoredFilesKeepToTheirFolder) {
     QDir().mkpath(board_.root.file("/media/mmcblk0p3/UserStorted"));
     const QByteArray data(700, 's');
