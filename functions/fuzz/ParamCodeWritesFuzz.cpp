@@ -10,9 +10,10 @@
 #include "functions/RemoteParamCodes.h"
 #include "testsupport/SimBoard.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -20,14 +21,16 @@ namespace {
 
 struct Fixture {
     Fixture() {
+        // A refused mode opens its message box, a widget, as on the panel.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
         static char name[] = "ParamCodeWritesFuzz";
         static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        app = std::make_unique<QApplication>(argc, argv);
         board = std::make_unique<SimBoard>();
         SysParam.Init();
     }
-    std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<QApplication> app;
     std::unique_ptr<SimBoard> board;
     Clock::ScopedVirtual clock;  // relay waits of the output switch
 };
