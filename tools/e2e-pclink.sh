@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# End to end over the PC link's TCP port: a PC that sends two long waves
+# (above the loader's progress box) back to back without waiting for any
+# answer gets every answer, 0 and in order, although the progress box runs
+# the event loop in the middle of each load; the FPGA's wave memory then
+# holds the second wave, sample for sample, and the instrument goes on.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+wavegen=${1:?usage: e2e-pclink.sh WAVEGEN_BINARY}
+WAVEGEN_PCLINK_PORT=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+export WAVEGEN_PCLINK_PORT
+# shellcheck source=tools/sim-instance.sh
+source "$here/tools/sim-instance.sh"
+
+e2e="e2e-pclink"
+# shellcheck source=tools/sim-keys.sh
+source "$here/tools/sim-keys.sh"
+wait_armed
+
+points=1100000
+/usr/bin/python3 - "$here/tools/pclink" "$WAVEGEN_PCLINK_PORT" "$points" <<'PY' || fail "pipelined uploads"
+import array, importlib.machinery, importlib.util, sys, types
+tool, port, points = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+loader = importlib.machinery.SourceFileLoader("pclink", tool)
+pclink = importlib.util.module_from_spec(importlib.util.spec_from_loader("pclink", loader))
+loader.exec_module(pclink)
+
+def wave(step):
+    head = b"[HEAD]: e2e\r\nMAX:16000\r\nMIN:-16000\r\n[DATA]:%d\r\n" % points
+    return head + array.array("h", ((i * step) % 32000 - 16000 for i in range(points))).tobytes()
+
+link = pclink.Link(types.SimpleNamespace(usb=False, host="127.0.0.1", port=port, node=None))
+link.s.settimeout(60)
+frames = []
+for name, data in (("a.bsv", wave(7)), ("b.bsv", wave(13))):
+    frames.append(link.frame13(1, name, len(data)))
+    for k, at in enumerate(range(0, len(data), 65536)):
+        b = data[at:at + 65536]
+        frames.append(link.frame13(0x11, name, len(b), 0, k, block=b) + b)
+    frames.append(link.frame13(0x21, name))
+link.s.sendall(b"".join(frames))
+states = [link.answer13()[0] for _ in frames]
+if states != [0] * len(frames):
+    sys.exit("answers: %s" % states)
+print("%d answers, all 0" % len(states))
+PY
+
+# The second wave, normalised from its head's range onto the DAC's (13652),
+# in whole 64-point blocks: CH1's arbitrary-wave data register 108, in the
+# bank the upload selects (1).
+loaded=$((points / 64 * 64))
+for at in 0 1 777 $((loaded - 1)); do
+  want=$(/usr/bin/python3 -c "import sys; i=int(sys.argv[1]); s=(i*13)%32000-16000; print('%04x' % (int(s*13652/16000) & 0xffff))" "$at")
+  got=$(block1 0 108 1 "$at" 1)
+  [ "$got" = "$want" ] || fail "wave memory element $at is $got, not $want"
+done
+[ "$(ctl block 0 108 1 "$loaded" 1 | tail -1)" = "ok 0" ] || fail "the wave memory holds more than $loaded samples"
+alive
+stop_cleanly
+echo "e2e-pclink: ok"
