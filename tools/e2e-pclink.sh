@@ -17,22 +17,31 @@ e2e="e2e-pclink"
 source "$here/tools/sim-keys.sh"
 wait_armed
 
-points=1100000
-/usr/bin/python3 - "$here/tools/pclink" "$WAVEGEN_PCLINK_PORT" "$points" <<'PY' || fail "pipelined uploads"
+# The client sends both uploads, reads every answer, and writes what the wave
+# memory must then hold: the second wave normalised from its head's range onto
+# the DAC's (13652), in whole 64-point blocks, as "ELEMENT HEX" lines after its
+# sample count.
+expect=$root/expect
+/usr/bin/python3 - "$here/tools/pclink" "$WAVEGEN_PCLINK_PORT" "$expect" <<'PY' || fail "pipelined uploads"
 import array, importlib.machinery, importlib.util, sys, types
-tool, port, points = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+tool, port, expect = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 loader = importlib.machinery.SourceFileLoader("pclink", tool)
 pclink = importlib.util.module_from_spec(importlib.util.spec_from_loader("pclink", loader))
 loader.exec_module(pclink)
+points = 1100000
 
-def wave(step):
+def samples(step):
+    return [(i * step) % 32000 - 16000 for i in range(points)]
+
+def wave(values):
     head = b"[HEAD]: e2e\r\nMAX:16000\r\nMIN:-16000\r\n[DATA]:%d\r\n" % points
-    return head + array.array("h", ((i * step) % 32000 - 16000 for i in range(points))).tobytes()
+    return head + array.array("h", values).tobytes()
 
+second = samples(13)
 link = pclink.Link(types.SimpleNamespace(usb=False, host="127.0.0.1", port=port, node=None))
 link.s.settimeout(60)
 frames = []
-for name, data in (("a.bsv", wave(7)), ("b.bsv", wave(13))):
+for name, data in (("a.bsv", wave(samples(7))), ("b.bsv", wave(second))):
     frames.append(link.frame13(1, name, len(data)))
     for k, at in enumerate(range(0, len(data), 65536)):
         b = data[at:at + 65536]
@@ -43,17 +52,21 @@ states = [link.answer13()[0] for _ in frames]
 if states != [0] * len(frames):
     sys.exit("answers: %s" % states)
 print("%d answers, all 0" % len(states))
+loaded = points // 64 * 64
+with open(expect, "w") as f:
+    print(loaded, file=f)
+    for at in (0, 1, 777, loaded - 1):
+        print(at, "%04x" % (int(second[at] * 13652 / 16000) & 0xFFFF), file=f)
 PY
 
-# The second wave, normalised from its head's range onto the DAC's (13652),
-# in whole 64-point blocks: CH1's arbitrary-wave data register 108, in the
-# bank the upload selects (1).
-loaded=$((points / 64 * 64))
-for at in 0 1 777 $((loaded - 1)); do
-  want=$(/usr/bin/python3 -c "import sys; i=int(sys.argv[1]); s=(i*13)%32000-16000; print('%04x' % (int(s*13652/16000) & 0xffff))" "$at")
-  got=$(block1 0 108 1 "$at" 1)
-  [ "$got" = "$want" ] || fail "wave memory element $at is $got, not $want"
-done
+# CH1's arbitrary-wave data register 108, in the bank the upload selects (1).
+{
+  read -r loaded
+  while read -r at want; do
+    got=$(block1 0 108 1 "$at" 1)
+    [ "$got" = "$want" ] || fail "wave memory element $at is $got, not $want"
+  done
+} <"$expect"
 [ "$(ctl block 0 108 1 "$loaded" 1 | tail -1)" = "ok 0" ] || fail "the wave memory holds more than $loaded samples"
 alive
 stop_cleanly
