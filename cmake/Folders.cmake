@@ -39,6 +39,9 @@ endfunction()
 # lower-case folder name (ctest -L core) for the runs of tools/test.sh.
 # Emulated and sanitized builds raise WAVEGEN_TEST_TIMEOUT.
 set(WAVEGEN_TEST_TIMEOUT 120 CACHE STRING "Time-out of one test in seconds")
+# A portmapper test may first wait for those of other runs on the host (CI runs
+# three builds' tests at once), so its time-out holds theirs too.
+math(EXPR WAVEGEN_PORTMAPPER_TEST_TIMEOUT "${WAVEGEN_TEST_TIMEOUT} * 3")
 function(wavegen_folder_tests)
   include(GoogleTest)
   foreach(folder ${ARGN})
@@ -61,13 +64,14 @@ function(wavegen_folder_tests)
           target_compile_options(${name}_tests PRIVATE -Wno-subobject-linkage)
         endif()
       endif()
-      # Tests that use the host's portmapper (a name with "Portmapper") take it one at a time.
+      # Tests that use the host's portmapper (a name with "Portmapper") take it one at a
+      # time: CTest's lock within a run, their fixture's lock across the host.
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Portmapper*"
                            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${WAVEGEN_TEST_TIMEOUT}
                                       LABELS ${name})
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "*Portmapper*"
                            TEST_LIST ${name}_portmapper_tests
-                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${WAVEGEN_TEST_TIMEOUT}
+                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${WAVEGEN_PORTMAPPER_TEST_TIMEOUT}
                                       LABELS ${name} RESOURCE_LOCK portmapper)
     endif()
   endforeach()

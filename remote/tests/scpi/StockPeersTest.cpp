@@ -1,17 +1,50 @@
 // Stock VXI-11 clients against the running worker: pyvisa-py on Debian's
 // system Python and lxi-tools, through the host's portmapper (hence one at a
-// time: the suite's name carries "Portmapper").
+// time: the suite's name carries "Portmapper", and PortmapperLock below).
 #include "core/HWinfoStore.h"
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 namespace {
+
+// The portmapper's registrations belong to the host, and the server withdraws
+// the programs' earlier entries as it starts. CTest's resource lock keeps one
+// run's tests apart; this lock keeps apart the runs that share the host (CI
+// tests several builds at once), held from before the server starts until
+// after it has gone. The test's time-out bounds the wait.
+class PortmapperLock {
+public:
+    PortmapperLock() : fd_(open((QDir::tempPath() + "/wavegen-portmapper.lock").toLocal8Bit().constData(),
+                                O_RDONLY | O_CREAT | O_CLOEXEC, 0666)) {
+        int rc = -1;
+        while (fd_ >= 0 && (rc = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        held_ = rc == 0;
+    }
+    ~PortmapperLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    PortmapperLock(const PortmapperLock&) = delete;
+    PortmapperLock& operator=(const PortmapperLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
 
 bool Registered() {
     return RunPeer("rpcinfo", {"-T", "tcp", "127.0.0.1", "395183", "1"}, 5000).exitCode == 0;
@@ -22,6 +55,8 @@ protected:
     void SetUp() override {
         if (RunPeer("rpcinfo", {"-p", "127.0.0.1"}, 5000).exitCode != 0)
             GTEST_SKIP() << "no portmapper answers (tools/rpcbind-up.sh starts one)";
+        lock_ = std::make_unique<PortmapperLock>();
+        ASSERT_TRUE(lock_->held()) << "the host's portmapper lock: " << std::strerror(errno);
         setenv("WAVEGEN_PORTMAPPER", "1", 1);
         PreSetHWI();
         ScpiWorkerFixture::SetUp();
@@ -30,6 +65,12 @@ protected:
         while (!Registered() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_TRUE(Registered());
     }
+    void TearDown() override {
+        ScpiWorkerFixture::TearDown();
+        lock_.reset();
+    }
+
+    std::unique_ptr<PortmapperLock> lock_;
 };
 
 TEST_F(StockPeersPortmapperTest, PyvisaQueriesReadsWritesAndClears) {
