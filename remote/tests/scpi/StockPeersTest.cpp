@@ -29,21 +29,22 @@ class PortmapperLock {
 public:
     PortmapperLock() : fd_(open((QDir::tempPath() + "/wavegen-portmapper.lock").toLocal8Bit().constData(),
                                 O_RDONLY | O_CREAT | O_CLOEXEC, 0666)) {
-        int rc = -1;
+        int rc = fd_;
         while (fd_ >= 0 && (rc = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
         }
-        held_ = rc == 0;
+        if (rc < 0) error_ = errno;
     }
     ~PortmapperLock() {
         if (fd_ >= 0) close(fd_);
     }
     PortmapperLock(const PortmapperLock&) = delete;
     PortmapperLock& operator=(const PortmapperLock&) = delete;
-    bool held() const { return held_; }
+    // 0 once held, else why not.
+    int error() const { return error_; }
 
 private:
     int fd_;
-    bool held_ = false;
+    int error_ = 0;
 };
 
 bool Registered() {
@@ -55,8 +56,7 @@ protected:
     void SetUp() override {
         if (RunPeer("rpcinfo", {"-p", "127.0.0.1"}, 5000).exitCode != 0)
             GTEST_SKIP() << "no portmapper answers (tools/rpcbind-up.sh starts one)";
-        lock_ = std::make_unique<PortmapperLock>();
-        ASSERT_TRUE(lock_->held()) << "the host's portmapper lock: " << std::strerror(errno);
+        ASSERT_EQ(lock_.error(), 0) << "the host's portmapper lock: " << std::strerror(lock_.error());
         setenv("WAVEGEN_PORTMAPPER", "1", 1);
         PreSetHWI();
         ScpiWorkerFixture::SetUp();
@@ -65,12 +65,10 @@ protected:
         while (!Registered() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_TRUE(Registered());
     }
-    void TearDown() override {
-        ScpiWorkerFixture::TearDown();
-        lock_.reset();
-    }
 
-    std::unique_ptr<PortmapperLock> lock_;
+    // Taken as the fixture is made, released as it goes, after TearDown has
+    // stopped the server.
+    PortmapperLock lock_;
 };
 
 TEST_F(StockPeersPortmapperTest, PyvisaQueriesReadsWritesAndClears) {
