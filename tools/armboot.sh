@@ -3,6 +3,7 @@
 # from the PC:
 #
 #   bash tools/armboot.sh [BUILD_ARM_DIR]        (default build-arm/)
+#   bash tools/armboot.sh --fetch                only download the guest's packages
 #
 # qemu-system-arm's "virt" board (Cortex-A15, 2 cores, 1 GiB) runs Debian's
 # armmp kernel with an initramfs of busybox, the kernel modules, the armhf
@@ -14,7 +15,8 @@
 #
 # What it fetches (apt-get download, checked against the signed package
 # lists; unpacked with dpkg-deb -x, never installed) is kept in
-# BUILD_ARM_DIR/armboot/cache, so only the first run downloads.
+# WAVEGEN_GUEST_CACHE (default BUILD_ARM_DIR/armboot/cache/debs), so only the
+# first run downloads; tools/test.sh fetches it before its offline test stage.
 #
 # Every step runs under a hard time-out; readiness is polled, never slept
 # for; the guest is always powered off (or, failing that, stopped).
@@ -30,14 +32,6 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 self=$here/tools/armboot.sh
 guest_files=$here/tools/armboot
-build=$(cd "${1:-${BUILD_DIR:-$here/build}-arm}" 2>/dev/null && pwd) || {
-  echo "not ok build: no armhf build folder ${1:-${BUILD_DIR:-$here/build}-arm} (bash tools/build.sh arm)"
-  exit 1
-}
-work=$build/armboot
-cache=$work/cache
-sysroot=$cache/sysroot
-multiarch=arm-linux-gnueabihf
 # Debian's armmp kernel of the same release as the PC's kernel headers, so
 # its headers build against the PC's linux-kbuild of the same version.
 pc_kv=$(bash "$here/hostlink/kernel-version.sh" 2>/dev/null) || pc_kv=""
@@ -46,6 +40,20 @@ kbuild=/usr/lib/linux-kbuild-${kv%%.0-*}
 # Packages of the guest that the PC's armhf multiarch does not hold.
 guest_debs=(linux-image-"$kv" linux-headers-"$kv" busybox-static:armhf rpcbind:armhf dbus-daemon:armhf
             libaudit1:armhf libcap-ng0:armhf libapparmor1:armhf libwrap0:armhf)
+guest_cache=${WAVEGEN_GUEST_CACHE:-}
+if [ "${1:-}" = --fetch ]; then
+  [ -n "$pc_kv" ] || { echo "armboot: no PC kernel headers (hostlink/kernel-version.sh)" >&2; exit 1; }
+  exec bash "$here/tools/fetch-debs.sh" "${guest_cache:?armboot --fetch needs WAVEGEN_GUEST_CACHE}" "${guest_debs[@]}"
+fi
+build=$(cd "${1:-${BUILD_DIR:-$here/build}-arm}" 2>/dev/null && pwd) || {
+  echo "not ok build: no armhf build folder ${1:-${BUILD_DIR:-$here/build}-arm} (bash tools/build.sh arm)"
+  exit 1
+}
+work=$build/armboot
+cache=$work/cache
+sysroot=$cache/sysroot
+guest_cache=${guest_cache:-$cache/debs}
+multiarch=arm-linux-gnueabihf
 # The guest's kernel modules: virtio transport, LAN and GPU, the dummy USB
 # controllers and hostlink; depmod adds what they need.
 guest_modules=(virtio_mmio virtio_net virtio-gpu dummy_hcd hostlink)
@@ -56,20 +64,15 @@ fb_geometry=(800 480 32)
 # ---- steps, each run by "step" in a process of its own under a time-out
 
 step_fetch() {
-  mkdir -p "$cache/debs" "$sysroot"
-  local p missing=()
+  mkdir -p "$sysroot" "$cache/unpacked"
+  bash "$here/tools/fetch-debs.sh" "$guest_cache" "${guest_debs[@]}" || return 1
+  local p deb mark
   for p in "${guest_debs[@]}"; do
-    ls "$cache/debs/${p%%:*}"_*.deb >/dev/null 2>&1 || missing+=("$p")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "armboot: downloading ${missing[*]}"
-    (cd "$cache/debs" && apt-get download -q "${missing[@]}") >"$cache/download.log" 2>&1 ||
-      { tail -n 3 "$cache/download.log"; return 1; }
-  fi
-  local deb
-  for deb in "$cache"/debs/*.deb; do
-    [ -e "$deb.unpacked" ] && continue
-    dpkg-deb -x "$deb" "$sysroot" && : >"$deb.unpacked" || return 1
+    for deb in "$guest_cache/${p%%:*}"_*.deb; do
+      mark=$cache/unpacked/${deb##*/}
+      [ -e "$mark" ] && continue
+      dpkg-deb -x "$deb" "$sysroot" && : >"$mark" || return 1
+    done
   done
   # Their kbuild is the PC's linux-kbuild of the same version.
   local headers=$sysroot/usr/src/linux-headers-$kv

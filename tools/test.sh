@@ -16,6 +16,9 @@
 #   FUZZ_SECONDS    default 20 per target (tools/fuzz.sh); 0 skips
 #   TEST_JOBS       tests run side by side in one job (default: twice the cores,
 #                   as most tests wait on sockets, children and clocks)
+# Downloads (packages, the guests' kernels and libraries) come first; the
+# builds and tests then run offline (tools/offline.sh): only loopback, a
+# portmapper of their own, so no test can send beyond this machine.
 # The builds run one after another, each on every core, the job with the
 # longest test run first; a job's tests run while the next job builds, so no
 # core waits for another build's load to fall. Each job's log is in
@@ -23,13 +26,18 @@
 # job's compile and test time.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-t_start=$(date +%s)
-bash "$here/tools/deps.sh"
-# The VXI-11 peer tests need a portmapper.
-bash "$here/tools/rpcbind-up.sh"
-t_deps=$(( $(date +%s) - t_start ))
-export SKIP_DEPS=1
+t_start=${WAVEGEN_TEST_T0:-$(date +%s)}
 build=${BUILD_DIR:-$here/build}
+if [ "${WAVEGEN_OFFLINE:-}" != 1 ]; then
+  bash "$here/tools/deps.sh"
+  export WAVEGEN_GUEST_CACHE=${WAVEGEN_GUEST_CACHE:-$build-guest-debs}
+  bash "$here/hostlink/tests/qemu-test.sh" --fetch "$(bash "$here/hostlink/kernel-version.sh")"
+  [ -n "${ARM_TESTS-platform core}" ] && bash "$here/tools/armboot.sh" --fetch
+  export WAVEGEN_TEST_T0=$t_start WAVEGEN_TEST_DEPS=$(( $(date +%s) - t_start ))
+  exec bash "$here/tools/offline.sh" bash "$0" "$@"
+fi
+t_deps=${WAVEGEN_TEST_DEPS:-0}
+export SKIP_DEPS=1
 logs=$build-logs
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -159,7 +167,7 @@ for name in "${order[@]}"; do
   fi
   summary+=("$line")
 done
-echo "---- test.sh jobs (wall clock $(since) s on $cores cores; deps and portmapper ${t_deps} s)"
+echo "---- test.sh jobs (wall clock $(since) s on $cores cores; deps and downloads ${t_deps} s)"
 printf '%s\n' "${summary[@]}"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test.sh: FAILED: ${failed[*]}"

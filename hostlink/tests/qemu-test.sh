@@ -4,15 +4,20 @@
 # a real USB host enumerates the gadget and moves bulk data.
 #
 #   qemu-test.sh KV HOSTLINK_KO SERIAL31_KO HL_HOST HL_DEV WORKDIR VID NODE SERIAL SERIAL31
+#   qemu-test.sh --fetch KV       only download the kernel package
 #
 # The kernel image comes from Debian's archive (apt-get download, checked
-# against the signed package lists) and is unpacked, never installed.
+# against the signed package lists) and is unpacked, never installed. The
+# package is kept in WAVEGEN_GUEST_CACHE (default WORKDIR/kernel).
 # Prints the guest's "ok"/"not ok" lines, then "hostlink-qemu: PASS|FAIL";
 # exits 0 only on PASS.
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "${1:-}" = --fetch ]; then
+  exec bash "$here/../../tools/fetch-debs.sh" "${WAVEGEN_GUEST_CACHE:?qemu-test --fetch needs WAVEGEN_GUEST_CACHE}" "linux-image-$2"
+fi
 kv=$1 ko=$2 ko31=$3 hl_host=$4 hl_dev=$5 work=$6 vid=$7 node=$8 serial=$9 serial31=${10}
 limit=${HOSTLINK_QEMU_TIMEOUT:-480}
-here=$(cd "$(dirname "$0")" && pwd)
 start=$(date +%s)
 
 fail() {
@@ -33,15 +38,16 @@ for f in "$ko" "$ko31" "$hl_host" "$hl_dev"; do
   [ -f "$f" ] || fail "build: $f missing"
 done
 
-# Debian's kernel, fetched once per build folder.
+# Debian's kernel, fetched once per cache and unpacked once per build folder.
 kdir=$work/kernel
+debs=${WAVEGEN_GUEST_CACHE:-$kdir}
 img=$kdir/root
 mkdir -p "$kdir"
 if [ ! -f "$img/boot/vmlinuz-$kv" ]; then
-  rm -rf "$img" "$kdir"/*.deb
-  (cd "$kdir" && apt-get download -q "linux-image-$kv" >"$kdir/download.log" 2>&1) ||
+  rm -rf "$img"
+  bash "$here/../../tools/fetch-debs.sh" "$debs" "linux-image-$kv" >"$kdir/download.log" 2>&1 ||
     fail "download linux-image-$kv: $(tail -n 1 "$kdir/download.log")"
-  dpkg-deb -x "$kdir"/linux-image-"$kv"_*.deb "$img" || fail "unpack linux-image-$kv"
+  dpkg-deb -x "$debs"/linux-image-"$kv"_*.deb "$img" || fail "unpack linux-image-$kv"
 fi
 
 # The module closure of dummy_hcd and hostlink, resolved by depmod.

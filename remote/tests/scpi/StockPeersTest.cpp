@@ -100,14 +100,6 @@ TEST_F(StockPeersPortmapperTest, LxiToolsQueryAndBenchmark) {
     const PeerRun bench = RunPeer("lxi", {"benchmark", "-a", "127.0.0.1", "-c", "200"}, 120000);
     EXPECT_EQ(bench.exitCode, 0) << bench.out.toStdString();
     std::cout << "lxi benchmark: " << QString(bench.out).replace(QChar(13), QChar(10)).trimmed().toStdString() << "\n";
-    // Discovery broadcasts to the portmappers of the LAN; where the host lets
-    // no broadcast through it finds nothing, which says nothing about us.
-    const PeerRun discover = RunPeer("lxi", {"discover", "-t", "2"}, 30000);
-    if (discover.out.contains("KOVAL")) {
-        EXPECT_TRUE(discover.out.contains("ZKR7XXX") || discover.out.contains("WG-SIM")) << discover.out.toStdString();
-    } else {
-        std::cout << "lxi discover found nothing here: " << discover.out.trimmed().toStdString() << "\n";
-    }
 }
 
 }  // namespace
