@@ -52,6 +52,13 @@ bool WrittenIn(SimBoard& board, std::initializer_list<unsigned> regs, int fpga =
 bool FrequencyWrittenIn(SimBoard& board) { return WrittenIn(board, {FpgaReg::Fre}); }
 
 
+constexpr int kLockKey = 71;
+bool KeyMapped(int key) {
+    for (const KEY_MAP& e : KeyMap)
+        if (e.key.load() == key) return true;
+    return false;
+}
+
 class RemoteLinkTest : public WindowTest {
 protected:
     void SetUp() override {
@@ -59,6 +66,12 @@ protected:
         Start();
         ASSERT_NE(ui->pNetServer, nullptr);
         ASSERT_NE(ui->pNetServer->Port(), 0);
+        // The key thread fills the key map as it starts: a key frame that
+        // comes sooner finds no key to lock.
+        QElapsedTimer t;
+        t.start();
+        while (!KeyMapped(kLockKey) && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(KeyMapped(kLockKey));
     }
     void TearDown() override {
         SetKeyLocalTimer(KEY_LOCK_NONE);
@@ -127,7 +140,7 @@ TEST_F(RemoteLinkTest, ARefusedCodeChangesNothing) {
 TEST_F(RemoteLinkTest, TimedKeyLockRunsOnTheProgramClock) {
     // The program clock started after the start-up's waits: a deadline from
     // another clock would lie far from it.
-    const QByteArray answer = Lan(KeyFrame(71, "timer lock"));
+    const QByteArray answer = Lan(KeyFrame(kLockKey, "timer lock"));
     EXPECT_EQ(PcLinkState(answer), 0);
     const int64_t left = int64_t(KeyLocalTimer.load()) - int64_t(clock_tick());
     EXPECT_GT(left, 4000);
