@@ -55,8 +55,9 @@ class Instrument:
         self.env.update(extra_env or {})
         self.log_path = os.path.join(self.root, "out.log")
         self.log = open(self.log_path, "wb")
+        # A group of its own: the launcher's children end with it.
         self.proc = subprocess.Popen(command, env=self.env, stdout=self.log, stderr=subprocess.STDOUT,
-                                     stdin=subprocess.DEVNULL, cwd=SOURCE)
+                                     stdin=subprocess.DEVNULL, cwd=SOURCE, start_new_session=True)
 
     def path(self, board_path):
         return self.root + board_path
@@ -104,8 +105,15 @@ class Instrument:
             return self.proc.wait()
 
     def remove(self):
-        if self.alive():
-            self.proc.kill()
-            self.proc.wait()
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(self.proc.pid, sig)
+            except ProcessLookupError:
+                break
+            try:
+                self.proc.wait(10)
+                break
+            except subprocess.TimeoutExpired:
+                pass
         self.log.close()
         shutil.rmtree(self.root, ignore_errors=True)
