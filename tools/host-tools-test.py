@@ -93,6 +93,8 @@ PCLINK = [
     ("over the USB node", ["--usb", "read", "903"], 0, r"1\.01\.0712\n", ""),
     ("non-numeric value", ["write", "8009", "abc"], 2, "", r"pclink: VALUE must be a number, not 'abc'\n"),
     ("non-numeric code", ["read", "freq"], 2, "", r"pclink: CODE must be a hexadecimal code such as 8009, not 'freq'\n"),
+    ("non-numeric key code", ["key", "Sine"], 2, "", r"pclink: CODE must be a whole number, not 'Sine'\n"),
+    ("no request", [], 2, "", r"pclink: no request given \(discover, read, .*; --help\)\n"),
     ("non-numeric channel", ["--ch", "x", "read", "8009"], 2, "", r"pclink: argument --ch: invalid int value: 'x'\n"),
     ("missing file", ["upload", "{root}/missing.bsv"], 2, "",
      r"pclink: cannot read {root}/missing\.bsv \(No such file or directory\)\n"),
