@@ -15,6 +15,7 @@ no_build=${WAVEGEN_NO_BUILD:-0}
 for arg in "$@"; do
   case $arg in
     --no-build) no_build=1 ;;
+    -h|--help) echo "usage: bash tools/start.sh [--no-build]"; exit 0 ;;
     *) echo "start.sh: unknown option $arg (--no-build starts without building)" >&2; exit 2 ;;
   esac
 done
