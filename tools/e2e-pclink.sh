@@ -23,7 +23,7 @@ wait_armed
 # sample count.
 expect=$root/expect
 /usr/bin/python3 - "$here/tools/pclink" "$WAVEGEN_PCLINK_PORT" "$expect" <<'PY' || fail "pipelined uploads"
-import array, importlib.machinery, importlib.util, sys, types
+import array, importlib.machinery, importlib.util, sys
 tool, port, expect = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 loader = importlib.machinery.SourceFileLoader("pclink", tool)
 pclink = importlib.util.module_from_spec(importlib.util.spec_from_loader("pclink", loader))
@@ -38,8 +38,7 @@ def wave(values):
     return head + array.array("h", values).tobytes()
 
 second = samples(13)
-link = pclink.Link(types.SimpleNamespace(usb=False, host="127.0.0.1", port=port, node=None))
-link.s.settimeout(60)
+link = pclink.Link(pclink.TcpTransport("127.0.0.1", port, timeout=60))
 frames = []
 for name, data in (("a.bsv", wave(samples(7))), ("b.bsv", wave(second))):
     frames.append(link.frame13(1, name, len(data)))
@@ -47,7 +46,7 @@ for name, data in (("a.bsv", wave(samples(7))), ("b.bsv", wave(second))):
         b = data[at:at + 65536]
         frames.append(link.frame13(0x11, name, len(b), 0, k, block=b) + b)
     frames.append(link.frame13(0x21, name))
-link.s.sendall(b"".join(frames))
+link.send(b"".join(frames))
 states = [link.answer13()[0] for _ in frames]
 if states != [0] * len(frames):
     sys.exit("answers: %s" % states)

@@ -22,4 +22,7 @@ done
 lay() { [ -e "$root/$1" ] || printf '%s\n' "$2" > "$root/$1"; }
 lay sys/class/backlight/pwm-backlight/brightness 100
 lay sys/devices/platform/pwm-backlight/backlight/pwm-backlight/bl_power 0
+# Both carrier files: the SCPI worker's LAN-carrier thread reads the class
+# one, the housekeeping tick the platform device's.
+lay sys/class/net/eth0/carrier 1
 lay sys/devices/platform/omap/cpsw/net/eth0/carrier 1

@@ -6,11 +6,25 @@
 # WAVEGEN_ROOT picks the root folder (default .wavegen-root in the checkout).
 # The 800x480 window goes where QT_QPA_PLATFORM says; unset, to the X display
 # of $DISPLAY when one answers (xcb), else nowhere visible (offscreen, where
-# screenshots still work).
+# screenshots still work). mediaflash opens no window: it runs offscreen, so
+# a VNC platform's port is wavegen's.
+# --no-build (or WAVEGEN_NO_BUILD=1) starts what is built, without building.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-bash "$here/tools/build.sh"
+no_build=${WAVEGEN_NO_BUILD:-0}
+for arg in "$@"; do
+  case $arg in
+    --no-build) no_build=1 ;;
+    -h|--help) echo "usage: bash tools/start.sh [--no-build]"; exit 0 ;;
+    *) echo "start.sh: unknown option $arg (--no-build starts without building)" >&2; exit 2 ;;
+  esac
+done
+[ "$no_build" = 1 ] || bash "$here/tools/build.sh"
 build=${BUILD_DIR:-$here/build}
+if [ ! -x "$build/wavegen" ]; then
+  echo "start.sh: no wavegen in $build (build it: bash tools/build.sh)" >&2
+  exit 1
+fi
 export WAVEGEN_ROOT=${WAVEGEN_ROOT:-$here/.wavegen-root}
 bash "$here/tools/layout-root.sh" "$WAVEGEN_ROOT"
 # The one interactive instrument takes the board's PC-link port and the portmapper
@@ -30,7 +44,7 @@ stop() {
 }
 trap stop EXIT
 sim_bus_start "$WAVEGEN_ROOT" "$build/tools/fakehal/fakehal"
-"$build/mediaflash/mediaflash" &
+QT_QPA_PLATFORM=offscreen "$build/mediaflash/mediaflash" &
 mediaflash_pid=$!
 echo "instrument root: $WAVEGEN_ROOT (display: $QT_QPA_PLATFORM, system bus: $DBUS_SYSTEM_BUS_ADDRESS)"
 rc=0

@@ -104,10 +104,9 @@ def check_keys(g):
 
 def check_pclink(g):
     rc, out = g.pclink("write", "8009", "1234.5", "--ch", "0")
-    report("PC-link parameter write (CH1 frequency 1234.5 Hz)", rc == 0 and out == "0", out)
+    report("PC-link parameter write (CH1 frequency 1234.5 Hz)", rc == 0 and out == "0 done", out)
     rc, out = g.pclink("read", "8009", "--ch", "0")
-    words = out.split()
-    report("PC-link parameter read", rc == 0 and len(words) == 2 and words[0] == "0" and words[1] == "1234.5", out)
+    report("PC-link parameter read", rc == 0 and out == "1234.5", out)
     want = tuning_word(1234.5)
     got = poll(lambda: g.reg(0, 2, 6) == want, 10)
     report("the written frequency reaches CH1's tuning word", got,

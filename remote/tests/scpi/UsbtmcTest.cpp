@@ -164,15 +164,14 @@ TEST_F(UsbtmcTest, AResetDisarmsTheUpload) {
 
 namespace {
 
-// The PC-side tool, one connection per run: a query in one packet and over
-// several transfers.
+// The PC-side tool: a query in one packet and over several transfers.
 TEST_F(UsbtmcTest, TheHostToolQueriesInItsFramings) {
     pc.reset();  // the node serves one PC at a time
-    const QString tool = WAVEGEN_SOURCE_DIR "/tools/usbtmc-host/usbtmc-host";
+    const QString tool = WAVEGEN_SOURCE_DIR "/tools/usbtmc-host";
     const QString root = board_.root.dir();
     const QStringList base{tool, "--root", root};
     for (const QStringList& framing : {QStringList{"--framing", "one"}, QStringList{"--framing", "transfers", "--chunk", "2"}}) {
-        const PeerRun r = RunPeer("/usr/bin/python3", base + framing + QStringList{"--read", "*IDN?\\n"});
+        const PeerRun r = RunPeer("/usr/bin/python3", base + framing + QStringList{"*IDN?\\n"});
         EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
         EXPECT_EQ(r.out.toStdString(), Idn()) << framing.join(" ").toStdString();
     }

@@ -1,0 +1,273 @@
+#!/usr/bin/python3
+"""The PC-side tools (pclink, usbtmc-host, fpga-ctl) against a running
+simulated instrument, as tables of rows: arguments, exit status, standard
+output and standard error (regular expressions over the whole text). Every
+verb's success, and each failure with its one line: refused states with
+their meaning, bad input, a missing file, no instrument, the other link
+holding the panel (-95, answered at once), a second client taking the link,
+a query without reply. Then a 1 MiB wave uploaded with WARB1:CARRier in one
+usbtmc-host run must be what CH1's wave memory holds.
+
+  host-tools-test.py WAVEGEN_BINARY
+"""
+import array
+import importlib.machinery
+import importlib.util
+import os
+import re
+import socket
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sim_instrument as si  # noqa: E402
+
+failures = []
+
+
+def report(name, ok, detail=""):
+    print(("ok %s" % name) if ok else ("not ok %s: %s" % (name, detail)))
+    if not ok:
+        failures.append(name)
+
+
+def load_pclink():
+    loader = importlib.machinery.SourceFileLoader("pclink", os.path.join(si.HERE, "pclink"))
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("pclink", loader))
+    loader.exec_module(module)
+    return module
+
+
+def run_rows(inst, tool, rows, fill, env=None):
+    """rows: (name, arguments, status, stdout, stderr); {root} and {port} in
+    any of them are filled in."""
+    for name, args, status, out, err in rows:
+        args = [a.format(**fill) for a in args]
+        rc, got_out, got_err = inst.run(tool, *args, env=env)
+        want_out, want_err = out.format(**fill), err.format(**fill)
+        ok = rc == status and re.fullmatch(want_out, got_out, re.S) and re.fullmatch(want_err, got_err, re.S)
+        report("%s %s" % (tool, name), ok,
+               "%s exited %d, out %r, err %r; wanted %d, %r, %r" % (args, rc, got_out, got_err, status, want_out,
+                                                                      want_err))
+
+
+def wave(points, step):
+    values = [(i * step) % 32000 - 16000 for i in range(points)]
+    head = b"[HEAD]: host tools\r\nMAX:16000\r\nMIN:-16000\r\n[DATA]:%d\r\n" % points
+    return values, head + array.array("h", values).tobytes()
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+BUSY = r"-95 front panel busy or held by the other link\n"
+
+PCLINK = [
+    ("reads a parameter", ["read", "8009"], 0, r"1000\.0\n", ""),
+    ("writes a parameter", ["write", "8009", "1234.5"], 0, r"0 done\n", ""),
+    ("reads it back", ["read", "8009", "--ch", "0"], 0, r"1234\.5\n", ""),
+    ("reads a text", ["read", "903"], 0, r"1\.01\.0712\n", ""),
+    ("read refused", ["read", "8103"], 1, "", r"pclink: read 8103: -100 failure\n"),
+    ("write refused", ["write", "8008", "2"], 1, "", r"pclink: write 8008 2: -98 parameter write refused\n"),
+    ("presses a key", ["key", "71"], 0, r"0 done\n", ""),
+    ("locks a key", ["key", "71", "lock"], 0, r"0 done\n", ""),
+    ("asks a lock", ["key", "71", "lock?"], 0, r"1\n", ""),
+    ("unlocks a key", ["key", "71", "unlock"], 0, r"0 done\n", ""),
+    ("asks it again", ["key", "71", "lock?"], 0, r"0\n", ""),
+    ("asks a key's LED", ["key", "71", "led?"], 0, r"\d+\n", ""),
+    ("discovers", ["discover"], 0, r"#N:DDS200M#C:SG#P:{port}\b.*;\n", ""),
+    ("uploads a wave", ["upload", "{root}/wave.bsv"], 0, r"0 done: 2\d\d\d bytes in \d+\.\d+ s, .* MB/s\n", ""),
+    ("upload of a kind it does not take", ["upload", "{root}/notes.txt"], 1, "",
+     r"pclink: upload notes\.txt: -93 file kind or name refused\n"),
+    ("upload to a USB disk without one", ["upload", "--dest", "3", "{root}/p.ddf"], 1, "",
+     r"pclink: upload p\.ddf: -90 load type not supported, or no USB disk\n"),
+    ("upload in a block above 1 MiB", ["upload", "--dest", "2", "--block", "2000000", "{root}/big.dat"], 1, "",
+     r"pclink: upload big\.dat: -94 block or file too large\n"),
+    ("reads the settings record", ["config", "{root}/out/config.set"], 0,
+     r"0 done: 2140 bytes into {root}/out/config\.set\n", ""),
+    ("takes a screenshot", ["screenshot", "{root}/out/shot.png"], 0, r"0 done: \d+ bytes into {root}/out/shot\.png\n",
+     ""),
+    ("over the USB node", ["--usb", "read", "903"], 0, r"1\.01\.0712\n", ""),
+    ("non-numeric value", ["write", "8009", "abc"], 2, "", r"pclink: VALUE must be a number, not 'abc'\n"),
+    ("non-numeric code", ["read", "freq"], 2, "", r"pclink: CODE must be a hexadecimal code such as 8009, not 'freq'\n"),
+    ("non-numeric key code", ["key", "Sine"], 2, "", r"pclink: CODE must be a whole number, not 'Sine'\n"),
+    ("no request", [], 2, "", r"pclink: no request given \(discover, read, .*; --help\)\n"),
+    ("non-numeric channel", ["--ch", "x", "read", "8009"], 2, "", r"pclink: argument --ch: invalid int value: 'x'\n"),
+    ("missing file", ["upload", "{root}/missing.bsv"], 2, "",
+     r"pclink: cannot read {root}/missing\.bsv \(No such file or directory\)\n"),
+    ("missing argument", ["write", "8009"], 2, "", r"pclink: usage: pclink write CODE VALUE\n"),
+    ("unknown request", ["frobnicate"], 2, "", r"pclink: unknown request 'frobnicate' \(discover, read, .*\)\n"),
+    ("output into a missing folder", ["screenshot", "{root}/nowhere/s.png"], 2, "",
+     r"pclink: cannot write {root}/nowhere/s\.png \(no folder {root}/nowhere\)\n"),
+    ("no instrument listening", ["--port", "{closed}", "read", "8009"], 3, "",
+     r"pclink: no instrument listening at 127\.0\.0\.1:{closed} \(Connection refused\)\n"),
+    ("no USB node", ["--node", "{root}/dev/none", "read", "903"], 3, "",
+     r"pclink: no PC-link node at {root}/dev/none \(No such file or directory; is the USB port in PC-link mode\?\)\n"),
+]
+
+# While the USB link holds the panel in an open transfer.
+PCLINK_BUSY = [
+    ("upload refused at once", ["upload", "{root}/p.ddf"], 1, "", r"pclink: upload p\.ddf: " + BUSY),
+    ("screenshot refused", ["screenshot", "{root}/out/busy.png"], 1, "", r"pclink: screenshot: " + BUSY),
+    ("settings record refused", ["config", "{root}/out/busy.set"], 1, "", r"pclink: config: " + BUSY),
+    ("write refused while busy", ["write", "8009", "5"], 1, "", r"pclink: write 8009 5: " + BUSY),
+    ("key refused while busy", ["key", "71"], 1, "", r"pclink: key 71: " + BUSY),
+]
+
+FPGA_CTL = [
+    ("presses a key", ["key", "71"], 0, r"ok sigio\n", ""),
+    ("reads a register", ["read", "0", "2", "6"], 0, r"ok 0x[0-9a-f]+\n", ""),
+    ("an err reply", ["read", "3", "1"], 1, "", r"err bad fpga '3'\n"),
+    ("non-numeric wait", ["--wait", "x", "read", "0", "50"], 2, "", r"fpga-ctl: --wait takes seconds, not 'x'\n"),
+    ("bad relay address", ["--tcp", "nohost", "read", "0", "50"], 2, "",
+     r"fpga-ctl: --tcp takes HOST:PORT, not 'nohost'\n"),
+    ("unknown option", ["--bogus", "read"], 2, "", r"fpga-ctl: unknown option --bogus \(see --help\)\n"),
+    ("no socket", ["--socket", "{root}/run/none.sock", "--wait", "0", "read", "0", "50"], 3, "",
+     r"fpga-ctl: no instrument at {root}/run/none\.sock \(No such file or directory\)\n"),
+]
+
+IDN = r"KOVAL Technologies,WAVEGEN-200,[^,]*,00\.00\.0001\r\n"
+USBTMC_HOST = [
+    ("queries", ["*IDN?"], 0, IDN, ""),
+    ("several messages in order", ["CHAN1:BASE:FREQ 2000", "CHAN1:BASE:FREQ?", "*IDN?"], 0,
+     r"2\.000000e\+03 *\r\n" + IDN, ""),
+    ("a query without reply", ["--timeout", "1", "FOO?"], 1, "", r"usbtmc-host: no reply to 'FOO\?' within 1 s\n"),
+    ("which the instrument took", ["SYST:ERR?"], 0, r'-113,"Undefined header"\r\n', ""),
+    ("missing file", ["@{root}/missing.bsv"], 2, "",
+     r"usbtmc-host: cannot read {root}/missing\.bsv \(No such file or directory\)\n"),
+    ("non-numeric time-out", ["--timeout", "x", "*IDN?"], 2, "",
+     r"usbtmc-host: argument --timeout: invalid float value: 'x'\n"),
+    ("no node", ["--node", "/dev/usbtmc9", "*IDN?"], 3, "",
+     r"usbtmc-host: no USBTMC node at {root}/dev/usbtmc9 \(No such file or directory; is the USB port in USBTMC "
+     r"mode\?\)\n"),
+]
+
+STOPPED = [
+    ("pclink", ["read", "8009"], 3, "", r"pclink: no instrument listening at 127\.0\.0\.1:{port} \(Connection refused\)\n"),
+    ("fpga-ctl", ["--wait", "0", "read", "0", "50"], 3, "", r"fpga-ctl: no instrument at {root}/run/fpga\.sock \(.*\)\n"),
+    ("usbtmc-host", ["*IDN?"], 3, "", r"usbtmc-host: no USBTMC node .*\n"),
+]
+
+
+def check_states_table(pclink):
+    """The tool's answer states are the engine's."""
+    with open(os.path.join(si.SOURCE, "remote/pclink/CommRecords.h")) as f:
+        text = f.read()
+    enum = re.search(r"enum COMM_State : int \{(.*?)\};", text, re.S).group(1)
+    engine = {int(v) for v in re.findall(r"=\s*(-?\d+)", enum)}
+    report("pclink's state table is the engine's", engine == set(pclink.STATES), "%s against %s" % (
+        sorted(engine), sorted(pclink.STATES)))
+
+
+def hold_panel_from_usb(inst, pclink):
+    """A PC on the USB node that opens a transfer and keeps it open."""
+    usb = pclink.Link(pclink.UsbNodeTransport(inst.path("/dev/DDS200M")))
+    usb.send(usb.frame13(1, "hold.dat", 1000, dest=2))
+    state = usb.answer13()[0]
+    return usb if state == 0 else None
+
+
+def second_client(inst, fill):
+    """A long stored-file upload that a second client replaces."""
+    cmd = ["/usr/bin/python3", os.path.join(si.HERE, "pclink"), "--block", "256", "--dest", "2", "upload",
+           fill["root"] + "/long.dat"]
+    p = subprocess.Popen(cmd, env=inst.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    receiving = inst.path("/media/mmcblk0p3/UserStorted/long.datT")
+    started = si.wait_for(lambda: os.path.exists(receiving) or p.poll() is not None, 60)
+    other = socket.create_connection(("127.0.0.1", inst.port))
+    out, err = p.communicate(timeout=60)
+    other.close()
+    want = "pclink: the instrument at 127.0.0.1:%d closed the link (another client may have taken it)\n" % inst.port
+    report("pclink a second client takes the link", started and p.returncode == 3 and out == b"" and
+           err.decode() == want, "exit %s, out %r, err %r" % (p.returncode, out, err))
+
+
+def check_wave_upload(inst, fill):
+    points = 524288  # 1 MiB of samples
+    values, data = wave(points, 7)
+    path = fill["root"] + "/mib.bsv"
+    write(path, data)
+    rc, out, err = inst.run("usbtmc-host", "WARB1:CARRier", "@" + path, "SYST:ERR?")
+    report("usbtmc-host uploads a 1 MiB wave in one run", rc == 0 and out == '0,"No error"\r\n' and err == "",
+           "exit %d, out %r, err %r" % (rc, out, err))
+
+    # CH1's arbitrary-wave data register 108, bank 1: the wave normalised
+    # from its head's range onto the DAC's (13652).
+    def element(at):
+        rc, text, _ = inst.run("fpga-ctl", "block", 0, 108, 1, at, 1)
+        return text.split("\n")[0] if rc == 0 else None
+
+    def want(at):
+        return "%04x" % (int(values[at] * 13652 / 16000) & 0xFFFF)
+
+    loaded = si.wait_for(lambda: element(points - 1) == want(points - 1), 60, 0.2)
+    same = loaded and all(element(at) == want(at) for at in (0, 1, 777, points // 2 + 3))
+    rc, text, _ = inst.run("fpga-ctl", "block", 0, 108, 1, points, 1)
+    report("the wave memory holds it", same and text.strip() == "ok 0",
+           "last element %s, not %s; past the end %r" % (element(points - 1), want(points - 1), text))
+
+
+def main():
+    wavegen = sys.argv[1]
+    pclink = load_pclink()
+    check_states_table(pclink)
+    inst = si.Instrument([wavegen])
+    try:
+        fill = {"root": inst.root, "port": inst.port, "closed": si.free_port()}
+        os.makedirs(inst.root + "/out")
+        write(inst.root + "/wave.bsv", wave(1000, 13)[1])
+        write(inst.root + "/notes.txt", b"notes\n")
+        write(inst.root + "/p.ddf", b"p" * 100)
+        write(inst.root + "/big.dat", b"b" * 1100000)
+        write(inst.root + "/long.dat", os.urandom(4 << 20))
+        if not inst.wait_armed():
+            report("the instrument starts", False, inst.output()[-2000:])
+            return 1
+        run_rows(inst, "pclink", PCLINK, fill)
+        with open(inst.root + "/out/config.set", "rb") as f:
+            report("pclink the settings record is whole", len(f.read()) == 2140)
+        with open(inst.root + "/out/shot.png", "rb") as f:
+            report("pclink the screenshot is a PNG", f.read(8) == b"\x89PNG\r\n\x1a\n")
+        run_rows(inst, "fpga-ctl", FPGA_CTL, fill)
+        run_rows(inst, "fpga-ctl", [("WAVEGEN_ROOT unset", ["read", "0", "50"], 2, "",
+                                     r"fpga-ctl: WAVEGEN_ROOT is not set \(or give --socket PATH\)\n")], fill,
+                 env={"WAVEGEN_ROOT": ""})
+
+        usb = hold_panel_from_usb(inst, pclink)
+        report("the USB link opens a transfer", usb is not None)
+        if usb:
+            run_rows(inst, "pclink", PCLINK_BUSY, fill)
+            left = [f for f in ("busy.png", "busy.set") if os.path.exists(inst.root + "/out/" + f)]
+            report("pclink leaves no file on failure", not left, "left %s" % left)
+            usb.t.close()
+        # The USB engine gives the panel back on its next command frame.
+        run_rows(inst, "pclink", [("the USB link ends its transfer", ["--usb", "read", "903"], 0, r"1\.01\.0712\n", ""),
+                                  ("the LAN link has the panel again", ["read", "903"], 0, r"1\.01\.0712\n", "")],
+                 fill)
+        second_client(inst, fill)
+
+        if not inst.switch_to_usbtmc():
+            report("the USB port switches to USBTMC", False, inst.output()[-2000:])
+            return 1
+        run_rows(inst, "usbtmc-host", USBTMC_HOST, fill)
+        run_rows(inst, "pclink", [("no PC-link node in USBTMC mode", ["--usb", "read", "903"], 3, "",
+                                   r"pclink: no PC-link node at .*/dev/DDS200M \(.*; is the USB port in PC-link "
+                                   r"mode\?\)\n")], fill)
+        check_wave_upload(inst, fill)
+        report("the SCPI worker finds its LAN carrier file", "open fiel err" not in inst.output())
+
+        rc = inst.stop()
+        report("the instrument ends with status 0", rc == 0, "status %s" % rc)
+        for tool, args, status, out, err in STOPPED:
+            run_rows(inst, tool, [("with the instrument stopped", args, status, out, err)], fill)
+    finally:
+        inst.remove()
+    print("host-tools: %s" % ("FAIL: " + ", ".join(failures) if failures else "ok"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

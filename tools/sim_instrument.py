@@ -1,0 +1,119 @@
+"""A simulated instrument for the PC-side tests: a fresh root laid out by the
+launcher, wavegen (or tools/start.sh) started on it with free ports, the
+tools run against it, and waits for what can be observed. Debian's Python."""
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(HERE)
+
+
+def free_port():
+    """A TCP port free on loopback, whose UDP twin is free too."""
+    while True:
+        t = socket.socket()
+        t.bind(("127.0.0.1", 0))
+        port = t.getsockname()[1]
+        u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            u.bind(("0.0.0.0", port))
+            return port
+        except OSError:
+            continue
+        finally:
+            t.close()
+            u.close()
+
+
+def wait_for(what, seconds, step=0.05):
+    """what() until it gives a true value or the time is up; its last value."""
+    deadline = time.monotonic() + seconds
+    while True:
+        got = what()
+        if got or time.monotonic() >= deadline:
+            return got
+        time.sleep(step)
+
+
+class Instrument:
+    """wavegen on a fresh root; command is the program (or the launcher with
+    its arguments), extra_env what the test adds."""
+
+    def __init__(self, command, extra_env=None):
+        self.root = tempfile.mkdtemp(prefix="wavegen-pc-")
+        subprocess.run(["bash", os.path.join(HERE, "layout-root.sh"), self.root], check=True)
+        self.port = free_port()
+        self.env = dict(os.environ)
+        self.env.update({"WAVEGEN_ROOT": self.root, "WAVEGEN_PCLINK_PORT": str(self.port),
+                         "WAVEGEN_NETIF": "lo", "QT_QPA_PLATFORM": "offscreen"})
+        self.env.pop("WAVEGEN_PORTMAPPER", None)
+        self.env.update(extra_env or {})
+        self.log_path = os.path.join(self.root, "out.log")
+        self.log = open(self.log_path, "wb")
+        # A group of its own: the launcher's children end with it.
+        self.proc = subprocess.Popen(command, env=self.env, stdout=self.log, stderr=subprocess.STDOUT,
+                                     stdin=subprocess.DEVNULL, cwd=SOURCE, start_new_session=True)
+
+    def path(self, board_path):
+        return self.root + board_path
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def output(self):
+        self.log.flush()
+        with open(self.log_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def run(self, tool, *args, timeout=60, env=None):
+        """(exit status, standard output, standard error) of a tool of tools/."""
+        e = dict(self.env)
+        e.update(env or {})
+        p = subprocess.run(["/usr/bin/python3", os.path.join(HERE, tool)] + [str(a) for a in args], env=e,
+                           capture_output=True, timeout=timeout, cwd=SOURCE)
+        return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+    def wait_armed(self, seconds=60):
+        """Start-up is over once the key thread has armed the key interrupt
+        (Update, a refresh, answers "ok sigio")."""
+        return wait_for(lambda: self.alive() and self.run("fpga-ctl", "--wait", "1", "key", 71)[1].strip()
+                        == "ok sigio", seconds, 0.1)
+
+    def switch_to_usbtmc(self, seconds=60):
+        """Utility, System (F3), USB port (F6) through the PC link; the
+        housekeeping tick then starts the SCPI worker, whose node appears."""
+        for code in (87, 2, 5):
+            rc, out, err = self.run("pclink", "key", code)
+            if rc:
+                raise AssertionError("pclink key %d: %s%s" % (code, out, err))
+        return wait_for(lambda: any(os.path.exists(self.path("/dev/usbtmc" + n)) for n in
+                                    ("80", "120", "160", "200", "0")), seconds, 0.1)
+
+    def stop(self):
+        """SIGTERM; the exit status."""
+        if self.alive():
+            self.proc.send_signal(signal.SIGTERM)
+        try:
+            return self.proc.wait(60)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            return self.proc.wait()
+
+    def remove(self):
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(self.proc.pid, sig)
+            except ProcessLookupError:
+                break
+            try:
+                self.proc.wait(10)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+        self.log.close()
+        shutil.rmtree(self.root, ignore_errors=True)
