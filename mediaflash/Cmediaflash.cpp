@@ -73,6 +73,25 @@ void Refused(const UpdateCopy::Outcome& outcome) {
     qDebug().noquote() << "update refused:" << QString::fromStdString(UpdateCopy::Text(outcome));
 }
 
+// The USB-disk entries "/media/sd*" of the open media folder, in name order
+// without regard to case.
+std::vector<std::string> Disks(int mediaFd) {
+    std::vector<std::string> disks;
+    for (const std::string& name : List(mediaFd))
+        if (name.compare(0, 2, "sd") == 0) disks.push_back(name);
+    std::sort(disks.begin(), disks.end(),
+              [](const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
+    return disks;
+}
+
+bool AnyDisk() {
+    const int mediaFd = ::open(Root::Path(Cmediaflash::kMedia).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (mediaFd < 0) return false;
+    const bool any = !Disks(mediaFd).empty();
+    ::close(mediaFd);
+    return any;
+}
+
 }  // namespace
 
 Cmediaflash::Cmediaflash() {
@@ -104,19 +123,15 @@ void Cmediaflash::slotDeviceRemoved(QString udi) {
     }
     qDebug().noquote() << "pop UPAN！" << udi;
     Clock::SleepMs(kRemovedWaitMs);
-    if (Exists(kMarker)) RemoveMarker();
+    // A disk plugged while this removal waited may be the one the instrument
+    // program holds now: its claim stays until the last disk is gone.
+    if (Exists(kMarker) && !AnyDisk()) RemoveMarker();
 }
 
 void Cmediaflash::Scan() {
     const int mediaFd = ::open(Root::Path(kMedia).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (mediaFd < 0) return;
-    std::vector<std::string> disks;
-    for (const std::string& name : List(mediaFd))
-        if (name.compare(0, 2, "sd") == 0) disks.push_back(name);
-    std::sort(disks.begin(), disks.end(),
-              [](const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
-
-    for (const std::string& disk : disks) {
+    for (const std::string& disk : Disks(mediaFd)) {
         // A real folder only: a link named like a disk is not followed.
         const int diskFd = ::openat(mediaFd, disk.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (diskFd < 0) continue;
@@ -128,6 +143,8 @@ void Cmediaflash::Scan() {
         }
         if (found.regular.size() != 1) {
             ::close(diskFd);
+            // Two names that differ only in case: which one is meant is unknown.
+            if (found.regular.size() > 1) Refused({UpdateCopy::kSeveral});
             continue;
         }
         const QString folder = Root::Path(QString(UpdateCopy::kFolder));

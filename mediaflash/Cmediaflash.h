@@ -28,7 +28,8 @@ protected:
     void run() override {}
 
 private:
-    // Looks through the disks for the one update file; stops at the first refusal.
+    // Looks through the disks for the one update file; a refused file stops
+    // the scan, a disk with two such files is passed over.
     void Scan();
 
     QDBusInterface* m_hal = nullptr;

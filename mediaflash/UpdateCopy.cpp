@@ -106,6 +106,7 @@ std::string Text(const Outcome& outcome) {
     case kInstalled: return "installed";
     case kNoFolder: return "no update folder";
     case kNotRegular: return "not a regular file";
+    case kSeveral: return "more than one update file";
     case kTooLarge: return "file too large";
     case kSignature: return UpdateSignature::Text(outcome.signature);
     case kTempFailed: return "cannot create the temporary file";

@@ -17,6 +17,7 @@ enum Result {
     kInstalled = 0,
     kNoFolder,     // "/home/update" missing, or not a real folder
     kNotRegular,   // the found entry is not one regular file
+    kSeveral,      // more than one file of the name, in different case
     kTooLarge,     // above the signature check's limit; nothing read
     kSignature,    // the key, the signature file or the signature itself
     kTempFailed,   // the temporary file could not be created

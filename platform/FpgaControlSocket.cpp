@@ -97,7 +97,7 @@ std::string CmdLong(Args& a) {
     unsigned long long scan = 0, hold = 0;
     if (!a.Get(1, 0, 255, scan, "scan code") || !a.Get(2, 0, kMaxHoldMs, hold, "hold ms") || !a.Count(3))
         return Err(a.error);
-    return KeyReply(SimFpga::Instance().HoldKey(uint8_t(scan), int(hold), a.cancel));
+    return KeyReply(SimFpga::Instance().HoldLongKey(uint8_t(scan), int(hold), a.cancel));
 }
 
 std::string CmdKnob(Args& a) {

@@ -16,7 +16,12 @@
 namespace {
 
 constexpr size_t kMaxLog = 200000;  // oldest entries go first
-constexpr int kKeyReadWaitMs = 200;
+// How long the key interrupt, or the key thread watching a long press, may
+// take to read the key register on a loaded machine (the thread pauses
+// after a knob step); a read ends the wait at once.
+constexpr int kKeyReadWaitMs = 2000;
+// The quiet that shows the key thread has stopped watching a long press.
+constexpr int kWatchQuietMs = 50;
 
 bool ValidFpga(int fpga) { return fpga == 0 || fpga == 1; }
 
@@ -27,6 +32,21 @@ uint64_t LowBytes(const void* data, int n) {
 }
 
 bool Exists(const char* boardPath) { return access(Root::Path(boardPath).c_str(), F_OK) == 0; }
+
+bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
+
+// True once the key register has been read since the count was `after`.
+bool ReadSince(const std::atomic<uint64_t>& reads, uint64_t after, int waitMs, const std::atomic<bool>* cancel) {
+    const int64_t end = Clock::NowUs() + int64_t(waitMs) * 1000;
+    while (reads == after && !Cancelled(cancel) && Clock::NowUs() < end) Clock::SleepMs(1);
+    return reads != after;
+}
+
+void SleepUntil(int64_t endUs, const std::atomic<bool>* cancel) {
+    constexpr int64_t kSliceUs = 10000;  // how soon a cancel lets the key go
+    for (int64_t left; !Cancelled(cancel) && (left = endUs - Clock::NowUs()) > 0;)
+        Clock::SleepUs(std::min(left, kSliceUs));
+}
 
 }  // namespace
 
@@ -431,14 +451,25 @@ void SimFpga::ReleaseKey() {
 }
 
 bool SimFpga::HoldKey(uint8_t scan, int holdMs, const std::atomic<bool>* cancel) {
-    constexpr int64_t kSliceUs = 10000;  // how soon a cancel lets the key go
-    auto cancelled = [cancel] { return cancel && cancel->load(); };
     const int64_t start = Clock::NowUs();
     const uint64_t before = keyReads_;
     const bool raised = PressKey(scan);
-    for (int i = 0; raised && i < kKeyReadWaitMs && keyReads_ == before && !cancelled(); ++i) Clock::SleepMs(1);
-    const int64_t end = start + int64_t(holdMs) * 1000;
-    for (int64_t left; !cancelled() && (left = end - Clock::NowUs()) > 0;) Clock::SleepUs(std::min(left, kSliceUs));
+    if (raised) ReadSince(keyReads_, before, kKeyReadWaitMs, cancel);
+    SleepUntil(start + int64_t(holdMs) * 1000, cancel);
+    ReleaseKey();
+    return raised;
+}
+
+bool SimFpga::HoldLongKey(uint8_t scan, int holdMs, const std::atomic<bool>* cancel) {
+    const int64_t press = Clock::NowUs();
+    const uint64_t before = keyReads_;
+    const bool raised = PressKey(scan);
+    // The interrupt's read, then the watch's first one.
+    const bool watched = raised && ReadSince(keyReads_, before, kKeyReadWaitMs, cancel) &&
+                         ReadSince(keyReads_, keyReads_.load(), kKeyReadWaitMs, cancel);
+    SleepUntil((watched ? Clock::NowUs() : press) + int64_t(holdMs) * 1000, cancel);
+    // One more look at the held key, unless the watch is over already.
+    if (watched) ReadSince(keyReads_, keyReads_.load(), kWatchQuietMs, cancel);
     ReleaseKey();
     return raised;
 }

@@ -105,6 +105,13 @@ public:
     // the key handler to read the register before a release can follow. The
     // key is let go early once *cancel is true.
     bool HoldKey(uint8_t scan, int holdMs, const std::atomic<bool>* cancel = nullptr);
+    // A long press as the key thread times it: held holdMs from the thread's
+    // first look at the key register after the interrupt's (it may still be
+    // pausing after a knob step when the key comes), then until it has read
+    // the held key once more or stopped watching. A key that no thread
+    // watches is held holdMs from the press, and at least as long as the wait
+    // for the watch.
+    bool HoldLongKey(uint8_t scan, int holdMs, const std::atomic<bool>* cancel = nullptr);
     uint64_t KeyReads() const { return keyReads_.load(); }
     // Clicks that found the ring full (none while anything else touches the
     // board now and then).

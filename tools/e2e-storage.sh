@@ -42,8 +42,8 @@ marker=$root/home/root/OpenUpan
 wait_armed
 # A disk plugged before the first housekeeping tick is offered twice, by the
 # tick and by its announcement; this test is about the hot plug alone.
-until_true 'grep -q "^start-up: first paint" "$root/out.log"' "the window was never painted"
-sleep 1.5  # the first tick follows the paint within 0.5 s
+# The first tick lists the disks and then saves the settings record.
+until_true '[ -s "$root/home/root/Parm.dat" ]' "no first housekeeping tick"
 hal plug sda1 "$root/tmp/disk" --total 800000000 --free 200000000
 until_true 'grep -q "^1 /media/sda1/update.kvs" "$root/out.log"' "the disk's script was never found"
 sleep 0.5

@@ -23,10 +23,13 @@ expect_reg() {
 press() { ctl key "$1" >/dev/null; sleep 0.25; }
 # A screenshot (Storage held) as the n-th file of the internal store, once
 # whole; its path is printed. E2E_SHOTS names a folder to keep a copy in.
+# The socket times the hold from the key thread's first look at the key and
+# lets it go once the thread has taken it; the 500 ms the thread needs get
+# twice that, for a thread that loses its core meanwhile.
 screenshot() {
   local file size="" now
   file=$root/media/mmcblk0p3/UserStorted/$(printf 'CutScreen%03d.png' "$1")
-  ctl long 52 600 >/dev/null
+  ctl long 52 1000 >/dev/null
   for _ in $(seq 1 100); do
     now=$(stat -c %s "$file" 2>/dev/null || true)
     [ -n "$now" ] && [ "$now" = "$size" ] && break

@@ -79,6 +79,58 @@ TEST_F(Watcher, RemovingAVolumeDropsTheMarkerFiveSecondsLater) {
     EXPECT_FALSE(root.exists(Cmediaflash::kMarker));
 }
 
+TEST_F(Watcher, ADiskPluggedWhileAnEarlierRemovalWaitsKeepsItsClaim) {
+    QDir().mkpath(root.file("/media/sda"));
+    Start();
+    // Disk A, claimed by the instrument program within the watcher's wait.
+    clock.onSleep = [&](int64_t) { QDir().mkpath(root.file(Cmediaflash::kMarker)); };
+    Plug("sda");
+    // A is pulled: its folder goes and the instrument program drops its claim.
+    QDir(root.file("/media/sda")).removeRecursively();
+    QDir().rmdir(root.file(Cmediaflash::kMarker));
+    // While the watcher's removal handler waits, disk B with an update comes
+    // and the instrument program claims it.
+    clock.onSleep = [&](int64_t) {
+        PutSigned("sdb");
+        QDir().mkpath(root.file(Cmediaflash::kMarker));
+    };
+    ASSERT_TRUE(bus.Unplug("sda"));
+    ASSERT_TRUE(FakeHalBus::WaitFor([&] { return clock.sleptMs() >= Cmediaflash::kAddedWaitMs + Cmediaflash::kRemovedWaitMs; }));
+    clock.onSleep = nullptr;
+    Plug("sdb");
+    EXPECT_TRUE(root.exists(Cmediaflash::kMarker)) << "the claim on B was dropped";
+    EXPECT_FALSE(root.exists("/home/update/ZKR7XXX"));
+    EXPECT_EQ(Commands(), QByteArray());
+    EXPECT_EQ(reboots, 0);
+}
+
+// What "/media" holds when a volume's removal has waited its 5 s.
+struct MediaCase {
+    const char* name;
+    const char* entry;
+    bool markerKept;
+};
+
+class RemovalBeside : public WatcherTest, public testing::WithParamInterface<MediaCase> {};
+
+TEST_P(RemovalBeside, TheClaimStaysOnlyWhileAUsbDiskIsThere) {
+    QDir().mkpath(root.file(QString("/media/") + GetParam().entry));
+    Start();
+    QDir().mkpath(root.file(Cmediaflash::kMarker));
+    ASSERT_TRUE(bus.Emit("removed", Udi("sda")));
+    ASSERT_TRUE(FakeHalBus::WaitFor([&] { return clock.sleptMs() >= Cmediaflash::kRemovedWaitMs; }));
+    EXPECT_EQ(root.exists(Cmediaflash::kMarker), GetParam().markerKept);
+}
+
+const MediaCase kMedia[] = {
+    {"only_the_internal_store", "mmcblk0p3", false},
+    {"another_disk", "sdb", true},
+    {"a_partition_of_another_disk", "sdc1", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RemovalBeside, testing::ValuesIn(kMedia),
+                         [](const testing::TestParamInfo<MediaCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Watcher, ANonVolumePathIsIgnored) {
     PutSigned("sda");
     Start();

@@ -181,6 +181,15 @@ TEST_F(Refusal, TwoUpdateFilesInOneFolderSendTheSearchToTheNextDisk) {
     ExpectInstalled();
 }
 
+TEST_F(Refusal, TwoUpdateFilesOnTheOnlyDiskInstallNothingAndSaySo) {
+    PutSigned("sda", "ZKR7XXX", "first\n");
+    PutSigned("sda", "zkr7xxx", "second\n");
+    Start();
+    Plug("sda");
+    ExpectUntouched();
+    EXPECT_TRUE(Logged("update refused: more than one update file"));
+}
+
 TEST_F(Refusal, AFileOverTheLimitIsRefusedByItsSize) {
     root.write(kDisk + "ZKR7XXX", {});
     // Sparse: reading it would cost a quarter of a gigabyte.

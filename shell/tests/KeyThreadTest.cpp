@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -237,6 +238,51 @@ TEST_F(KeyThread, TheControlSocketsKeyRaisesSigioOnceTheThreadHasArmedIt) {
     EXPECT_EQ(FpgaControlSocket::Handle("key 80 0"), "ok sigio\n");
     ASSERT_TRUE(WaitUntil([&] { return !Words().empty(); }));
     EXPECT_EQ(Words(), (std::vector<int>{Word(KEY_SINE)}));
+}
+
+TEST_F(KeyRing, TheControlSocketsLongPressIsTimedFromTheThreadsFirstLook) {
+    HWinfo.Beep = 0;
+    std::mutex m;
+    std::vector<int> sent;
+    CKeyQThread thread(nullptr);
+    QObject::connect(&thread, &CKeyQThread::SendKey, [&](int key) {
+        std::lock_guard<std::mutex> g(m);
+        if (key != KEY_IDLE) sent.push_back(key);
+    });
+    auto words = [&] {
+        std::lock_guard<std::mutex> g(m);
+        return sent;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return board.sim().KeyInterruptArmed(); }));
+    struct Case {
+        const char* what;
+        bool afterKnob;
+        int holdMs;
+        int word;
+    };
+    // Right after a knob step the thread pauses 100 ms before it looks again.
+    const Case cases[] = {
+        {"held 550 ms right after a knob step", true, 550, Word(KEY_STORAGE_HELD)},
+        {"held 300 ms right after a knob step", true, 300, Word(KEY_STORAGE)},
+        {"held 550 ms", false, 550, Word(KEY_STORAGE_HELD)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard<std::mutex> g(m);
+            sent.clear();
+        }
+        std::vector<int> expected;
+        if (c.afterKnob) {
+            ASSERT_EQ(FpgaControlSocket::Handle("knob up"), "ok sigio\n");
+            ASSERT_TRUE(WaitUntil([&] { return !words().empty(); }));
+            expected.push_back(Word(KEY_KNOB_UP));
+        }
+        EXPECT_EQ(FpgaControlSocket::Handle("long 52 " + std::to_string(c.holdMs)), "ok sigio\n");
+        expected.push_back(c.word);
+        EXPECT_TRUE(WaitUntil([&] { return words().size() >= expected.size(); }));
+        EXPECT_EQ(words(), expected);
+    }
 }
 
 TEST_F(KeyRing, KnobStepsFromAnotherThreadAreNeitherLostNorDoubled) {
