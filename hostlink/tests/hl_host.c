@@ -30,9 +30,10 @@
 #include "hl_common.h"
 
 #define GUEST_TICK_MS	4	/* HZ 250 */
-/* a wait of n ticks may end a tick early, and an emulated guest under load
- * may see its clock and its ticks a tick apart */
-#define GUEST_SLACK_MS	(2 * GUEST_TICK_MS)
+/* a wait of n ticks may end a tick early, and an emulated guest on a loaded
+ * host catches up the ticks it lost at once: its clock and its ticks were
+ * seen 21 ms apart at load 36 on 8 cores */
+#define GUEST_SLACK_MS	(12 * GUEST_TICK_MS)
 #define CTRL_TIMEOUT_MS	3000
 #define BULK_TIMEOUT_MS	3000
 
