@@ -45,6 +45,10 @@ public:
     // Writes the serial number and both channels' calibration; false when the
     // file could not be written (the previous file then stays whole).
     static bool SaveCalData();
+    // Takes sn as the serial number and writes the calibration file with it;
+    // when the file is not written the previous number stays and false comes
+    // back, so a restart never shows a number other than the one in use.
+    static bool SaveSN(const QString& sn);
     static void CalClearAll();
     // Amplitude and offset: one call per change of frequency, amplitude,
     // offset or load (frequency in Hz, amplitude in Vpp and offset in V as

@@ -69,6 +69,14 @@ bool CSetParam::SaveCalData() {
     return r == SafeFile::kDone;
 }
 
+bool CSetParam::SaveSN(const QString& sn) {
+    const QByteArray previous(CSysParam::GetSN());
+    CSysParam::SetSN(sn);
+    if (SaveCalData()) return true;
+    CSysParam::SetSN(previous.constData());
+    return false;
+}
+
 void CSetParam::CalClearAll() {
     QFile::remove(Root::Path(QString(StorePaths::CalFile)));
     Uncalibrated(CSysParam::Character(CH1));

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ChannelState.h"
 #include "core/HWinfo.h"
 
 #include <cstddef>
@@ -7,20 +8,61 @@
 // Field checks of a settings image that comes from outside ("Parm.dat", a
 // ".set" file, an image received over SCPI or the PC link), after its check
 // word: every choice and integer field within its list or range, every double
-// finite, every text terminated within its field, the LAN texts a dotted quad
-// or a MAC address (or empty). An image the instrument saved itself passes.
+// finite (and within its range where the record gives one), every text
+// terminated within its field, the LAN texts a dotted quad or a MAC address
+// (or empty). An image the instrument saved itself passes. The same rules
+// decide every single write (menus, SCPI, parameter codes), so the program
+// never stores a value its next start refuses.
 namespace HWinfoCheck {
 
-// Ranges of the digital output's integer settings: the panel's items keep
-// them and the field checks hold them.
+// Ranges the panels' items keep as well; each has its one home here.
 struct IntRange {
     int32_t lo, hi;
 };
+struct RealRange {
+    double lo, hi;
+};
+constexpr IntRange kLoad{LOAD_MIN, LOAD_HIGH_Z};
 constexpr IntRange kUartClock{10, 1843200};  // the field holds 0 until the free rate is first set
 constexpr IntRange kI2cClock{10000, 1000000};
 constexpr IntRange kI2cAddress{0, 1023};
 constexpr IntRange kSpiClock{10000, 40000000};
 constexpr IntRange kDArbClock{1000, 40000000};
+constexpr IntRange kBrightness{1, 100};
+constexpr RealRange kCounterLevel{-2.5, 2.5};
+constexpr RealRange kCounterSensitivity{0.0, 100.0};
+constexpr RealRange kUartInterval{0.001, 10.0};
+
+enum Kind {
+    kRange,    // int32 within [lo, hi] (0 too when unsetToo)
+    kChoices,  // int32, one of the values whose bits `choices` holds (values 0-31)
+    kReal,     // doubles, each finite and within [lo, hi]
+    kText,     // a NUL inside the field
+    kAddress,  // dotted quad or empty
+    kMac,      // MAC address or empty
+};
+
+// One field's rule. offset is in HWinfoParam for a channel rule, in
+// HWinfoRecord for the others; size covers the whole field (all elements of
+// an array).
+struct FieldRule {
+    const char* name;
+    int offset;
+    int size;
+    Kind kind;
+    double lo, hi;
+    uint32_t choices;
+    bool unsetToo;
+};
+
+struct RuleList {
+    const FieldRule* first;
+    size_t count;
+    const FieldRule* begin() const { return first; }
+    const FieldRule* end() const { return first + count; }
+};
+RuleList ChannelRules();
+RuleList SystemRules();
 
 // The name of the first field that fails, as HWinfo.h names it, or nullptr
 // when the image passes; channel gets 0 or 1 for a channel field, else -1.
@@ -34,10 +76,9 @@ bool IsAddressField(const char* field, size_t size);
 bool IsMacField(const char* field, size_t size);
 
 // Whether one field would pass holding value: the writers of the record ask
-// before they store, so the program never saves a record its next start
-// refuses. offset is the field's byte in HWinfoParam (channel fields) or in
-// HWinfoRecord (the others); a double field may be one element of an array.
-// A field without a rule takes any value of its type.
+// before they store. offset is the field's byte in HWinfoParam (channel
+// fields) or in HWinfoRecord (the others); a double field may be one element
+// of an array. A field without a rule takes any value of its type.
 bool ChannelFieldTakes(size_t offset, int32_t value);
 bool ChannelFieldTakes(size_t offset, double value);
 bool SystemFieldTakes(size_t offset, int32_t value);

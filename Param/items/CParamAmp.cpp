@@ -16,7 +16,7 @@ namespace {
 constexpr int kAmpText = 23;  // "Amp"
 constexpr int kDigits = 5;
 constexpr double kResolution = 0.001;
-constexpr double kHighZ = 1000.0;
+constexpr double kHighZ = LOAD_HIGH_Z;
 constexpr double kDbmLoad = 50.0;
 
 // The members in selector order: 0 Vpp, 1 dBm, 2 Vrms.

@@ -5,13 +5,19 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <cfloat>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +62,11 @@ const Damage kDamaged[] = {
     {"ChOnBits", -1, [](HWinfoRecord& r) { r.ChOnBits = 16; }},
     {"BuildStamp", -1, [](HWinfoRecord& r) { std::memset(r.BuildStamp, 'x', sizeof r.BuildStamp); }},
     {"CounterLevel", -1, [](HWinfoRecord& r) { r.CounterLevel = HUGE_VAL; }},
+    {"CounterLevel", -1, [](HWinfoRecord& r) { r.CounterLevel = 2.6; }},
+    {"CounterSensitivity", -1, [](HWinfoRecord& r) { r.CounterSensitivity = 100.5; }},
+    {"UartClock", -1, [](HWinfoRecord& r) { r.UartClock = 9; }},
+    {"UartInterval", -1, [](HWinfoRecord& r) { r.UartInterval = 100; }},
+    {"UartInterval", -1, [](HWinfoRecord& r) { r.UartInterval = -1; }},
     {"UartBaud", -1, [](HWinfoRecord& r) { r.UartBaud = 12; }},
     {"I2cAddress", -1, [](HWinfoRecord& r) { r.I2cAddress = 1024; }},
     {"SpiClock", -1, [](HWinfoRecord& r) { r.SpiClock = INT_MIN; }},
@@ -70,6 +81,8 @@ const Damage kDamaged[] = {
     {"WorkMode", 0, [](HWinfoRecord& r) { r.Ch[0].WorkMode = 16; }},
     {"AmpUnit", 1, [](HWinfoRecord& r) { r.Ch[1].AmpUnit = 7; }},
     {"Load", 0, [](HWinfoRecord& r) { r.Ch[0].Load = 0; }},
+    {"Load", 1, [](HWinfoRecord& r) { r.Ch[1].Load = 5000; }},
+    {"Load", 0, [](HWinfoRecord& r) { r.Ch[0].Load = 1001; }},
     {"Frequency", 0, [](HWinfoRecord& r) { r.Ch[0].Frequency = kNaN; }},
     {"HarmAmp", 1, [](HWinfoRecord& r) { r.Ch[1].HarmAmp[14] = -HUGE_VAL; }},
     {"HarmOrder", 0, [](HWinfoRecord& r) { r.Ch[0].HarmOrder = 1000; }},
@@ -145,13 +158,14 @@ TEST_F(HWinfoCheckTest, EveryValueTheInstrumentCanHoldPasses) {
     const std::function<void(HWinfoRecord&)> edges[] = {
         [](HWinfoRecord& r) { r.TopCh = 3; r.TopAnalogCh = 1; r.ChOnBits = 15; },
         [](HWinfoRecord& r) { r.Ch[1].WorkMode = 15; r.Ch[0].ModType = 11; r.Ch[0].BaseWave = 8; },
-        [](HWinfoRecord& r) { r.Ch[0].Load = 1; r.Ch[1].Load = 50000; },
+        [](HWinfoRecord& r) { r.Ch[0].Load = 1; r.Ch[1].Load = 1000; },
         [](HWinfoRecord& r) { r.Ch[0].Source = 6; r.Ch[1].Source = 2; r.Ch[0].TrigOut = 1; r.Ch[1].TrigOut = 2; },
         [](HWinfoRecord& r) { r.Ch[0].HarmOrder = 1; r.Ch[0].HarmUserMask = 0x7FFF; r.Ch[1].HarmEditOrder = 16; },
         [](HWinfoRecord& r) { r.Ch[0].PnCode = 7; r.Ch[1].QamMap = 6; r.Ch[0].BurstCycles = 50000; },
         [](HWinfoRecord& r) { r.UartClock = 1843200; r.UartBaud = 11; r.I2cAddress = 1023; r.SpiClock = 40000000; },
         [](HWinfoRecord& r) { r.DArbClock = 1000; r.I2cClock = 10000; r.Brightness = 1; r.ScreenSaver = 4; },
         [](HWinfoRecord& r) { r.Ch[0].Frequency = -1e300; r.Ch[1].Offset = 4.9e-324; },
+        [](HWinfoRecord& r) { r.CounterLevel = -2.5; r.CounterSensitivity = 0; r.UartInterval = 0.001; r.UartClock = 10; },
         [](HWinfoRecord& r) {
             SetText(r.LanIp, sizeof r.LanIp, "255.255.255.255");
             SetText(r.LanMask, sizeof r.LanMask, "0.0.0.0");
@@ -265,4 +279,127 @@ TEST(HWinfoCheck, OneFieldTakesWhatItsRuleTakes) {
     EXPECT_FALSE(HWinfoCheck::ChannelFieldTakes(amp, kNaN));
     EXPECT_FALSE(HWinfoCheck::SystemFieldTakes(offsetof(HWinfoRecord, I2cInterval), INFINITY));
     EXPECT_FALSE(HWinfoCheck::ChannelFieldTakes(offsetof(HWinfoParam, Invert), 1.0)) << "a double into an int field";
+}
+
+namespace {
+
+// The record's field table, transcribed: one row per field.
+struct TableField {
+    std::string section;  // head, ch or sys
+    int offset = 0;       // in the image (head, sys) or in a channel record (ch)
+    int size = 0;
+    bool isDouble = false;
+    double deflt = 0;
+    std::string rule;
+    std::vector<double> args;
+    std::string line;
+};
+
+int BytesOf(const std::string& type, bool* isDouble) {
+    static const std::regex form(R"((int32|uint32|float64|char|bytes)(?:\[(\d+)\])?)");
+    std::smatch m;
+    if (!std::regex_match(type, m, form)) return 0;
+    const int count = m[2].matched ? std::stoi(m[2].str()) : 1;
+    *isDouble = m[1] == "float64";
+    const std::string base = m[1];
+    const int element = base == "float64" ? 8 : base == "char" || base == "bytes" ? 1 : 4;
+    return element * count;
+}
+
+std::vector<TableField> ReadFieldTable() {
+    std::vector<TableField> rows;
+    std::ifstream in(WAVEGEN_SOURCE_DIR "/core/tests/data/record-fields.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        TableField f;
+        std::string type, deflt;
+        words >> f.section >> f.offset >> type >> deflt >> f.rule;
+        f.size = BytesOf(type, &f.isDouble);
+        f.deflt = deflt == "-" ? 0 : std::stod(deflt);
+        for (double a; words >> a;) f.args.push_back(a);
+        f.line = line;
+        rows.push_back(f);
+    }
+    return rows;
+}
+
+const HWinfoCheck::FieldRule* RuleAt(const TableField& f) {
+    const bool channel = f.section == "ch";
+    for (const HWinfoCheck::FieldRule& r : channel ? HWinfoCheck::ChannelRules() : HWinfoCheck::SystemRules())
+        if (r.offset == f.offset) return &r;
+    return nullptr;
+}
+
+bool Takes(const TableField& f, double v) {
+    const size_t at = size_t(f.offset);
+    if (f.section == "ch")
+        return f.isDouble ? HWinfoCheck::ChannelFieldTakes(at, v) : HWinfoCheck::ChannelFieldTakes(at, int32_t(v));
+    return f.isDouble ? HWinfoCheck::SystemFieldTakes(at, v) : HWinfoCheck::SystemFieldTakes(at, int32_t(v));
+}
+
+// The values the table's rule of an integer field allows: lo..hi (a list's
+// positions, a mask's values, a range), or none for a field without one.
+bool IntBounds(const TableField& f, int32_t* lo, int32_t* hi) {
+    if (f.rule == "range") *lo = int32_t(f.args.at(0)), *hi = int32_t(f.args.at(1));
+    else if (f.rule == "list") *lo = 0, *hi = int32_t(f.args.size()) - 1;
+    else if (f.rule == "bits") *lo = 0, *hi = (int32_t(1) << int(f.args.at(0))) - 1;
+    else return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(HWinfoCheck, RulesAreTheRangesAndListsOfTheRecordsFieldTable) {
+    const std::vector<TableField> table = ReadFieldTable();
+    ASSERT_EQ(table.size(), 118u) << "every field of the table";
+    int covered = 0;
+    for (const TableField& f : table) {
+        SCOPED_TRACE(f.line);
+        ASSERT_GT(f.size, 0);
+        const HWinfoCheck::FieldRule* r = RuleAt(f);
+        if (r) {
+            ++covered;
+            EXPECT_EQ(r->size, f.size) << r->name;
+        }
+        if (f.rule == "check" || f.rule == "magic" || f.rule == "kept" || (f.rule == "reserved" && !f.isDouble)) {
+            EXPECT_EQ(r, nullptr) << "no rule on " << f.rule << " bytes";
+            continue;
+        }
+        int32_t lo = 0, hi = 0;
+        const bool bounded = f.isDouble || f.rule == "text" || IntBounds(f, &lo, &hi);
+        if (!r && !bounded) continue;  // an integer without a range takes what its type holds
+        ASSERT_NE(r, nullptr) << "the checker has a rule for the field";
+        if (f.rule == "text") {
+            EXPECT_TRUE(r->kind == HWinfoCheck::kText || r->kind == HWinfoCheck::kAddress ||
+                        r->kind == HWinfoCheck::kMac);
+            continue;
+        }
+        EXPECT_TRUE(Takes(f, f.deflt)) << "the default " << f.deflt;
+        if (f.isDouble) {
+            ASSERT_EQ(r->kind, HWinfoCheck::kReal);
+            const double lo = f.rule == "range" ? f.args.at(0) : -DBL_MAX;
+            const double hi = f.rule == "range" ? f.args.at(1) : DBL_MAX;
+            EXPECT_EQ(r->lo, lo);
+            EXPECT_EQ(r->hi, hi);
+            for (double v : {lo, hi, (lo + hi) / 2}) EXPECT_TRUE(Takes(f, v)) << v;
+            for (double v : {std::nextafter(lo, -INFINITY), std::nextafter(hi, INFINITY), kNaN, double(INFINITY),
+                             double(-INFINITY)})
+                EXPECT_FALSE(Takes(f, v)) << v;
+            continue;
+        }
+        if (!bounded) continue;  // an integer without a range keeps what its users accept
+        ASSERT_EQ(r->kind, HWinfoCheck::kRange) << r->name;
+        EXPECT_EQ(r->lo, lo) << r->name;
+        EXPECT_EQ(r->hi, hi) << r->name;
+        // A default outside the range (a field not set yet) is taken as well.
+        const bool unset = f.deflt < lo || f.deflt > hi;
+        EXPECT_EQ(r->unsetToo, unset) << r->name;
+        for (int32_t v : {lo, hi, lo + (hi - lo) / 2}) EXPECT_TRUE(Takes(f, v)) << v;
+        for (int32_t v : {lo - 1, hi + 1, INT32_MIN, INT32_MAX})
+            EXPECT_EQ(Takes(f, v), unset && v == int32_t(f.deflt)) << v;
+    }
+    size_t rules = HWinfoCheck::ChannelRules().count + HWinfoCheck::SystemRules().count;
+    EXPECT_EQ(size_t(covered), rules) << "every rule is on a field of the table";
 }

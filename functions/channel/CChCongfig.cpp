@@ -8,6 +8,7 @@
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
+#include "core/HWinfoCheck.h"
 #include "functions/channel/CParamLoad.h"
 #include "Param/screen/UiFont.h"
 
@@ -37,7 +38,8 @@ CChCongfig::CChCongfig(CH_Num owner, CH_Num target, const _MenuTEXT* text, int* 
     inversion = new CParamStr(owner, label(kInversionText), rec.Invert, 2, CLan::TStr(kOff), CLan::TStr(kOn));
     syncOut = new CParamStr(owner, label(kSyncText), rec.SyncOut, 3, CLan::TStr(kOff), CLan::TStr(kOn),
                             CLan::TStr(kInverted));
-    load = new CParamLoad(owner, label(kLoadText), rec.Load, UINT_OHM, 1, CParamLoad::kHighZ, 10, 1, 0);
+    load = new CParamLoad(owner, label(kLoadText), rec.Load, UINT_OHM, HWinfoCheck::kLoad.lo, HWinfoCheck::kLoad.hi, 10,
+                          1, 0);
     ampLimit = new CParamStr(owner, label(kLimitText), rec.AmpLimitOn, 2, CLan::TStr(kOff), CLan::TStr(kOn));
     ampHigh = new CParamDouble(owner, label(kHighText), rec.AmpLimitHigh, UINT_VOLTAGE, 5, 0, 0, 0.001);
     ampLow = new CParamDouble(owner, label(kLowText), rec.AmpLimitLow, UINT_VOLTAGE, 5, 0, 0, 0.001);

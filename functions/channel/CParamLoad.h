@@ -1,5 +1,6 @@
 #pragma once
 #include "Param/items/CParamNum.h"
+#include "core/ChannelState.h"
 
 // The output load of a channel in ohms (1-1000); 1000 stands for high
 // impedance and shows "HighZ". Its soft key opens the numeric entry holding
@@ -15,7 +16,7 @@ public:
     int ShowParam(QPainter* painter, QRect& rect, int flags, const char* text) override;
     QString GetParamStr() override;
 
-    static constexpr int kHighZ = 1000;
+    static constexpr int kHighZ = LOAD_HIGH_Z;
 
 private:
     bool HighZ();

@@ -10,6 +10,7 @@
 #include "core/CSetParam.h"
 #include "Param/menu/CHostWindow.h"
 #include "core/CSysParam.h"
+#include "core/HWinfoCheck.h"
 #include "functions/PanelLayout.h"
 
 #include <QPainter>
@@ -47,8 +48,11 @@ CCounter::CCounter(CH_Num ch, const _MenuTEXT* text, int* sel)
     setWindowFlags(Qt::FramelessWindowHint);
     setFocusPolicy(Qt::NoFocus);
     m_coupling = Keep(new CParamStr(ch, MenuText(101), HWinfo.CounterCoupling, 2, ShortText(67), ShortText(68)));
-    m_level = Keep(new CParamDouble(ch, MenuText(48), HWinfo.CounterLevel, UINT_VOLTAGE, 5, -2.5, 2.5, 0.001));
-    m_sensitivity = Keep(new CParamDouble(ch, MenuText(49), HWinfo.CounterSensitivity, UINT_RATIO, 3, 0, 100, 1));
+    m_level = Keep(new CParamDouble(ch, MenuText(48), HWinfo.CounterLevel, UINT_VOLTAGE, 5,
+                                    HWinfoCheck::kCounterLevel.lo, HWinfoCheck::kCounterLevel.hi, 0.001));
+    m_sensitivity = Keep(new CParamDouble(ch, MenuText(49), HWinfo.CounterSensitivity, UINT_RATIO, 3,
+                                          HWinfoCheck::kCounterSensitivity.lo,
+                                          HWinfoCheck::kCounterSensitivity.hi, 1));
     m_hfLimit = Keep(new CParamStr(ch, MenuText(102), HWinfo.CounterHfLimit, 2, ShortText(23), ShortText(22)));
     Add(m_coupling, kCouplingPos);
     Add(m_level, kLevelPos);

@@ -57,8 +57,10 @@ constexpr int kSendModePos = 4;
 constexpr int kSendPulseUs = 10;
 constexpr int kUartBitsBase = 4;
 
+// Every type's send time keeps the range the record gives the UART's.
 CParamDouble* SendTime(CH_Num ch, double& field) {
-    return new CParamDouble(ch, MenuText(65), field, UINT_PERIOD, 6, 0.001, 10, 0.001);
+    return new CParamDouble(ch, MenuText(65), field, UINT_PERIOD, 6, HWinfoCheck::kUartInterval.lo,
+                            HWinfoCheck::kUartInterval.hi, 0.001);
 }
 CParamNum* ClockItem(CH_Num ch, int& field, HWinfoCheck::IntRange range) {
     return new CParamNum(ch, MenuText(26), field, UINT_NUM_FREQUENCY, range.lo, range.hi, 10, 1);

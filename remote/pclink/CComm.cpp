@@ -336,10 +336,9 @@ int CComm::WriteCommand() {
         const QString sn = QString::fromLatin1(Text(m_cmd.data, kCmdDataBytes).left(SN_SIZE - 1));
         if (!IsValidSerialNumber(sn)) return CommAsk(COMM_FAIL);
         qDebug().noquote() << QString("##### eRM_SN_STRING:%1 #####\n\r").arg(sn);
-        GuiThread::Run([&] { CSysParam::SetSN(sn); });
-        const int r = CommAsk(COMM_OK);
-        GuiThread::Run([] { CSetParam::SaveCalData(); });
-        return r;
+        // Saved before the answer, so a number the file does not hold is refused.
+        const bool saved = GuiThread::Call([&] { return CSetParam::SaveSN(sn); }, false);
+        return CommAsk(saved ? COMM_OK : COMM_PARAM_REFUSED);
     }
     if (addr == unsigned(RemoteParamCodes::kFactoryReset)) {
         const CommType type = m_type;

@@ -9,6 +9,7 @@
 #include "testsupport/SimBoard.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -146,6 +147,12 @@ TEST_F(CCommTest, SerialNumberIsStoredAndTheCalibrationFileRewritten) {
     Feed(Frame(CMD_WRITE, 0, 0x800, QByteArray(40, 'Z')));
     EXPECT_EQ(State(sends.back()), 0);
     EXPECT_EQ(std::string(CSysParam::GetSN()), std::string(31, 'Z')) << "cut to 31 characters";
+    // A calibration folder that cannot be written: refused, the number stays.
+    ASSERT_TRUE(QDir(board_.root.file("/AppData")).removeRecursively());
+    board_.root.write("/AppData", "not a folder");
+    Feed(Frame(CMD_WRITE, 0, 0x800, "CD-2"));
+    EXPECT_EQ(State(sends.back()), COMM_PARAM_REFUSED);
+    EXPECT_EQ(std::string(CSysParam::GetSN()), std::string(31, 'Z'));
 }
 
 TEST_F(CCommTest, SpecialReads) {

@@ -291,15 +291,17 @@ scpi_result_t SCPI_GetChOutput(scpi_t* context) {
     return SCPI_RES_OK;
 }
 
-// Ohms, 1000 and above high impedance; a load below 1 ohm is refused.
+// Ohms: any number from high impedance up stores high impedance; what is
+// left must lie in the field's range (a load below 1 ohm is out of range).
 scpi_result_t SCPI_SetChLoad(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     scpi_number_t n;
     if (!SCPI_ParamNumber(context, nullptr, &n, true)) return ScpiMissing(context);
-    if (n.unit != 0 || !(n.value >= 1) || n.value > 2147483647.0) return Refuse(context);
-    if (!InRange(context, F(Load), int32_t(n.value))) return SCPI_RES_ERR;
-    SetAt<int32_t>(ch, F(Load), int32_t(n.value));
+    if (n.unit != 0) return Refuse(context);
+    const int32_t load = n.value >= LOAD_HIGH_Z ? LOAD_HIGH_Z : n.value >= 0 ? int32_t(n.value) : -1;
+    if (!InRange(context, F(Load), load)) return SCPI_RES_ERR;
+    SetAt<int32_t>(ch, F(Load), load);
     return SCPI_RES_OK;
 }
 

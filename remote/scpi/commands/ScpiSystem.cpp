@@ -259,11 +259,13 @@ scpi_result_t SCPI_SetSN(scpi_t* context) {
         SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
         return SCPI_RES_ERR;
     }
-    GuiThread::Run([&sn] {
-        CSysParam::SetSN(sn);
-        ScpiSetSerialText(CSysParam::GetSN());
-        CSetParam::SaveCalData();
-    });
+    // A number the calibration file does not hold would be gone at the next start.
+    const bool saved = GuiThread::Call([&sn] { return CSetParam::SaveSN(QString::fromLatin1(sn)); }, false);
+    if (!saved) {
+        SCPI_ErrorPush(context, SCPI_ERROR_EXECUTION_ERROR);
+        return SCPI_RES_ERR;
+    }
+    ScpiSetSerialText(GuiThread::Call([] { return QByteArray(CSysParam::GetSN()); }, QByteArray()).constData());
     if (scpi_thread* worker = ScpiWorker(context)) worker->RefreshIdentification();
     return SCPI_RES_OK;
 }

@@ -135,7 +135,8 @@ scpi_bool_t SCPI_ParamChoice(scpi_t* context, const scpi_choice_def_t* options, 
 scpi_bool_t SCPI_ParamCharacters(scpi_t* context, const char** value, size_t* len, scpi_bool_t mandatory) {
     const ScpiToken* t = Next(context, mandatory);
     if (!t) return false;
-    if (t->type == ScpiTokenType::String) {
+    // A string without its quotes, a block without its header.
+    if (t->type == ScpiTokenType::String || t->type == ScpiTokenType::Block) {
         *value = t->data;
         *len = t->dataLen;
     } else {

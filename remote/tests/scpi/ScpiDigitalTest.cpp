@@ -44,6 +44,13 @@ TEST_F(ScpiDigitalTest, SettingsAsTheTableSays) {
         {"DIG:IIC:CLOC 3e9;CLOC?\n", "100000\r\n", {-222}},
         {"DIG:AS OFF;AS?\n", "0\r\n", {}},
         {"DIG:AS:INT 2mS;INT?\n", "2.000000e-03 \r\n", {}},
+        // The UART's send interval is 1 ms to 10 s.
+        {"DIG:AS:INT -1;INT?\n", "2.000000e-03 \r\n", {-222}},
+        {"DIG:AS:INT 100;INT?\n", "2.000000e-03 \r\n", {-222}},
+        {"DIG:AS:INT 0.9mS;INT?\n", "2.000000e-03 \r\n", {-222}},
+        {"DIG:AS:INT 10;INT?\n", "1.000000e+01 \r\n", {}},
+        {"DIG:AS:INT 1mS;INT?\n", "1.000000e-03 \r\n", {}},
+        {"DIG:AS:INT 2mS;INT?\n", "2.000000e-03 \r\n", {}},
         {"DIG?\n", "0\r\n", {}},
     };
     for (const auto& c : cases) {

@@ -65,6 +65,13 @@ scpi_result_t Choice(scpi_t* c) {
     Log(c, " " + std::to_string(v));
     return SCPI_RES_OK;
 }
+scpi_result_t Characters(scpi_t* c) {
+    const char* p = nullptr;
+    size_t n = 0;
+    if (!SCPI_ParamCharacters(c, &p, &n, true)) return SCPI_RES_ERR;
+    Log(c, " [" + std::string(p, n) + "]");
+    return SCPI_RES_OK;
+}
 scpi_result_t Block(scpi_t* c) {
     const char* p = nullptr;
     size_t n = 0;
@@ -99,6 +106,7 @@ const scpi_command_t kTable[] = {
     {"SYSTem:BRIGhtness?", ReplyTwo, 0},
     {"SYSTem:SLEEP:TIMe", Choice, 0},
     {"FACTORY:MIS:SN", Text, 0},
+    {"FACTORY:MIS:NAMe", Characters, 0},
     {"KEY:NUM0", Plain, 48},
     {"KEY:NUM1", Plain, 49},
     {"KEY:CH1", Plain, 79},
@@ -173,6 +181,10 @@ TEST_F(ScpiParserTest, MessagesRunTheirUnitsAsTheTableSays) {
         {"FACTORY:MIS:SN 'it''s'\n", {"FACTORY:MIS:SN [it's]"}, {}, ""},
         {"FACTORY:MIS:SN ABC123\n", {"FACTORY:MIS:SN [ABC123]"}, {}, ""},
         {"FACTORY:MIS:SN 0123456789ABCDEFGH\n", {"FACTORY:MIS:SN [0123456789ABCDE]"}, {}, ""},
+        {"FACTORY:MIS:NAM #17BLOCK04\n", {"FACTORY:MIS:NAMe [BLOCK04]"}, {}, ""},
+        {"FACTORY:MIS:NAM #0x;y\n", {"FACTORY:MIS:NAMe [x;y]"}, {}, ""},
+        {"FACTORY:MIS:NAM 'a b'\n", {"FACTORY:MIS:NAMe [a b]"}, {}, ""},
+        {"FACTORY:MIS:NAM ab1\n", {"FACTORY:MIS:NAMe [ab1]"}, {}, ""},
         {"WARB:CARR #15ab;cd\n", {"WARB#:CARRier#1 [ab;cd]"}, {}, ""},
         {"WARB2:CARR #0x;y\n", {"WARB#:CARRier#2 [x;y]"}, {}, ""},
         {"SYST:BRIG 60.7\n", {"SYSTem:BRIGhtness 60"}, {}, ""},

@@ -1,0 +1,247 @@
+// Values the settings record refuses, and a serial number the calibration
+// file does not take, from the PC's side: SCPI over the USBTMC node and the
+// PC link over its TCP port, with the error queue, the saved "Parm.dat", the
+// calibration file and a restart on the same root.
+#include "core/CSysParam.h"
+#include "core/HWinfoStore.h"
+#include "core/StorePaths.h"
+#include "remote/pclink/CNetServer.h"
+#include "remote/scpi/worker/scpi_thread.h"
+#include "remote/tests/Cmd13Frames.h"
+#include "shell/tests/ScpiWindowFixture.h"
+#include "testsupport/FileSizeLimit.h"
+#include "testsupport/PcLinkPeer.h"
+#include "testsupport/UsbtmcPeer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Error-queue entries as SYSTem:ERRor? replies them.
+constexpr char kNoError[] = "0,\"No error\"";
+constexpr char kOutOfRange[] = "-222,\"Data out of range\"";
+constexpr char kIllegal[] = "-224,\"Illegal parameter value\"";
+constexpr char kExecution[] = "-200,\"Execution error\"";
+
+class RefusedWritesTest : public ScpiWindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        StoreSettings([](HWinfoRecord& r) {
+            r.UsbMode = 1;
+            r.Ch[0].Load = 50;
+            r.Ch[1].Load = 75;
+            r.UartInterval = 2.5;
+        });
+        board.root.write(StorePaths::CalFile, "[SN:OLD-1]\r\n");
+        Restart();
+    }
+    void TearDown() override {
+        tmc.reset();
+        lan.reset();
+        ScpiWindowTest::TearDown();
+    }
+    // A new window on the same root, as after switching the instrument off and on.
+    void Restart() {
+        tmc.reset();
+        lan.reset();
+        if (ui) Stop();
+        Lines().clear();
+        ScpiClearErrors();
+        Start();
+        ASSERT_NE(ui->pScpiThread, nullptr);
+        tmc = std::make_unique<UsbtmcPc>(board.root.file(QString::fromStdString(ui->pScpiThread->node())));
+        ASSERT_TRUE(tmc->ok());
+        lan = std::make_unique<QTcpSocket>();
+        lan->connectToHost(QHostAddress::LocalHost, ui->pNetServer->Port());
+        ASSERT_TRUE(lan->waitForConnected(3000));
+    }
+
+    // A message without a reply; the next query's reply shows it has run.
+    void Tell(const QByteArray& message) { tmc->Out(message); }
+    std::string Ask(const std::string& query) {
+        tmc->Out(QByteArray::fromStdString(query));
+        tmc->In(4096);
+        return tmc->Receive(15000, [this] { time.clock().Advance(100 * 1000); }).data.toStdString();
+    }
+    // A message and then the error queue's two newest entries, in one
+    // program message: the replies of the message's own queries, and then the
+    // entries.
+    std::string AskWithErrors(const std::string& message) {
+        return Ask(message + (message.empty() ? "" : ";:") + "SYST:ERR?;:SYST:ERR?\n");
+    }
+    static std::string Entries(std::initializer_list<std::string> replies) {
+        std::string r;
+        for (const std::string& e : replies) r += (r.empty() ? "" : ";") + e;
+        return r + "\r\n";
+    }
+
+    // One LAN frame and its answer of the given size.
+    QByteArray Lan(const QByteArray& frame, int answer) {
+        lan->write(frame);
+        QElapsedTimer t;
+        t.start();
+        while (lan->bytesAvailable() < answer && t.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return lan->read(answer);
+    }
+    int WriteSerialOverLan(const QByteArray& sn) {
+        return PcLinkState(Lan(PcLinkFrame(CMD_WRITE, 0, 0x800, sn), kLanFrame));
+    }
+    // A file sent with command 13: start, one block, end; the state of the
+    // end's answer (or of the first step that failed).
+    int32_t SendFileOverLan(const std::string& name, const QByteArray& data) {
+        Transfer t{kFlagStart, name, uint32_t(data.size())};
+        int32_t state = Cmd13State(Lan(Cmd13Frame(t, false), kFileFrameLan));
+        if (state != COMM_OK) return state;
+        t.flags = kFlagData;
+        state = Cmd13State(Lan(Cmd13Frame(t, false, data) + data, kFileFrameLan));
+        if (state != COMM_OK) return state;
+        t.flags = kFlagEnd;
+        return Cmd13State(Lan(Cmd13Frame(t, false), kFileFrameLan));
+    }
+
+    // The saved record, after the housekeeping tick that saves it.
+    HWinfoRecord SavedRecord() {
+        ui->SysTimer_Slots();
+        HWinfoRecord r{};
+        const QByteArray file = board.root.read(kParmDatPath);
+        EXPECT_EQ(file.size(), kHWinfoSize);
+        std::memcpy(&r, file.constData(), std::min<size_t>(sizeof r, size_t(file.size())));
+        return r;
+    }
+    QByteArray CalFile() const { return board.root.read(StorePaths::CalFile); }
+
+    std::unique_ptr<UsbtmcPc> tmc;
+    std::unique_ptr<QTcpSocket> lan;
+};
+
+TEST_F(RefusedWritesTest, LoadsAndSendIntervalsOutsideTheRecordsRangesAreRefused) {
+    const struct {
+        const char* message;
+        std::string reply;  // its queries' replies, then the two newest errors
+        int32_t load1, load2;
+        double interval;
+    } cases[] = {
+        {"CHAN1:LOAD 0", Entries({kOutOfRange, kNoError}), 50, 75, 2.5},
+        {"CHAN1:LOAD 5000", Entries({kNoError, kNoError}), 1000, 75, 2.5},
+        {"CHAN2:LOAD 1001;LOAD?", Entries({"1000", kNoError, kNoError}), 1000, 1000, 2.5},
+        {"CHAN2:LOAD 0.5;LOAD?", Entries({"1000", kOutOfRange, kNoError}), 1000, 1000, 2.5},
+        {"DIG:AS:INT -1", Entries({kOutOfRange, kNoError}), 1000, 1000, 2.5},
+        {"DIG:AS:INT 100;INT?", Entries({"2.500000e+00 ", kOutOfRange, kNoError}), 1000, 1000, 2.5},
+        {"DIG:AS:INT 500mS", Entries({kNoError, kNoError}), 1000, 1000, 0.5},
+    };
+    ASSERT_EQ(HWinfo.DigitalType, 0) << "the UART";
+    for (const auto& c : cases) {
+        EXPECT_EQ(AskWithErrors(c.message), c.reply) << c.message;
+        EXPECT_EQ(HWinfo.Ch[0].Load, c.load1) << c.message;
+        EXPECT_EQ(HWinfo.Ch[1].Load, c.load2) << c.message;
+        EXPECT_EQ(HWinfo.UartInterval, c.interval) << c.message;
+    }
+    const HWinfoRecord saved = SavedRecord();
+    EXPECT_EQ(saved.Ch[0].Load, 1000);
+    EXPECT_EQ(saved.Ch[1].Load, 1000);
+    EXPECT_EQ(saved.UartInterval, 0.5);
+
+    Restart();
+    EXPECT_FALSE(Logged("factory defaults used"));
+    EXPECT_EQ(Ask("CHAN1:LOAD?;:CHAN2:LOAD?;:DIG:AS:INT?\n"), "1000;1000;5.000000e-01 \r\n");
+}
+
+TEST_F(RefusedWritesTest, SettingsImagesWithALoadPastTheRangeAreRefusedWhole) {
+    unsigned char image[kHWinfoSize];
+    TakeSettingsImage(image);
+    auto* r = reinterpret_cast<HWinfoRecord*>(image);
+    r->Brightness = 42;
+    r->Ch[0].Load = 5000;
+    r->CheckWord = HWinfoCheckWord(image);
+    const QByteArray refused(reinterpret_cast<const char*>(image), kHWinfoSize);
+    r->Ch[0].Load = 1000;
+    r->CheckWord = HWinfoCheckWord(image);
+    const QByteArray sound(reinterpret_cast<const char*>(image), kHWinfoSize);
+    const HWinfoRecord before = HWinfo;
+
+    Tell("SYST:CONF\n");
+    Tell(refused);
+    EXPECT_EQ(AskWithErrors(""), Entries({kIllegal, kNoError}));
+    EXPECT_EQ(std::memcmp(&HWinfo, &before, sizeof before), 0) << "SYSTem:CONFigure changed the record";
+    EXPECT_EQ(SendFileOverLan("config.set", refused), COMM_FILE_KIND);
+    EXPECT_EQ(std::memcmp(&HWinfo, &before, sizeof before), 0) << "config.set changed the record";
+    EXPECT_EQ(SavedRecord().Brightness, before.Brightness);
+
+    // The same image with a load the field holds is taken.
+    EXPECT_EQ(SendFileOverLan("config.set", sound), COMM_OK);
+    EXPECT_EQ(HWinfo.Brightness, 42);
+    EXPECT_EQ(HWinfo.Ch[0].Load, 1000);
+    const HWinfoRecord saved = SavedRecord();
+    EXPECT_EQ(saved.Brightness, 42);
+    EXPECT_EQ(saved.Ch[0].Load, 1000);
+    Restart();
+    EXPECT_EQ(Ask("SYST:BRIG?;:CHAN1:LOAD?\n"), "42;1000\r\n");
+}
+
+TEST_F(RefusedWritesTest, ASerialNumberIsTakenOnlyWhenTheCalibrationFileHoldsIt) {
+    EXPECT_EQ(AskWithErrors("FACTORY:MIS:SN?;SN SN_0;SN?"), Entries({"OLD-1", "SN_0", kNoError, kNoError}));
+    const std::string idn = Ask("*IDN?\n");
+    EXPECT_NE(idn.find(",SN_0,"), std::string::npos) << idn;
+    const QByteArray cal = CalFile();
+    EXPECT_TRUE(cal.startsWith("[SN:SN_0]\r\n"));
+    ASSERT_GT(cal.size(), 100) << "the full disk below holds less";
+
+    const QString folder = board.root.file("/AppData");
+    const struct {
+        const char* name;
+        bool full;
+        std::function<void()> spoil, mend;
+    } faults[] = {
+        {"the calibration folder unwritable", false,
+         [&] {
+             ASSERT_TRUE(QDir(folder).removeRecursively());
+             board.root.write("/AppData", "not a folder");
+         },
+         [&] {
+             ASSERT_TRUE(QFile::remove(folder));
+             board.root.write(StorePaths::CalFile, cal);
+         }},
+        {"the disk full", true, [] {}, [] {}},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        f.spoil();
+        {
+            std::unique_ptr<FileSizeLimit> full;
+            if (f.full) full = std::make_unique<FileSizeLimit>();
+            EXPECT_EQ(AskWithErrors("FACTORY:MIS:SN ABC;SN?"), Entries({"SN_0", kExecution, kNoError}));
+            EXPECT_EQ(WriteSerialOverLan("LINK-2"), COMM_PARAM_REFUSED);
+        }
+        EXPECT_STREQ(CSysParam::GetSN(), "SN_0");
+        EXPECT_EQ(Ask("*IDN?\n"), idn);
+        f.mend();
+        EXPECT_EQ(CalFile(), cal);
+    }
+
+    // A block's content is the number.
+    EXPECT_EQ(AskWithErrors("FACTORY:MIS:SN #17BLOCK04;SN?"), Entries({"BLOCK04", kNoError, kNoError}));
+    EXPECT_TRUE(CalFile().startsWith("[SN:BLOCK04]\r\n"));
+    EXPECT_NE(Ask("*IDN?\n").find(",BLOCK04,"), std::string::npos);
+    Restart();
+    EXPECT_EQ(Ask("FACTORY:MIS:SN?\n"), "BLOCK04\r\n");
+
+    EXPECT_EQ(WriteSerialOverLan("LINK-2"), COMM_OK);
+    EXPECT_TRUE(CalFile().startsWith("[SN:LINK-2]\r\n"));
+    Restart();
+    EXPECT_STREQ(CSysParam::GetSN(), "LINK-2");
+    EXPECT_NE(Ask("*IDN?\n").find(",LINK-2,"), std::string::npos);
+}
+
+}  // namespace
