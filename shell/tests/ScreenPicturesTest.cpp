@@ -10,10 +10,13 @@
 #include "functions/digital/CDigital.h"
 #include "functions/mod/CModWave.h"
 #include "functions/mod/ModOverlays.h"
+#include "functions/PreviewCaption.h"
 #include "shell/tests/StorageFixture.h"
 
 #include <QImage>
 #include <QPalette>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -172,4 +175,60 @@ TEST_F(ScreenPicturesTest, TheChannelNotOnTopTakesTheNarrowPreviewHeight) {
     Run(200);
     ASSERT_TRUE(CSysParam::IsOpenCntDgt());
     for (CH_Num ch : {CH1, CH2}) EXPECT_LE(highest(ch), 90) << "CH" << ch + 1;
+}
+
+// The point-count caption under the preview keeps its glyphs off the channel
+// panel's frame, whose top row is the caption box's last: the row above it
+// shows the bare background in every language, in the stretched layout and
+// in the narrow one, for the Arb group and for an arbitrary modulating wave.
+TEST_F(ScreenPicturesTest, ThePointCaptionLeavesTheRowAboveTheFrameClear) {
+    const char* const languages[] = {"English", "ChineseSimplified", "ChineseTraditional", "Korean"};
+    const struct {
+        const char* name;
+        std::function<void(HWinfoRecord&)> wave;
+    } groups[] = {
+        {"Arb", [](HWinfoRecord& r) { r.Ch[0].BaseWave = WAVE_ARB; }},
+        {"AM with an arbitrary wave",
+         [](HWinfoRecord& r) {
+             r.Ch[0].WorkMode = WORK_AM;
+             r.Ch[0].ModType = MOD_AM;
+             r.Ch[0].ModWave = 5;  // the entry Arb
+         }},
+    };
+    // A message box on the way (a wave file that is not there) runs its own
+    // loop: its time passes.
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
+        if (CMessageBox::Instance == 1) time.clock().Advance(5000 * 1000);
+    });
+    boxes.start(0);
+    for (int lang = 0; lang < 4; ++lang)
+        for (const auto& g : groups)
+            for (bool narrow : {false, true}) {
+                Stop();
+                StoreSettings([&](HWinfoRecord& r) {
+                    r.Language = lang;
+                    r.ChOnBits |= narrow ? 0xD : 0x1;
+                    g.wave(r);
+                });
+                Start();
+                delete ui->pKeyThread;
+                ui->pKeyThread = nullptr;
+                Run(300);
+                ASSERT_TRUE(CSysParam::GetTopMenu() && CSysParam::GetTopMenu()->CH() == CH1) << lang;
+                ASSERT_EQ(CSysParam::IsOpenCntDgt(), narrow);
+                const QImage shot = ui->ScreenImage().convertToFormat(QImage::Format_RGB32);
+                const QImage bare =
+                    ui->palette().brush(QPalette::Window).texture().toImage().convertToFormat(QImage::Format_RGB32);
+                const QRect box = PreviewCaption::Box(CH1);
+                const int clear = box.bottom() - 1;
+                int caption = 0, onClearRow = 0;
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    for (int y = box.top(); y < clear; ++y) caption += shot.pixel(x, y) != bare.pixel(x, y);
+                    onClearRow += shot.pixel(x, clear) != bare.pixel(x, clear);
+                }
+                const std::string what = std::string(languages[lang]) + ", " + g.name + (narrow ? ", narrow" : "");
+                EXPECT_GT(caption, 20) << what << ": the caption is drawn";
+                EXPECT_EQ(onClearRow, 0) << what << ": row " << clear;
+            }
 }
