@@ -2,6 +2,7 @@
 // values, the drive list's radios, the channel panel's frame around the
 // preview's caption and diagram, and the system screens over the wave area.
 #include "Param/screen/CImgLocation.h"
+#include "Param/screen/SoftKeyColumn.h"
 #include "Param/screen/UiRes.h"
 #include "core/CSysParam.h"
 #include "core/CWaveGreate.h"
@@ -231,4 +232,44 @@ TEST_F(ScreenPicturesTest, ThePointCaptionLeavesTheRowAboveTheFrameClear) {
                 EXPECT_GT(caption, 20) << what << ": the caption is drawn";
                 EXPECT_EQ(onClearRow, 0) << what << ": row " << clear;
             }
+}
+
+// A small counter or digital panel is hidden under the storage and utility
+// screens: no pixel of its frame colour shows beside them (the soft-key
+// column, which takes the system pages' colour, aside).
+TEST_F(ScreenPicturesTest, SystemScreensHideTheSmallPanels) {
+    auto frameColour = [](const char* picture) {
+        const QImage small = Shipped(picture);
+        return small.pixel(2, small.height() / 2);
+    };
+    const QRgb counterFrame = frameColour("CounterNor.png"), digitalFrame = frameColour("DigitNor.png");
+    const struct {
+        const char* name;
+        std::vector<KBD_KEY> keys;
+    } cases[] = {
+        {"Digital, Storage", {KEY_DIGITAL, KEY_STORAGE}},
+        {"Digital, Counter, Utility", {KEY_DIGITAL, KEY_COUNTER, KEY_UTILITY}},
+        {"Counter, Storage", {KEY_COUNTER, KEY_STORAGE}},
+    };
+    for (const auto& c : cases) {
+        Restart(0);
+        for (KBD_KEY key : c.keys) {
+            ui->OnKey(key);
+            Run(200);
+        }
+        QWidget* screen = c.keys.back() == KEY_STORAGE ? static_cast<QWidget*>(Storage())
+                                                       : dynamic_cast<QWidget*>(SysParam.pUtility);
+        ASSERT_TRUE(screen && screen->isVisible()) << c.name;
+        EXPECT_EQ(CSysParam::TopCh(), CH_SYSTEM) << c.name;
+        EXPECT_LE(HWinfo.TopCh, CH_DIGITAL) << c.name << ": the record holds 0-3";
+        EXPECT_FALSE(static_cast<QWidget*>(static_cast<CCounter*>(SysParam.pCounter))->isVisible()) << c.name;
+        EXPECT_FALSE(static_cast<QWidget*>(static_cast<CDigital*>(SysParam.pDigital))->isVisible()) << c.name;
+        const QImage shot = ui->ScreenImage().convertToFormat(QImage::Format_RGB32);
+        int frame = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < SoftKeyColumn::X; ++x)
+                if (!screen->geometry().contains(x, y))
+                    frame += shot.pixel(x, y) == counterFrame || shot.pixel(x, y) == digitalFrame;
+        EXPECT_EQ(frame, 0) << c.name;
+    }
 }
