@@ -22,9 +22,11 @@ QRect Box(CH_Num ch) {
 QPoint Origin(const QRect& box, const QFont& font, const QString& text) {
     const QFontMetrics m(font);
     const QRect ink = m.tightBoundingRect(text);
-    const int rows = box.height() - kKeptClear;
+    const int spare = box.height() - kKeptClear - ink.height();
+    // Glyphs taller than the rows grow upward, under the preview.
+    const int inkTop = box.y() + (spare >= 0 ? spare / 2 : spare);
     const int x = box.x() + (box.width() - m.horizontalAdvance(text)) / 2;
-    return QPoint(x, box.y() + (rows - ink.height()) / 2 - ink.y());
+    return QPoint(x, inkTop - ink.y());
 }
 
 void Draw(QWidget* widget, CH_Num ch, const QString& text) {
