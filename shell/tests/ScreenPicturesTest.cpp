@@ -243,13 +243,17 @@ TEST_F(ScreenPicturesTest, SystemScreensHideTheSmallPanels) {
         return small.pixel(2, small.height() / 2);
     };
     const QRgb counterFrame = frameColour("CounterNor.png"), digitalFrame = frameColour("DigitNor.png");
+    // A utility page of CH1 takes CH1 as the top channel; the panels stay hidden.
     const struct {
         const char* name;
         std::vector<KBD_KEY> keys;
+        bool storage;
+        CH_Num top;
     } cases[] = {
-        {"Digital, Storage", {KEY_DIGITAL, KEY_STORAGE}},
-        {"Digital, Counter, Utility", {KEY_DIGITAL, KEY_COUNTER, KEY_UTILITY}},
-        {"Counter, Storage", {KEY_COUNTER, KEY_STORAGE}},
+        {"Digital, Storage", {KEY_DIGITAL, KEY_STORAGE}, true, CH_SYSTEM},
+        {"Digital, Counter, Utility", {KEY_DIGITAL, KEY_COUNTER, KEY_UTILITY}, false, CH_SYSTEM},
+        {"Counter, Storage", {KEY_COUNTER, KEY_STORAGE}, true, CH_SYSTEM},
+        {"Digital, Counter, Utility, CH1 Config", {KEY_DIGITAL, KEY_COUNTER, KEY_UTILITY, KEY_F1}, false, CH1},
     };
     for (const auto& c : cases) {
         Restart(0);
@@ -257,10 +261,9 @@ TEST_F(ScreenPicturesTest, SystemScreensHideTheSmallPanels) {
             ui->OnKey(key);
             Run(200);
         }
-        QWidget* screen = c.keys.back() == KEY_STORAGE ? static_cast<QWidget*>(Storage())
-                                                       : dynamic_cast<QWidget*>(SysParam.pUtility);
+        QWidget* screen = c.storage ? static_cast<QWidget*>(Storage()) : dynamic_cast<QWidget*>(SysParam.pUtility);
         ASSERT_TRUE(screen && screen->isVisible()) << c.name;
-        EXPECT_EQ(CSysParam::TopCh(), CH_SYSTEM) << c.name;
+        EXPECT_EQ(CSysParam::TopCh(), c.top) << c.name;
         EXPECT_LE(HWinfo.TopCh, CH_DIGITAL) << c.name << ": the record holds 0-3";
         EXPECT_FALSE(static_cast<QWidget*>(static_cast<CCounter*>(SysParam.pCounter))->isVisible()) << c.name;
         EXPECT_FALSE(static_cast<QWidget*>(static_cast<CDigital*>(SysParam.pDigital))->isVisible()) << c.name;
