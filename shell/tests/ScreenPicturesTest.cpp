@@ -274,5 +274,12 @@ TEST_F(ScreenPicturesTest, SystemScreensHideTheSmallPanels) {
                 if (!screen->geometry().contains(x, y))
                     frame += shot.pixel(x, y) == counterFrame || shot.pixel(x, y) == digitalFrame;
         EXPECT_EQ(frame, 0) << c.name;
+        // Back on a channel, the panels that are on show again.
+        ui->OnKey(KEY_SINE);
+        Run(200);
+        EXPECT_EQ(static_cast<QWidget*>(static_cast<CCounter*>(SysParam.pCounter))->isVisible(),
+                  CSysParam::ChState(CH_COUNTER)) << c.name;
+        EXPECT_EQ(static_cast<QWidget*>(static_cast<CDigital*>(SysParam.pDigital))->isVisible(),
+                  CSysParam::ChState(CH_DIGITAL)) << c.name;
     }
 }
