@@ -273,7 +273,10 @@ void CSysParam::InitChMenu(CH_Num ch) {
 }
 
 void CSysParam::InitChsMenu() {
-    const CH_Num t = TopCh();
+    // Built from a record (start-up, a recalled file): it names the top
+    // channel, also where the system menus were on top.
+    const CH_Num t = MenuRegistry::StoredTopCh();
+    SetTopCh(t);
     InitChMenu(CH1);
     InitChMenu(CH2);
     auto panelIfOn = [this](CH_Num panel) {

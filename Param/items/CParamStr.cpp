@@ -1,6 +1,7 @@
 #include "Param/items/CParamStr.h"
 
 #include "Param/menu/CMenuLock.h"
+#include "Param/screen/ChoiceBox.h"
 #include "Param/dialogs/CPopList.h"
 #include "Param/fields/MyLineEdit.h"
 #include "Param/menu/ProgramError.h"
@@ -114,7 +115,11 @@ void CParamStr::InstallPopList() {
 void CParamStr::ShowName(QWidget* widget, int n, QColor color, CParam::MenuArea, QString) {
     CParam::ShowName(widget, n, color, AREA_UPPER, QString());
     CMyStr* e = Chosen();
-    CParam::ShowName(widget, n, color, AREA_LOWER, e ? QString::fromUtf8(e->getstr()) : QString());
+    const QString value = e ? QString::fromUtf8(e->getstr()) : QString();
+    if (ChoiceBox::HasBox(*this))
+        ChoiceBox::DrawValue(widget, *this, color, value);
+    else
+        CParam::ShowName(widget, n, color, AREA_LOWER, value);
 }
 
 int CParamStr::ShowParam(MyLineEdit* field, int, const char* label) {

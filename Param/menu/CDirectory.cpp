@@ -2,6 +2,7 @@
 
 #include "Param/menu/RunInfo.h"
 #include "Param/screen/BoardPicture.h"
+#include "Param/screen/ChoiceBox.h"
 #include "Param/data/CData.h"
 #include "Param/dialogs/CInputDialog.h"
 #include "Param/menu/CMenuLock.h"
@@ -285,7 +286,11 @@ void CDirectory::ShowName(QWidget* widget, int n, QColor color, CParam::MenuArea
     }
     CParam::ShowName(widget, n, color, AREA_UPPER, QString());
     CParam* cur = Cur();
-    CParam::ShowName(widget, n, color, AREA_LOWER, cur ? QString::fromUtf8(cur->GetName()) : QString());
+    const QString value = cur ? QString::fromUtf8(cur->GetName()) : QString();
+    if (ChoiceBox::HasBox(*this))
+        ChoiceBox::DrawValue(widget, *this, color, value);
+    else
+        CParam::ShowName(widget, n, color, AREA_LOWER, value);
 }
 
 void CDirectory::ShowPage(QWidget* widget) {
@@ -307,10 +312,10 @@ void CDirectory::ShowSubMenu(QWidget* widget, int n, QColor color) {
             QPainter p(widget);
             if (i == Sel()) DrawRecord(p, page, UI_BUTTON, i);
             const MenuTypes t = child->GetMenuType();
-            const bool fill = t == MenuTypes(MT_DIRMENU) || t == MenuTypes(MT_POPLIST) || t == MenuTypes(MT_TOGGLE);
+            const bool fill = ChoiceBox::HasBox(*child);
             const bool divider = fill || t == MenuTypes(MT_PAIRED_EDIT) || t == MenuTypes(MT_COMPOSITE_EDIT) ||
                                  t == MenuTypes(MT_DOUBLELINE_DIR) || t == MenuTypes(MT_USER);
-            const bool flag = t == MenuTypes(MT_POPLIST) || (t == MenuTypes(MT_DIRMENU) && child->Size() > 2);
+            const bool flag = ChoiceBox::HasArrow(*child);
             if (fill) DrawRecord(p, page, UI_FILL, i);
             if (divider) DrawRecord(p, page, UI_DIVIDER, i);
             if (flag) DrawRecord(p, page, UI_POPFLAG, i);

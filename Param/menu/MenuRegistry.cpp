@@ -10,6 +10,7 @@ CParam* MenuRegistry::s_activeMenu = nullptr;
 CHostWindow* MenuRegistry::s_mainUI = nullptr;
 MenuCore* MenuRegistry::s_core = nullptr;
 bool MenuRegistry::s_redrawBG = false;
+bool MenuRegistry::s_systemOnTop = false;
 
 CParam* MenuRegistry::ActiveMenu() { return s_activeMenu; }
 void MenuRegistry::SetActiveMenu(CParam* menu) { s_activeMenu = menu; }
@@ -26,11 +27,13 @@ void MenuRegistry::UpdateMainUI() {
     if (s_mainUI) s_mainUI->update();
 }
 
-CH_Num MenuRegistry::TopCh() { return CH_Num(HWinfo.TopCh); }
-bool MenuRegistry::IsTopCh(CH_Num ch) { return HWinfo.TopCh == ch; }
+CH_Num MenuRegistry::TopCh() { return s_systemOnTop ? CH_SYSTEM : StoredTopCh(); }
+CH_Num MenuRegistry::StoredTopCh() { return CH_Num(HWinfo.TopCh); }
+bool MenuRegistry::IsTopCh(CH_Num ch) { return TopCh() == ch; }
 
 void MenuRegistry::SetTopCh(CH_Num ch) {
-    if (ch < CH1) return;
+    if (ch < CH1 || ch > CH_SYSTEM) return;
+    s_systemOnTop = ch == CH_SYSTEM;
     if (ch <= CH_DIGITAL) HWinfo.TopCh = ch;
     if (ch <= CH2) HWinfo.TopAnalogCh = ch;
 }

@@ -30,9 +30,13 @@ public:
     // Asks the host window for a repaint.
     static void UpdateMainUI();
 
-    // The top channel; CH1 to CH_DIGITAL are taken, an analog one is also
-    // remembered as the top analog channel.
+    // The top channel; CH1 to CH_SYSTEM are taken, an analog one is also
+    // remembered as the top analog channel. The settings record's field holds
+    // CH1 to CH_DIGITAL only: while the system menus are on top it keeps the
+    // channel that was on top before them, which a restart brings back.
     static CH_Num TopCh();
+    // The record's field, the top channel a loaded record names.
+    static CH_Num StoredTopCh();
     static bool IsTopCh(CH_Num ch);
     static void SetTopCh(CH_Num ch);
     // A channel's output or panel switched on.
@@ -53,4 +57,5 @@ private:
     static CHostWindow* s_mainUI;
     static MenuCore* s_core;
     static bool s_redrawBG;
+    static bool s_systemOnTop;
 };

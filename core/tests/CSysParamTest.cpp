@@ -171,11 +171,15 @@ TEST_F(SysParamTest, MenuOnTopTests) {
 }
 
 TEST_F(SysParamTest, TopChannelRules) {
-    const struct { int ch, top, analog; } steps[] = {
-        {1, 1, 1}, {2, 2, 1}, {3, 3, 1}, {0, 0, 0}, {-1, 0, 0}, {4, 0, 0}, {3, 3, 0}, {1, 1, 1}};
+    // The system menus (4) take the top; the record's field keeps 0-3, the
+    // channel on top before them.
+    const struct { int ch, top, stored, analog; } steps[] = {
+        {1, 1, 1, 1}, {2, 2, 2, 1}, {3, 3, 3, 1}, {0, 0, 0, 0}, {-1, 0, 0, 0}, {4, 4, 0, 0},
+        {101, 4, 0, 0}, {3, 3, 3, 0}, {4, 4, 3, 0}, {1, 1, 1, 1}};
     for (const auto& s : steps) {
         CSysParam::SetTopCh(CH_Num(s.ch));
         EXPECT_EQ(CSysParam::TopCh(), s.top) << s.ch;
+        EXPECT_EQ(HWinfo.TopCh, s.stored) << s.ch;
         EXPECT_EQ(CSysParam::GetTopSignCh(), s.analog) << s.ch;
         EXPECT_TRUE(CSysParam::IsTopCh(CH_Num(s.top)));
     }

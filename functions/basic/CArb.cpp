@@ -8,7 +8,6 @@
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamOffset.h"
 #include "Param/items/CParamStr.h"
-#include "Param/screen/RGB.h"
 #include "core/ArbParam.h"
 #include "core/CArbFileDir.h"
 #include "core/CSetParam.h"
@@ -16,10 +15,10 @@
 #include "core/CWaveGreate.h"
 #include "core/ChRecord.h"
 #include "core/WaveMemLayout.h"
+#include "functions/PreviewCaption.h"
 #include "platform/Root.h"
 
 #include <QDir>
-#include <QPainter>
 #include <QWidget>
 
 namespace {
@@ -33,7 +32,6 @@ constexpr int kFreqPosition = 2;  // of the Play Mode layout
 constexpr int kWinX = 10, kWinPitch = 335, kWinY = 128, kWinW = 327, kWinH = 312, kWinHNarrow = 280;
 constexpr int kRadioX = 25, kFileX = 60, kIndexX = 280;
 
-constexpr int kCaptionH = 20;
 constexpr int kCaptionDigits = 8;
 
 QString HostFile(const QFileInfo& f) {
@@ -173,15 +171,10 @@ QString CArb::Caption() {
            QString::fromUtf8(*CLan::TStr(kPoints));
 }
 
-QRect CArb::CaptionBox() {
-    return QRect(PreviewX0(CH()), PreviewBaseLine(), PREVIEW_POINTS, kCaptionH);
-}
+QRect CArb::CaptionBox() { return PreviewCaption::Box(CH()); }
 
 int CArb::DrawModWave(QWidget* widget) {
-    if (!widget || !IsAnalog(CH())) return 0;
-    QPainter p(widget);
-    p.setPen(RGB::rgb(CH() == CH1 ? QColor(Qt::yellow) : QColor(Qt::cyan)));
-    p.drawText(CaptionBox(), Qt::AlignHCenter | Qt::AlignVCenter, Caption());
+    if (IsAnalog(CH())) PreviewCaption::Draw(widget, CH(), Caption());
     return 0;
 }
 

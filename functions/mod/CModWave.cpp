@@ -2,19 +2,17 @@
 
 #include "Param/menu/CFileBrowse.h"
 #include "Param/items/CParamStr.h"
-#include "Param/screen/RGB.h"
 #include "Param/texts/TextSlots.h"
 #include "core/CArbFileDir.h"
 #include "core/CSysParam.h"
+#include "functions/PreviewCaption.h"
 #include "functions/mod/ModRows.h"
 
-#include <QPainter>
 #include <QWidget>
 
 namespace {
 constexpr int kArbSelText = 43;  // MStr "ArbSel"
 constexpr int kPointsText = 24;  // TStr "Points"
-constexpr int kCaptionHeight = 20;
 }  // namespace
 
 CModWave::CModWave(CH_Num ch, const _MenuTEXT* text, MOD_Type kind, const ChoiceRow& source)
@@ -67,16 +65,10 @@ QString CModWave::Caption(int points) {
     return QString::asprintf("%d%s", points, *ShortText(kPointsText));
 }
 
-QRect CModWave::CaptionBox(CH_Num ch) {
-    return QRect(PreviewX0(ch), PreviewBaseLine(), PREVIEW_POINTS, kCaptionHeight);
-}
+QRect CModWave::CaptionBox(CH_Num ch) { return PreviewCaption::Box(ch); }
 
 int CModWave::DrawModWave(QWidget* widget) {
-    if (!widget || !IsArb()) return 0;
-    const CH_Num ch = CH();
-    QPainter p(widget);
-    p.setPen(RGB::rgb(ch == CH1 ? QColor(Qt::yellow) : QColor(Qt::cyan)));
-    p.drawText(CaptionBox(ch), Qt::AlignCenter, Caption(m_points));
+    if (IsArb()) PreviewCaption::Draw(widget, CH(), Caption(m_points));
     return 0;
 }
 

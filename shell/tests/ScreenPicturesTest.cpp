@@ -2,6 +2,7 @@
 // values, the drive list's radios, the channel panel's frame around the
 // preview's caption and diagram, and the system screens over the wave area.
 #include "Param/screen/CImgLocation.h"
+#include "Param/screen/SoftKeyColumn.h"
 #include "Param/screen/UiRes.h"
 #include "core/CSysParam.h"
 #include "core/CWaveGreate.h"
@@ -10,10 +11,13 @@
 #include "functions/digital/CDigital.h"
 #include "functions/mod/CModWave.h"
 #include "functions/mod/ModOverlays.h"
+#include "functions/PreviewCaption.h"
 #include "shell/tests/StorageFixture.h"
 
 #include <QImage>
 #include <QPalette>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -172,4 +176,110 @@ TEST_F(ScreenPicturesTest, TheChannelNotOnTopTakesTheNarrowPreviewHeight) {
     Run(200);
     ASSERT_TRUE(CSysParam::IsOpenCntDgt());
     for (CH_Num ch : {CH1, CH2}) EXPECT_LE(highest(ch), 90) << "CH" << ch + 1;
+}
+
+// The point-count caption under the preview keeps its glyphs off the channel
+// panel's frame, whose top row is the caption box's last: the row above it
+// shows the bare background in every language, in the stretched layout and
+// in the narrow one, for the Arb group and for an arbitrary modulating wave.
+TEST_F(ScreenPicturesTest, ThePointCaptionLeavesTheRowAboveTheFrameClear) {
+    const char* const languages[] = {"English", "ChineseSimplified", "ChineseTraditional", "Korean"};
+    const struct {
+        const char* name;
+        std::function<void(HWinfoRecord&)> wave;
+    } groups[] = {
+        {"Arb", [](HWinfoRecord& r) { r.Ch[0].BaseWave = WAVE_ARB; }},
+        {"AM with an arbitrary wave",
+         [](HWinfoRecord& r) {
+             r.Ch[0].WorkMode = WORK_AM;
+             r.Ch[0].ModType = MOD_AM;
+             r.Ch[0].ModWave = 5;  // the entry Arb
+         }},
+    };
+    // A message box on the way (a wave file that is not there) runs its own
+    // loop: its time passes.
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
+        if (CMessageBox::Instance == 1) time.clock().Advance(5000 * 1000);
+    });
+    boxes.start(0);
+    for (int lang = 0; lang < 4; ++lang)
+        for (const auto& g : groups)
+            for (bool narrow : {false, true}) {
+                Stop();
+                StoreSettings([&](HWinfoRecord& r) {
+                    r.Language = lang;
+                    r.ChOnBits |= narrow ? 0xD : 0x1;
+                    g.wave(r);
+                });
+                Start();
+                delete ui->pKeyThread;
+                ui->pKeyThread = nullptr;
+                Run(300);
+                ASSERT_TRUE(CSysParam::GetTopMenu() && CSysParam::GetTopMenu()->CH() == CH1) << lang;
+                ASSERT_EQ(CSysParam::IsOpenCntDgt(), narrow);
+                const QImage shot = ui->ScreenImage().convertToFormat(QImage::Format_RGB32);
+                const QImage bare =
+                    ui->palette().brush(QPalette::Window).texture().toImage().convertToFormat(QImage::Format_RGB32);
+                const QRect box = PreviewCaption::Box(CH1);
+                const int clear = box.bottom() - 1;
+                int caption = 0, onClearRow = 0;
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    for (int y = box.top(); y < clear; ++y) caption += shot.pixel(x, y) != bare.pixel(x, y);
+                    onClearRow += shot.pixel(x, clear) != bare.pixel(x, clear);
+                }
+                const std::string what = std::string(languages[lang]) + ", " + g.name + (narrow ? ", narrow" : "");
+                EXPECT_GT(caption, 20) << what << ": the caption is drawn";
+                EXPECT_EQ(onClearRow, 0) << what << ": row " << clear;
+            }
+}
+
+// A small counter or digital panel is hidden under the storage and utility
+// screens: no pixel of its frame colour shows beside them (the soft-key
+// column, which takes the system pages' colour, aside).
+TEST_F(ScreenPicturesTest, SystemScreensHideTheSmallPanels) {
+    auto frameColour = [](const char* picture) {
+        const QImage small = Shipped(picture);
+        return small.pixel(2, small.height() / 2);
+    };
+    const QRgb counterFrame = frameColour("CounterNor.png"), digitalFrame = frameColour("DigitNor.png");
+    // A utility page of CH1 takes CH1 as the top channel; the panels stay hidden.
+    const struct {
+        const char* name;
+        std::vector<KBD_KEY> keys;
+        bool storage;
+        CH_Num top;
+    } cases[] = {
+        {"Digital, Storage", {KEY_DIGITAL, KEY_STORAGE}, true, CH_SYSTEM},
+        {"Digital, Counter, Utility", {KEY_DIGITAL, KEY_COUNTER, KEY_UTILITY}, false, CH_SYSTEM},
+        {"Counter, Storage", {KEY_COUNTER, KEY_STORAGE}, true, CH_SYSTEM},
+        {"Digital, Counter, Utility, CH1 Config", {KEY_DIGITAL, KEY_COUNTER, KEY_UTILITY, KEY_F1}, false, CH1},
+    };
+    for (const auto& c : cases) {
+        Restart(0);
+        for (KBD_KEY key : c.keys) {
+            ui->OnKey(key);
+            Run(200);
+        }
+        QWidget* screen = c.storage ? static_cast<QWidget*>(Storage()) : dynamic_cast<QWidget*>(SysParam.pUtility);
+        ASSERT_TRUE(screen && screen->isVisible()) << c.name;
+        EXPECT_EQ(CSysParam::TopCh(), c.top) << c.name;
+        EXPECT_LE(HWinfo.TopCh, CH_DIGITAL) << c.name << ": the record holds 0-3";
+        EXPECT_FALSE(static_cast<QWidget*>(static_cast<CCounter*>(SysParam.pCounter))->isVisible()) << c.name;
+        EXPECT_FALSE(static_cast<QWidget*>(static_cast<CDigital*>(SysParam.pDigital))->isVisible()) << c.name;
+        const QImage shot = ui->ScreenImage().convertToFormat(QImage::Format_RGB32);
+        int frame = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < SoftKeyColumn::X; ++x)
+                if (!screen->geometry().contains(x, y))
+                    frame += shot.pixel(x, y) == counterFrame || shot.pixel(x, y) == digitalFrame;
+        EXPECT_EQ(frame, 0) << c.name;
+        // Back on a channel, the panels that are on show again.
+        ui->OnKey(KEY_SINE);
+        Run(200);
+        EXPECT_EQ(static_cast<QWidget*>(static_cast<CCounter*>(SysParam.pCounter))->isVisible(),
+                  CSysParam::ChState(CH_COUNTER)) << c.name;
+        EXPECT_EQ(static_cast<QWidget*>(static_cast<CDigital*>(SysParam.pDigital))->isVisible(),
+                  CSysParam::ChState(CH_DIGITAL)) << c.name;
+    }
 }

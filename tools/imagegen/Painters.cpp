@@ -3,6 +3,8 @@
 // neutral blue accent for dialogs, lists and marks.
 #include "tools/imagegen/Painters.h"
 
+#include "Param/screen/ChoiceBox.h"
+
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -218,7 +220,7 @@ void Fill(QPainter& p, QImage& img, const PictureRow& s) {
     p.fillPath(Rounded(Inner(img), 4), QColor(0x1D, 0x24, 0x2D));
     p.setPen(QPen(Mix(page, kInset, 0.45), 1));
     p.setBrush(kInset);
-    p.drawPath(Rounded(QRectF(4.5, 33.5, img.width() - 9, 25), 3));
+    p.drawPath(Rounded(QRectF(ChoiceBox::kInFill).adjusted(0.5, 0.5, -0.5, -0.5), 3));
 }
 
 void Divider(QPainter& p, QImage& img, const PictureRow&) {

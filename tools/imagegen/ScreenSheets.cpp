@@ -97,6 +97,8 @@ const std::vector<Screen>& Screens() {
         {"channel-config", Ch1On, {KEY_SINE, KEY_PAGE}},
         {"user", Ch1On, {KEY_USER}},
         {"storage", Ch1On, {KEY_STORAGE}},
+        {"storage-over-digital", Ch1On, {KEY_DIGITAL, KEY_STORAGE}},
+        {"utility-over-panels", Ch1On, {KEY_DIGITAL, KEY_COUNTER, KEY_UTILITY}},
         {"utility", Ch1On, {KEY_UTILITY}},
         {"utility-f1", Ch1On, {KEY_UTILITY, KEY_F1}},
         {"utility-f2", Ch1On, {KEY_UTILITY, KEY_F2}},
