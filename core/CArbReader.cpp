@@ -296,6 +296,13 @@ int CArbReader::LoadArb(T& device, CH_Num ch, short* t16k, short* t2k, ArbParam&
             r = LoadArbDataOneFrame(frame, ch, s16, s2, p, false);
             progress();
         }
+        // The records that completed a frame may have left the whole rest of
+        // the wave behind it in the frame buffer.
+        if (r > 0) {
+            QBuffer none;
+            none.open(QIODevice::ReadOnly);
+            r = LoadArbDataOneFrame(none, ch, s16, s2, p, false);
+        }
     } else {
         while (r > 0) {
             r = LoadArbDataOneFrame(device, ch, s16, s2, p, false);
