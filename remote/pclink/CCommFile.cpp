@@ -355,6 +355,19 @@ int CComm::LoadWaveBlock(const QString& name) {
     const CH_Num ch = CH_Num(m_start.ch);
     const bool carrier = m_start.mod == 0;
     CArbStream::Result r = CArbStream::kBusy;
+    // On the GUI thread: the wave's tables and its records change together.
+    const auto take = [&] {
+        if (r != CArbStream::kComplete) return;
+        const QFileInfo file(name);
+        if (carrier) {
+            SysParam.GetArbFileInfo(ch) = file;
+            SysParam.GetArbFInfoBak(ch) = file;
+            SysParam.GetArbLen(ch) = m_wave.Param().loaded;
+        } else {
+            SysParam.GetModArbFileInfo(ch) = file;
+            SysParam.GetModArbFileInfoBak(ch) = file;
+        }
+    };
     if (now == CArbStream::kIdle) {
         QBuffer head(&m_block);
         head.open(QIODevice::ReadOnly);
@@ -363,10 +376,16 @@ int CComm::LoadWaveBlock(const QString& name) {
         if (m_start.ch > CH2) return AskFilseTransfer(2, COMM_FILE_CH);
         // A refused start leaves its size behind, and its blocks may still come.
         if (m_totalSize > kMaxWaveFile) return AskFilseTransfer(2, COMM_TOO_LARGE);
-        GuiThread::Run([&] { r = m_wave.Begin(m_block, m_totalSize, ch, carrier); });
+        GuiThread::Run([&] {
+            r = m_wave.Begin(m_block, m_totalSize, ch, carrier);
+            take();
+        });
     } else {
         const bool last = m_received >= m_totalSize;
-        GuiThread::Run([&] { r = m_wave.Feed(m_block.constData(), m_block.size(), last); });
+        GuiThread::Run([&] {
+            r = m_wave.Feed(m_block.constData(), m_block.size(), last);
+            take();
+        });
     }
     switch (r) {
     case CArbStream::kMore: return BlockDone();
@@ -375,18 +394,6 @@ int CComm::LoadWaveBlock(const QString& name) {
     case CArbStream::kBusy: return AskFilseTransfer(2, COMM_FAIL);
     default: return AskFilseTransfer(2, COMM_OVERRUN);
     }
-    const int points = m_wave.Param().loaded;
-    GuiThread::Run([&] {
-        const QFileInfo file(name);
-        if (carrier) {
-            SysParam.GetArbFileInfo(ch) = file;
-            SysParam.GetArbFInfoBak(ch) = file;
-            SysParam.GetArbLen(ch) = points;
-        } else {
-            SysParam.GetModArbFileInfo(ch) = file;
-            SysParam.GetModArbFileInfoBak(ch) = file;
-        }
-    });
     CommHost* host = m_host;
     if (carrier) Queued([host] { host->KeySlots(kKeyArb); });
     Queued([host] { host->updeteUI(); });

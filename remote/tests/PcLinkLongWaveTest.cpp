@@ -101,10 +101,12 @@ protected:
         return usb ? PacketConnect(board_.root.file(GadgetDrivers::kPcLinkNode)) : TcpConnect(net_->Port());
     }
 
-    // The whole file loaded from memory into CH1, as command 6 and SCPI do.
-    static int LoadWhole(const LongWave& w) {
+    // The whole file loaded from memory into CH1, as command 6 and SCPI do;
+    // also into CH2 with intoBoth, so its wave memory has grown to hold it.
+    static int LoadWhole(const LongWave& w, bool intoBoth = false) {
         QByteArray file = w.Whole();
-        return CArbReader::SetArbToPFGA(file, CH1, true, false);
+        const int n = CArbReader::SetArbToPFGA(file, CH1, true, false);
+        return intoBoth && CArbReader::SetArbToPFGA(file, CH2, true, false) != n ? -1 : n;
     }
     // The PC sends the wave to CH2 while this thread serves the link.
     bool Upload(bool usb, const LongWave& w, int blockBytes, int badBlock = -1) {
@@ -138,26 +140,25 @@ protected:
     std::unique_ptr<CUSBComm> usb_;
 };
 
-// The largest wave over TCP, then over USB. The first upload grows the
-// simulated wave memory, which lives in this process; the uploads after it
-// show what the link itself holds. Heavy: about 330 MB and some seconds.
+// The largest wave over TCP, then over USB, into CH2. The simulated wave
+// memory lives in this process: CH2's has grown to hold the wave (the whole
+// file loaded there first), so an upload's peak shows what the link itself
+// holds. Heavy: about 330 MB and some seconds.
 TEST_F(PcLinkLongWaveTest, HeavyTheLargestWaveLoadsAsTheWholeFileDoesHoldingOneBlock) {
 #ifdef WAVEGEN_SANITIZED
     GTEST_SKIP() << "the sanitizers' own memory hides the link's";
 #endif
     const LongWave w(ARB_MAX_POINTS, 7);
-    ASSERT_EQ(LoadWhole(w), ARB_MAX_POINTS);
-    ASSERT_TRUE(Upload(false, w, kMaxBlock));
-    EXPECT_EQ(FirstDifference(0, 1), -1);
-    EXPECT_EQ(SysParam.GetArbLen(CH2), ARB_MAX_POINTS);
-    EXPECT_EQ(SysParam.GetArbFileInfo(CH2).fileName(), "long.bsv");
+    ASSERT_EQ(LoadWhole(w, true), ARB_MAX_POINTS);
     for (const bool usb : {false, true}) {
         SysParam.GetArbLen(CH2) = 5;
+        SysParam.GetArbFileInfo(CH2) = QFileInfo();
         long before = 0, peak = 0;
         ASSERT_TRUE(MeasuredUpload(usb, w, &before, &peak)) << usb;
         EXPECT_LE(peak - before, 16 * 1024) << usb;
         EXPECT_EQ(FirstDifference(0, 1), -1) << usb;
         EXPECT_EQ(SysParam.GetArbLen(CH2), ARB_MAX_POINTS) << usb;
+        EXPECT_EQ(SysParam.GetArbFileInfo(CH2).fileName(), "long.bsv") << usb;
         RecordProperty(usb ? "usb_peak_kb_before" : "tcp_peak_kb_before", int(before));
         RecordProperty(usb ? "usb_peak_kb_during" : "tcp_peak_kb_during", int(peak));
     }
