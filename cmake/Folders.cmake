@@ -66,9 +66,16 @@ function(wavegen_folder_tests)
       endif()
       # Tests that use the host's portmapper (a name with "Portmapper") take it one at a
       # time: CTest's lock within a run, their fixture's lock across the host.
-      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Portmapper*"
+      # Tests named "Heavy" (hundreds of MB, seconds) carry the label heavy in place
+      # of their folder's, so the folder's label leaves them out; they run one at a time.
+      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                           TEST_FILTER "-*Portmapper*:*Heavy*"
                            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${WAVEGEN_TEST_TIMEOUT}
                                       LABELS ${name})
+      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "*Heavy*"
+                           TEST_LIST ${name}_heavy_tests
+                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${WAVEGEN_TEST_TIMEOUT}
+                                      LABELS heavy RESOURCE_LOCK heavy)
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "*Portmapper*"
                            TEST_LIST ${name}_portmapper_tests
                            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${WAVEGEN_PORTMAPPER_TEST_TIMEOUT}

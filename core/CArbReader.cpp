@@ -50,7 +50,7 @@ short Scratch2k[kTable2k];
 
 // DataBuff and the expansion buffers are single: a load that would overlap
 // another (a remote load reaching the GUI thread while the progress box lets
-// events run) is refused.
+// events run, or while a PC-link wave arrives block by block) is refused.
 std::atomic<bool> gLoading{false};
 class LoadGuard {
 public:
@@ -109,6 +109,13 @@ void Blank(ArbParam& p) {
 }
 
 }  // namespace
+
+bool CArbReader::TakeLoader() { return !gLoading.exchange(true); }
+void CArbReader::ReleaseLoader() { gLoading = false; }
+short* CArbReader::ScratchTable16k() { return Scratch16k; }
+short* CArbReader::ScratchTable2k() { return Scratch2k; }
+short* CArbReader::MemoryExpandBuffer() { return ExpandMemory; }
+int CArbReader::ExpandRecords(const char* records, int bytes, short* out) { return Expand(records, bytes, out); }
 
 // ---- header ----
 
@@ -295,6 +302,13 @@ int CArbReader::LoadArb(T& device, CH_Num ch, short* t16k, short* t2k, ArbParam&
             frame.open(QIODevice::ReadOnly);
             r = LoadArbDataOneFrame(frame, ch, s16, s2, p, false);
             progress();
+        }
+        // The records that completed a frame may have left the whole rest of
+        // the wave behind it in the frame buffer.
+        if (r > 0) {
+            QBuffer none;
+            none.open(QIODevice::ReadOnly);
+            r = LoadArbDataOneFrame(none, ch, s16, s2, p, false);
         }
     } else {
         while (r > 0) {

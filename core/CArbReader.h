@@ -44,4 +44,16 @@ public:
     static bool RemoveMatchingStr(QString& line, QString& key);
     static bool GetValueFromFile(QString line, QString key, int& value);
     static bool GetValueFromFile(QString line, QString key, double& value);
+
+private:
+    friend class CArbStream;
+    // The frame buffer, the expansion buffers and the scratch tables are
+    // single: one load holds them at a time.
+    static bool TakeLoader();
+    static void ReleaseLoader();
+    static short* ScratchTable16k();
+    static short* ScratchTable2k();
+    static short* MemoryExpandBuffer();
+    // Expands whole packed records; the samples written.
+    static int ExpandRecords(const char* records, int bytes, short* out);
 };

@@ -383,6 +383,15 @@ std::vector<uint16_t> SimFpga::Block(int fpga, unsigned dataReg, int bank) const
     return it == board_[fpga].blocks.end() ? std::vector<uint16_t>() : it->second.words;
 }
 
+void SimFpga::SeeBlock(int fpga, unsigned dataReg, int bank,
+                       const std::function<void(const uint16_t*, size_t)>& see) const {
+    if (!ValidFpga(fpga)) return see(nullptr, 0);
+    Guard g(*this);
+    auto it = board_[fpga].blocks.find({dataReg, bank});
+    if (it == board_[fpga].blocks.end()) return see(nullptr, 0);
+    see(it->second.words.data(), it->second.words.size());
+}
+
 int SimFpga::Ad9122(int fpga, unsigned addr) const {
     if (!ValidFpga(fpga)) return -1;
     Guard g(*this);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -80,6 +81,8 @@ public:
     void Unscript(int fpga, unsigned reg);
 
     std::vector<uint16_t> Block(int fpga, unsigned dataReg, int bank) const;
+    // A long memory seen in place, under the board's lock, without a copy.
+    void SeeBlock(int fpga, unsigned dataReg, int bank, const std::function<void(const uint16_t*, size_t)>& see) const;
 
     // Chips: -1 for a register never written.
     int Ad9122(int fpga, unsigned addr) const;

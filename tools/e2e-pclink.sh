@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # End to end over the PC link's TCP port: a PC that sends two long waves
-# (above the loader's progress box) back to back without waiting for any
-# answer gets every answer, 0 and in order, although the progress box runs
-# the event loop in the middle of each load; the FPGA's wave memory then
-# holds the second wave, sample for sample, and the instrument goes on.
+# (more than one frame of the reader) back to back without waiting for any
+# answer gets every answer, 0 and in order, each wave loading block by block
+# as it comes; the FPGA's wave memory then holds the second wave, sample for
+# sample, and the instrument goes on.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 wavegen=${1:?usage: e2e-pclink.sh WAVEGEN_BINARY}

@@ -7,11 +7,18 @@
 // of its own with every frame built beforehand.
 //
 //   wavegen_pclink_bench [--short] [--rounds N] [--mib M] [--only TEXT] [--root-in DIR]
+//   wavegen_pclink_bench --memory [--points N,N,...] [--only TEXT]
 //
 // Prints MB/s min/median per road and the ratio product / reference of each
 // round (min/median). --short: 1 MiB, one round (the test run's pass).
 // --root-in: the folder the instrument root is made in (a tmpfs shows the
 // stored file's road without the disk's sync).
+// --memory: wave loads of 1M, 16M and 64M points (or the --points given),
+// each twice, the PC making each block as it goes: the time from the start
+// frame's answer to the end frame's, and the process's peak resident memory
+// during each load beside its figure before it. The first load of a size
+// grows the simulated FPGA's wave memory, which lives in the process; the
+// second shows what the load itself holds.
 #include "Param/screen/UiFont.h"
 #include "platform/Clock.h"
 #include "platform/FpgaPort.h"
@@ -19,7 +26,9 @@
 #include "platform/Root.h"
 #include "remote/pclink/CNetServer.h"
 #include "remote/tests/Cmd13Frames.h"
+#include "remote/tests/WaveUploadPc.h"
 #include "shell/window/CSG.h"
+#include "testsupport/PeakRss.h"
 #include "testsupport/TcpConnect.h"
 
 #include <QApplication>
@@ -333,6 +342,56 @@ double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// One load of a long wave: seconds from the start frame's answer to the end
+// frame's (-1 when refused), the peak resident memory before it and during it.
+struct MemoryRound {
+    double seconds;
+    long beforeKb, peakKb;
+};
+
+MemoryRound LoadOnce(const std::function<int()>& connect, bool usb, const LongWave& w) {
+    QEventLoop loop;
+    std::atomic<double> seconds{-1};
+    ResetPeakRss();
+    const long before = PeakRssKb();
+    std::thread pc([&] {
+        const int fd = connect();
+        std::chrono::steady_clock::time_point t;
+        const bool ok =
+            fd >= 0 && UploadWave(fd, usb, w, kBlock, [&] { t = std::chrono::steady_clock::now(); });
+        if (ok) seconds = Seconds(t);
+        if (fd >= 0) ::close(fd);
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    loop.exec();
+    pc.join();
+    return {seconds, before, PeakRssKb()};
+}
+
+int MemoryRounds(Instrument& in, const std::vector<int>& sizes, const std::string& only) {
+    const uint16_t port = in.ui->pNetServer->Port();
+    std::printf("wave loads, %d KiB blocks: seconds, peak resident MB before / during (grown by)\n", kBlock / 1024);
+    bool ok = true;
+    for (const bool usb : {false, true}) {
+        const char* road = usb ? "USB load" : "TCP load";
+        if (std::string(road).find(only) == std::string::npos) continue;
+        const std::function<int()> connect = usb ? std::function<int()>([&] { return PacketConnect(in.node); })
+                                                 : std::function<int()>([&] { return TcpConnect(port); });
+        for (const int points : sizes) {
+            const LongWave w(points, 7);
+            for (int round = 1; round <= 2; ++round) {
+                const MemoryRound m = LoadOnce(connect, usb, w);
+                ok = ok && m.seconds > 0;
+                std::printf("%-8s | %8d points | load %d | %7.2f s | %6.1f / %6.1f MB (+%.1f)\n", road, points,
+                            round, m.seconds, m.beforeKb / 1024.0, m.peakKb / 1024.0,
+                            (m.peakKb - m.beforeKb) / 1024.0);
+                std::fflush(stdout);
+            }
+        }
+    }
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -340,9 +399,16 @@ int main(int argc, char** argv) {
     int mib = 16;
     std::string only;  // the roads whose names contain it
     QString rootIn = QDir::tempPath();
+    bool memory = false;
+    std::vector<int> points = {1 << 20, 16 << 20, 64 << 20};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--short") {
+        if (a == "--memory") {
+            memory = true;
+        } else if (a == "--points" && i + 1 < argc) {
+            points.clear();
+            for (const QByteArray& n : QByteArray(argv[++i]).split(',')) points.push_back(std::max(9, n.toInt()));
+        } else if (a == "--short") {
             rounds = 1;
             mib = 1;
         } else if (a == "--rounds" && i + 1 < argc) {
@@ -359,6 +425,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     auto instrument = std::make_unique<Instrument>(rootIn);
     Instrument& in = *instrument;
+    if (memory) {
+        const int r = MemoryRounds(in, points, only);
+        instrument->ui.reset();
+        GadgetDrivers::RemoveSimulation();
+        return r;
+    }
     const uint16_t productPort = in.ui->pNetServer->Port();
 
     uint16_t refPort = 0, rawPort = 0;

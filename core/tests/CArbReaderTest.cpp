@@ -143,6 +143,20 @@ TEST_F(ArbTest, TwoMillionPointsInTwoFramesWithOneRange) {
     EXPECT_EQ(t16k_[16383], -6826);
 }
 
+// The packed records read last both complete the first frame and hold the
+// rest of the wave: the rest is loaded too.
+TEST_F(ArbTest, PackedRecordsThatEndAFrameMayHoldTheRestOfTheWave) {
+    std::vector<ArbRecord> records(4095, ArbRecord{1000, 0});
+    for (int i = 0; i < 5; ++i) records.push_back({-2000, 64});
+    ArbParam p;
+    ASSERT_EQ(Load(Packed({"ZIP:1", "MAX:16000", "MIN:-16000", Data(1048640)}, records), t16k_.data(), nullptr, p),
+              1048640);
+    const std::vector<short> ddr = Ddr();
+    ASSERT_EQ(ddr.size(), 1048640u);
+    EXPECT_EQ(ddr.back(), ddr[1048320]) << "the last 320 samples are the last records'";
+    EXPECT_NE(ddr.back(), ddr[0]);
+}
+
 TEST_F(ArbTest, ModulatingOnlyLoadTouchesNoDdr) {
     QByteArray bytes = Bsv({Data(3000)}, Ramp(3000, -5, 5000));
     std::fill(SysParam[CH2].WaveMem + WM_ARB, SysParam[CH2].WaveMem + WM_ARB + 16384, short(3));

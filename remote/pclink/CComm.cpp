@@ -66,7 +66,7 @@ void CComm::Queued(std::function<void()> fn) {
     if (QCoreApplication::instance()) QMetaObject::invokeMethod(m_queue.get(), std::move(fn), Qt::QueuedConnection);
 }
 
-CComm::~CComm() = default;
+CComm::~CComm() { DropWave(); }
 
 // Only the low byte of each word enters the word CRC: it is the standard
 // CRC-32 of the even bytes, which zlib computes many bytes at a time. The
@@ -182,7 +182,7 @@ void CComm::ResetReceive() {
     // A transfer that kept the panel gives it back with its client.
     if (m_rxState != RX_COMMAND || m_transferOpen) CAutoLockWin(m_host, m_type).unLockWin();
     m_rxState = RX_COMMAND;
-    m_transferOpen = false;
+    CloseTransfer();
     m_rxBuf.clear();
 }
 
@@ -257,7 +257,7 @@ int CComm::CommandAnalysis(QByteArray& chunk) {
     const int cmd = Le16(chunk, 2) & 0xFF;
     int result = 1;
     if (cmd == CMD_FILE_TO_INSTRUMENT || cmd == CMD_FILE_HEAD || cmd == CMD_SCREENSHOT) {
-        m_transferOpen = false;
+        CloseTransfer();
         GetCommCMD(chunk, &m_file);
         if (cmd == CMD_FILE_TO_INSTRUMENT)
             result = FileHeadCommand(chunk);
@@ -268,7 +268,7 @@ int CComm::CommandAnalysis(QByteArray& chunk) {
     } else if (cmd == CMD_FILE_TRANSFER) {
         result = FileTransferCommand(chunk);
     } else {
-        m_transferOpen = false;
+        CloseTransfer();
         GetCommCMD(chunk, &m_cmd);
         switch (cmd) {
         case CMD_KEY: result = KeyCommand(); break;

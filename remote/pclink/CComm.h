@@ -1,4 +1,5 @@
 #pragma once
+#include "core/CArbStream.h"
 #include "remote/pclink/CommRecords.h"
 
 #include <QByteArray>
@@ -101,10 +102,16 @@ private:
     int FilsedDataPreproccess(const char* data, uint32_t n);
     void KeepPanelDuringTransfer(CAutoLockWin& guard);
     int LoadBlock();
+    int LoadWaveBlock(const QString& name);
+    // The transfer is over: the panel goes back, a wave still arriving is given up.
+    void CloseTransfer();
+    void DropWave();
     int StoreBlock();
     int EndFrame();
     int StoredEnd();
-    int AskFilseTransfer(uint32_t flags, int state);
+    // again: the PC sends the block again (a check-word error), so the
+    // transfer stays open; any other refusal ends it.
+    int AskFilseTransfer(uint32_t flags, int state, bool again = false);
     int FirmwareEnd();
     bool IsGoodCmd13(const QByteArray& chunk) const;
     void ClearTransfer();
@@ -142,6 +149,6 @@ private:
     uint32_t m_totalSize = 0;
     uint32_t m_received = 0;
     uint32_t m_runEcc = 0;
-    QByteArray m_wave;          // a wave file is loaded whole once it is complete
+    CArbStream m_wave;          // a wave loads block by block as they come
     QByteArray m_setImage;
 };

@@ -41,9 +41,9 @@ constexpr int kFinalAnswerWaitMs = 2000;
 constexpr const char* kUpdateScript = "/tmp/ZKR7300B-upd/update.kvs";
 constexpr const char* kConfigName = "config.set";
 constexpr int kSettingsSize = kHWinfoSize;
-// A wave file waits whole in memory until it is complete: at most the
-// largest wave's samples and room for its head.
-constexpr uint32_t kMaxWaveFile = uint32_t(ARB_MAX_POINTS) * 2 + 65536;
+// The largest wave file: every point a packed record of its own, and room
+// for its head.
+constexpr uint32_t kMaxWaveFile = uint32_t(ARB_MAX_POINTS) * 3 + 65536;
 constexpr int kFileKeyRefresh = 94;
 constexpr int kKeyArb = 76;
 constexpr int kKeyMod = 68;
@@ -58,6 +58,9 @@ bool TakesArbModulation(int type) {
 }
 
 bool Has(const QString& name, const char* kind) { return name.contains(QLatin1String(kind)); }
+
+// A loaded file is a pattern, a settings record or a wave, in that order.
+bool IsWave(const QString& name) { return Has(name, ".bsv") && !Has(name, ".ddf") && !Has(name, ".set"); }
 
 QString Host(const QString& boardPath) { return Root::Path(boardPath); }
 
@@ -118,13 +121,23 @@ void CComm::ClearTransfer() {
     m_totalSize = 0;
     m_received = 0;
     m_runEcc = 0;
-    m_wave.clear();
+    DropWave();
+    m_wave.Reset();
     m_setImage.clear();
     m_skipState = 1;
 }
 
-int CComm::AskFilseTransfer(uint32_t flags, int state) {
-    if (state != COMM_OK) m_transferOpen = false;
+void CComm::DropWave() {
+    if (m_wave.Now() == CArbStream::kRunning) GuiThread::Run([this] { m_wave.Abandon(); });
+}
+
+void CComm::CloseTransfer() {
+    m_transferOpen = false;
+    DropWave();
+}
+
+int CComm::AskFilseTransfer(uint32_t flags, int state, bool again) {
+    if (state != COMM_OK && !again) CloseTransfer();
     const int size = m_type == COMM_LAN ? kFileFrameLan : kUsbFrame;
     unsigned char buf[kUsbFrame] = {};
     COMM_FileRecord rec = m_frec;
@@ -292,7 +305,7 @@ int CComm::FilsedDataPreproccess(const char* data, uint32_t n) {
     if (m_runEcc != m_blockEcc) {
         m_received -= uint32_t(m_block.size());
         m_fhead.ecc = m_runEcc;
-        AskFilseTransfer(2, COMM_ECC);
+        AskFilseTransfer(2, COMM_ECC, true);
         return 0;
     }
     return 1;
@@ -330,40 +343,58 @@ int CComm::LoadBlock() {
         return BlockDone();
     }
     if (!Has(name, ".bsv")) return AskFilseTransfer(2, COMM_LOAD_TYPE);
-    if (m_wave.isEmpty()) {
+    return LoadWaveBlock(name);
+}
+
+// Each block goes to the wave reader as it comes; the channel takes the wave
+// (its tables, length and file record) only once the whole of it has loaded.
+int CComm::LoadWaveBlock(const QString& name) {
+    const CArbStream::State now = m_wave.Now();
+    if (now == CArbStream::kDone) return BlockDone();  // bytes after the wave's samples
+    if (now == CArbStream::kFailed) return AskFilseTransfer(2, COMM_OVERRUN);
+    const CH_Num ch = CH_Num(m_start.ch);
+    const bool carrier = m_start.mod == 0;
+    CArbStream::Result r = CArbStream::kBusy;
+    // On the GUI thread: the wave's tables and its records change together.
+    const auto take = [&] {
+        if (r != CArbStream::kComplete) return;
+        const QFileInfo file(name);
+        if (carrier) {
+            SysParam.GetArbFileInfo(ch) = file;
+            SysParam.GetArbFInfoBak(ch) = file;
+            SysParam.GetArbLen(ch) = m_wave.Param().loaded;
+        } else {
+            SysParam.GetModArbFileInfo(ch) = file;
+            SysParam.GetModArbFileInfoBak(ch) = file;
+        }
+    };
+    if (now == CArbStream::kIdle) {
         QBuffer head(&m_block);
         head.open(QIODevice::ReadOnly);
         ArbParam p{};
         if (!CArbReader::LoadArbHead(head, p)) return AskFilseTransfer(2, COMM_FILE_KIND);
         if (m_start.ch > CH2) return AskFilseTransfer(2, COMM_FILE_CH);
-        // A refused start leaves its size behind, and its blocks may still
-        // come: the size is checked again before the file is gathered
-        // without regrowing.
+        // A refused start leaves its size behind, and its blocks may still come.
         if (m_totalSize > kMaxWaveFile) return AskFilseTransfer(2, COMM_TOO_LARGE);
-        m_wave.reserve(int(m_totalSize));
+        GuiThread::Run([&] {
+            r = m_wave.Begin(m_block, m_totalSize, ch, carrier);
+            take();
+        });
+    } else {
+        const bool last = m_received >= m_totalSize;
+        GuiThread::Run([&] {
+            r = m_wave.Feed(m_block.constData(), m_block.size(), last);
+            take();
+        });
     }
-    m_wave.append(m_block);
-    if (m_received < m_totalSize) return BlockDone();
-    // The whole file is here: the one wave reader checks and loads it, so
-    // the tables change only when all of it is good.
-    const CH_Num ch = CH_Num(m_start.ch);
-    const bool carrier = m_start.mod == 0;
-    int points = 0;
-    GuiThread::Run([&] {
-        points = CArbReader::SetArbToPFGA(m_wave, ch, carrier, false);
-        if (points <= 0) return;
-        const QFileInfo file(name);
-        if (carrier) {
-            SysParam.GetArbFileInfo(ch) = file;
-            SysParam.GetArbFInfoBak(ch) = file;
-            SysParam.GetArbLen(ch) = points;
-        } else {
-            SysParam.GetModArbFileInfo(ch) = file;
-            SysParam.GetModArbFileInfoBak(ch) = file;
-        }
-    });
-    m_wave.clear();
-    if (points <= 0) return AskFilseTransfer(2, COMM_OVERRUN);
+    switch (r) {
+    case CArbStream::kMore: return BlockDone();
+    case CArbStream::kComplete: break;
+    case CArbStream::kBadHead: return AskFilseTransfer(2, COMM_FILE_KIND);
+    case CArbStream::kBusy: return AskFilseTransfer(2, COMM_FAIL);
+    default: return AskFilseTransfer(2, COMM_OVERRUN);
+    }
+    CommHost* host = m_host;
     if (carrier) Queued([host] { host->KeySlots(kKeyArb); });
     Queued([host] { host->updeteUI(); });
     return BlockDone();
@@ -391,11 +422,13 @@ int CComm::StoreBlock() {
 }
 
 int CComm::EndFrame() {
-    m_transferOpen = false;
+    const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
+    // A wave that has not loaded whole by its end frame did not load.
+    const bool waveLeft = m_start.dest == kDestLoad && IsWave(name) && m_wave.Now() != CArbStream::kDone;
+    CloseTransfer();
     if (m_start.dest == kDestFirmware) return FirmwareEnd();
     if (m_start.dest == kDestStore || m_start.dest == kDestDisk) return StoredEnd();
-    const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
-    if (!Has(name, ".set")) return AskFilseTransfer(2, COMM_OK);
+    if (!Has(name, ".set")) return AskFilseTransfer(2, waveLeft ? COMM_OVERRUN : COMM_OK);
     bool taken = false;
     GuiThread::Run([&] {
         taken = !m_setImage.isEmpty() &&

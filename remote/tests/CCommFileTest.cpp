@@ -7,6 +7,7 @@
 #include "core/HWinfoStore.h"
 #include "platform/Clock.h"
 #include "platform/CommandRunner.h"
+#include "platform/FpgaReg.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CNetServer.h"
 #include "testsupport/PcLinkPeer.h"
@@ -321,6 +322,51 @@ TEST_F(CCommFileTest, BlocksAfterARefusedWaveStartAreRefused) {
             EXPECT_EQ(Answer(Send(Frame(data, head), head)), c.block) << c.start.size;
             EXPECT_EQ(SysParam.GetArbLen(CH1), 7) << "nothing loaded";
         }
+    }
+}
+
+// A wave loads only whole: one that stops at its end frame, or at another
+// command, leaves the channel's wave as it was and ends the DDR upload; the
+// blocks after it are refused, and a new start loads afresh.
+TEST_F(CCommFileTest, AWaveThatDoesNotArriveWholeLoadsNothing) {
+    board_.Open();
+    SysParam.Init();
+    QByteArray wave = "[HEAD]: w\r\n[DATA]:2000\r\n";
+    for (int i = 0; i < 2000; ++i) {
+        const short s = short(i * 3 - 3000);
+        wave.append(reinterpret_cast<const char*>(&s), 2);
+    }
+    const QByteArray first = wave.left(1000), rest = wave.mid(1000);
+    const Transfer start{kFlagStart, "w.bsv", uint32_t(wave.size())};
+    const Transfer block0{kFlagData, "w.bsv", uint32_t(first.size()), 0, 0};
+    const Transfer block1{kFlagData, "w.bsv", uint32_t(rest.size()), 0, 1};
+    const Transfer end{kFlagEnd, "w.bsv"};
+    for (CommType type : {COMM_LAN, COMM_USB}) {
+        Make(type);
+        SysParam.GetArbLen(CH1) = 7;
+        ASSERT_EQ(Answer(Send(Frame(start))), 0);
+        ASSERT_EQ(Answer(Send(Frame(block0, first), first)), 0);
+        EXPECT_EQ(board_.sim().Peek(0, FpgaReg::ArbUploadEnable), 1u) << "the DDR takes the wave as it comes";
+        EXPECT_EQ(Answer(Send(Frame(end))), COMM_OVERRUN) << type;
+        EXPECT_EQ(board_.sim().Peek(0, FpgaReg::ArbUploadEnable), 0u) << type;
+
+        ASSERT_EQ(Answer(Send(Frame(start))), 0);
+        ASSERT_EQ(Answer(Send(Frame(block0, first), first)), 0);
+        Send(PcLinkFrame(CMD_READ, 0, 0x903, {}, usb ? kUsbFrame : kLanFrame));
+        EXPECT_EQ(board_.sim().Peek(0, FpgaReg::ArbUploadEnable), 0u) << "another command ends the transfer";
+        EXPECT_EQ(Answer(Send(Frame(block1, rest), rest)), COMM_OVERRUN) << type;
+        EXPECT_EQ(Answer(Send(Frame(end))), COMM_OVERRUN) << type;
+        EXPECT_EQ(SysParam.GetArbLen(CH1), 7) << type;
+
+        ASSERT_EQ(Answer(Send(Frame(start))), 0);
+        ASSERT_EQ(Answer(Send(Frame(block0, first), first)), 0);
+        ASSERT_EQ(Answer(Send(Frame(start))), 0) << "a new start gives the last one up";
+        EXPECT_EQ(Answer(Send(Frame(block0, first), first)), 0);
+        EXPECT_EQ(SysParam.GetArbLen(CH1), 7) << "taken only whole";
+        EXPECT_EQ(Answer(Send(Frame(block1, rest), rest)), 0);
+        EXPECT_EQ(Answer(Send(Frame(end))), 0);
+        EXPECT_EQ(SysParam.GetArbLen(CH1), 2000) << type;
+        EXPECT_EQ(board_.sim().Block(0, FpgaReg::DdrData, 1).size(), 8000u) << "four times, whole 64-point blocks";
     }
 }
 
