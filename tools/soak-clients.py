@@ -127,6 +127,18 @@ class UsbtmcLink:
         self.dev.sock.close()
 
 
+def connected(make, seconds=20):
+    """A new link; the server of a mode just switched on may not listen yet."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            return make()
+        except (OSError, IOError, EOFError, rpc.RPCError):
+            if time.monotonic() >= deadline:
+                raise
+            time.sleep(0.2)
+
+
 def number(reply):
     """The number of a query's reply, its unit and line end dropped."""
     text = reply.strip().rstrip("HzVs%")
@@ -136,7 +148,11 @@ def number(reply):
 def scpi_client(name, counts, stop, make, ch, idn):
     """*IDN?, then a set and its query of the channel's frequency; the error
     queue every tenth round; a fresh link every fiftieth."""
-    link = make()
+    try:
+        link = connected(make)
+    except (OSError, IOError, EOFError, rpc.RPCError) as e:
+        counts.wrong("%s found no link: %s" % (name, e))
+        return
     rounds = 0
     try:
         while not stop.is_set() and rounds < MAX_REQUESTS:
@@ -222,7 +238,11 @@ def pclink_client(name, counts, stop, args, ch):
     """Phase writes and their reads on the channel; a wave upload to it every
     UPLOAD_EVERY rounds. A busy answer (the other link holds the panel) is
     counted and the round goes on."""
-    link = pclink.Link(args)
+    try:
+        link = connected(lambda: pclink.Link(args))
+    except (OSError, IOError) as e:
+        counts.wrong("%s found no link: %s" % (name, e))
+        return
     link.s.settimeout(20)
     rounds = 0
     step = "connect"
@@ -351,9 +371,13 @@ def main():
                    threading.Thread(target=pclink_client, args=("pclink_tcp", counts, stop, tcp, 0))]
         if tmc:
             if not idn:
-                first = Vxi11Link(vxi_port)
-                idn = first.ask("*IDN?")
-                first.close()
+                try:
+                    first = connected(lambda: Vxi11Link(vxi_port))
+                    idn = first.ask("*IDN?")
+                    first.close()
+                except (OSError, IOError, EOFError, rpc.RPCError) as e:
+                    counts.wrong("no first VXI-11 identification: %s" % e)
+                    break
             threads += [threading.Thread(target=scpi_client,
                                          args=("vxi11", counts, stop, lambda: Vxi11Link(vxi_port), 1, idn)),
                         threading.Thread(target=scpi_client,
