@@ -11,9 +11,8 @@ class CParamStr;
 //
 // A group describes its items as rows (one header of named rows per family,
 // e.g. basic/BasicWaveRows.h) and builds each item from its row with
-// MakeItem; the remote commands check their values against the same rows
-// with RowRange, so the panel and the remote never disagree on a bound. A
-// row holds no state: the item it builds is bound to the row's field of the
+// MakeItem, which takes the item's bounds from RowRange. A row holds no
+// state: the item it builds is bound to the row's field of the
 // channel record (or to a double the group names), and the rules of
 // CCheckParam narrow the live item's range at run time (its GetData()->Get).
 //

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The layer check must pass on a copy of this tree and fail once one include
-# against the layer order is planted in it, for every kind of such include.
+# against the layer order is planted in it, for every kind of such include and
+# every form the compiler resolves ("...", <...>, "../", "./", absolute), and
+# must still pass when an allowed include is planted in those forms.
 # Works on a temporary copy only; the tree itself is never touched.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-tmp=$(mktemp -d)
+# The physical path: the check resolves absolute includes against it.
+tmp=$(cd "$(mktemp -d)" && pwd -P)
 trap 'rm -rf "$tmp"' EXIT
 for d in platform Param core functions remote shell mediaflash; do
     cp -r "$here/$d" "$tmp/$d"
@@ -16,10 +19,11 @@ if ! out=$(bash "$here/tools/check-layers.sh" "$tmp" 2>&1); then
     exit 1
 fi
 
-# Includer folder and the header it must not include; every pair goes
-# against platform <- Param <- core <- functions <- remote <- shell, or
-# against the record headers, core's share of Param and mediaflash's narrow
-# rows.
+# Includer folder (or file) and the include as written: a plain path is
+# written "...", <...> as it stands, and ROOT/ stands for the copy's absolute
+# path. Every pair goes against platform <- Param <- core <- functions <-
+# remote <- shell, or against the record headers, core's share of Param and
+# mediaflash's narrow rows.
 PLANTS=(
     "platform Param/items/CParam.h" "platform core/CH_Num.h" "platform functions/CCheckParam.h"
     "platform remote/pclink/CComm.h" "platform shell/window/CSG.h"
@@ -32,31 +36,69 @@ PLANTS=(
     "mediaflash remote/pclink/CComm.h" "mediaflash shell/window/CSG.h"
     "core/ChRecord.h Param/items/CParam.h" "core/UpdateSignature.h core/CSysParam.h"
     "Param/menu/CFileBrowse.cpp core/CArbFileDir.h" "Param/items/CParam.cpp core/CChCharacter.h"
+    # Beside the includer, then up and across.
+    "remote/scpi ../../shell/window/CSG.h" "functions ./../remote/pclink/CComm.h"
+    "Param/items/CParam.cpp ../../core/CChCharacter.h" "core/ChRecord.h ../Param/items/CParam.h"
+    "core ../core/../shell/window/CSG.h" "mediaflash ../core/CSysParam.h"
+    # On the include path only.
+    "platform <core/CH_Num.h>" "Param <core/CSysParam.h>" "remote <shell/window/CSG.h>"
+    "core/UpdateSignature.h <core/CSysParam.h>" "mediaflash <functions/CCheckParam.h>"
+    "core <Param/./dialogs/CHelp.h>"
+    # Absolute.
+    "core ROOT/functions/CCheckParam.h" "Param/items <ROOT/core/CSysParam.h>"
 )
-fail=0
-for plant in "${PLANTS[@]}"; do
-    set -- $plant
-    where=$1
-    inc=$2
+# Includes that keep the order, in the same forms: the check must not see
+# them as crossing.
+ALLOWED=(
+    "remote/scpi ../pclink/CComm.h" "shell <remote/pclink/CComm.h>" "functions ../core/CH_Num.h"
+    "Param/items CParam.h" "core/ChRecord.h CRC.h" "shell ROOT/remote/pclink/CComm.h"
+)
+
+# Plants one include; sets rel (the file it is in) and written (the include
+# as the file holds it), target and undo.
+plant() {
+    local where=$1 inc=${2//ROOT\//$tmp/}
+    case $inc in
+        \<*) written=$inc ;;
+        *) written="\"$inc\"" ;;
+    esac
     if [ -d "$tmp/$where" ]; then
         target="$tmp/$where/PlantedInclude.cpp"
         rel="$where/PlantedInclude.cpp"
-        printf '#include "%s"\n' "$inc" > "$target"
+        printf '#include %s\n' "$written" > "$target"
         undo() { rm -f "$target"; }
     else
         target="$tmp/$where"
         rel=$where
         cp "$target" "$tmp/saved"
-        printf '#include "%s"\n' "$inc" >> "$target"
+        printf '#include %s\n' "$written" >> "$target"
         undo() { mv "$tmp/saved" "$target"; }
     fi
+}
+
+fail=0
+for p in "${PLANTS[@]}"; do
+    # shellcheck disable=SC2086
+    plant $p
     out=$(bash "$here/tools/check-layers.sh" "$tmp" 2>&1)
     rc=$?
     undo
-    if [ $rc -eq 0 ] || ! grep -qF "$rel:" <<< "$out" || ! grep -qF "\"$inc\"" <<< "$out"; then
-        echo "planted include of $inc in $rel was not reported"
+    if [ $rc -eq 0 ] || ! grep -qF "$rel:" <<< "$out" || ! grep -qF "includes $written" <<< "$out"; then
+        echo "planted include of $written in $rel was not reported"
         fail=1
     fi
 done
-[ $fail -eq 0 ] && echo "layer check self-test: ${#PLANTS[@]} planted includes all reported"
+for p in "${ALLOWED[@]}"; do
+    # shellcheck disable=SC2086
+    plant $p
+    out=$(bash "$here/tools/check-layers.sh" "$tmp" 2>&1)
+    rc=$?
+    undo
+    if [ $rc -ne 0 ]; then
+        echo "allowed include of $written in $rel was reported:"
+        echo "$out"
+        fail=1
+    fi
+done
+[ $fail -eq 0 ] && echo "layer check self-test: ${#PLANTS[@]} planted includes all reported, ${#ALLOWED[@]} allowed ones passed"
 exit $fail

@@ -4,6 +4,9 @@
 # may include: whole folders, sub-folders (ending in /), or single headers of
 # a folder above. Any other
 # include of one of our folders fails, with the file and line.
+# An include is resolved as the compiler resolves it: "..." first beside the
+# including file, then on the include path; <...> on the include path only;
+# "./" and "../" steps and absolute paths included.
 # Tests (<folder>/tests/) link the whole library and are not checked; fuzz
 # targets may also use testsupport/.
 #
@@ -35,6 +38,10 @@ declare -A MAY=(
 FOLDERS="platform Param core functions remote shell mediaflash"
 # Folders of ours an include can name; anything else is a system header.
 OURS="platform Param core functions remote shell mediaflash testsupport vxi11 tools hostlink"
+# The include path of the build below the checkout (CMakeLists.txt's
+# target_include_directories): the source root. Generated headers lie in the
+# build folder and are named by their folder (vxi11/).
+INCLUDE_DIRS="."
 
 if [ $# -eq 0 ]; then
     here=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,20 +54,58 @@ bad=0
 
 dirs=""
 for d in $FOLDERS; do [ -d "$d" ] && dirs="$dirs $d"; done
+present=""
+for d in $OURS; do [ -d "$d" ] && present="$present $d"; done
 rows=""
 for r in "${!MAY[@]}"; do rows="$rows$r=${MAY[$r]};"; done
+top_dir=$(pwd -P)
 
-# One pass over every include line: "file:line:text" in, verdicts and edges out.
-report=$(grep -rnE --include='*.cpp' --include='*.h' --include='*.c' \
-             '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]+"' $dirs 2>/dev/null |
+# One pass over every include line: the tree's files first (what an include
+# can resolve to), then "file:line:text" lines; verdicts and edges out.
+# shellcheck disable=SC2086
+report=$(grep -rnE --include='*.cpp' --include='*.cc' --include='*.h' --include='*.hpp' \
+             --include='*.c' --include='*.inc' \
+             '^[[:space:]]*#[[:space:]]*include(_next)?[[:space:]]*["<]' $dirs 2>/dev/null |
          grep -vE '^[^:]*/tests/' |
-         awk -v rows="$rows" -v records="$RECORDS" -v signature="$SIGNATURE" -v ours="$OURS" '
+         awk -v rows="$rows" -v records="$RECORDS" -v signature="$SIGNATURE" -v ours="$OURS" \
+             -v incdirs="$INCLUDE_DIRS" -v top_dir="$top_dir" '
 BEGIN {
     n = split(rows, r, ";")
     for (i = 1; i <= n; ++i) if (r[i] != "") { split(r[i], kv, "="); may[kv[1]] = kv[2] }
     n = split(records, a, " "); for (i = 1; i <= n; ++i) rec[a[i]] = 1
     n = split(ours, a, " "); for (i = 1; i <= n; ++i) our[a[i]] = 1
+    nincdirs = split(incdirs, incdir, " ")
     sigcpp = signature; sub(/\.h$/, ".cpp", sigcpp)
+}
+# A path below the checkout with "." and ".." steps taken, relative to its
+# root; "" when it lies outside.
+function norm(p,    n, part, stack, k, i, out) {
+    if (p !~ /^\//) p = top_dir "/" p
+    n = split(p, part, "/"); k = 0
+    for (i = 1; i <= n; ++i) {
+        if (part[i] == "" || part[i] == ".") continue
+        if (part[i] == "..") { if (k > 0) --k; continue }
+        stack[++k] = part[i]
+    }
+    out = ""
+    for (i = 1; i <= k; ++i) out = out "/" stack[i]
+    if (index(out "/", top_dir "/") != 1) return ""
+    return substr(out, length(top_dir) + 2)
+}
+# The file an include names, as the compiler finds it; one that is nowhere
+# (a generated header) is taken as named from the root.
+function resolve(file, inc, quoted,    dir, cand, i) {
+    if (inc ~ /^\//) return norm(inc)
+    if (quoted) {
+        dir = file; sub(/\/[^\/]*$/, "", dir)
+        cand = norm(dir "/" inc)
+        if (cand in present) return cand
+    }
+    for (i = 1; i <= nincdirs; ++i) {
+        cand = norm(incdir[i] "/" inc)
+        if (cand in present) return cand
+    }
+    return norm(inc)
 }
 function allowed(row, inc,    n, e, i, top) {
     n = split(may[row], e, " ")
@@ -72,13 +117,20 @@ function allowed(row, inc,    n, e, i, top) {
     }
     return 0
 }
+FNR == NR { present[$0] = 1; next }
 {
     file = $0; sub(/:.*/, "", file)
     rest = substr($0, length(file) + 2)
     line = rest; sub(/:.*/, "", line)
-    inc = rest; sub(/^[^"]*"/, "", inc); sub(/".*/, "", inc)
+    text = substr(rest, length(line) + 2)
+    sub(/^[[:space:]]*#[[:space:]]*include(_next)?[[:space:]]*/, "", text)
+    quoted = substr(text, 1, 1) == "\""
+    close_at = index(substr(text, 2), quoted ? "\"" : ">")
+    if (close_at == 0) next
+    written = substr(text, 1, close_at + 1)
+    inc = resolve(file, substr(text, 2, close_at - 1), quoted)
     top = inc; sub(/\/.*/, "", top)
-    if (!(top in our)) next
+    if (inc == "" || !(top in our)) next
     row = file; sub(/\/.*/, "", row)
     if (file in rec) row = "records"
     if (file == signature || file == sigcpp) row = "signature"
@@ -88,8 +140,10 @@ function allowed(row, inc,    n, e, i, top) {
     if (node != row && top != "testsupport" && top != "vxi11") print "edge " row " " node
     if (file ~ /\/fuzz\// && top == "testsupport") next
     if (allowed(row, inc)) next
-    print "bad " file ":" line ": includes \"" inc "\"; " row " may include only: " may[row]
-}')
+    shown = written
+    if (written != "\"" inc "\"") shown = shown " (" inc ")"
+    print "bad " file ":" line ": includes " shown "; " row " may include only: " may[row]
+}' <(find $present -type f 2>/dev/null) -)
 grep '^bad ' <<< "$report" | sed -E 's/^bad //'
 grep -q '^bad ' <<< "$report" && bad=1
 

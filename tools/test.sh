@@ -9,7 +9,7 @@
 # Test sets are CTest labels, one per folder's test program (platform, core,
 # param, functions, shell, remote, ...; also imagegen, smoke, abi, fuzz, qemu).
 #   SANITIZE_TESTS  default "all" (every test but label qemu); "" skips
-#   TSAN_TESTS      default "platform core shell remote"; "" skips
+#   TSAN_TESTS      default "platform core shell remote soak"; "" skips
 #   TSAN_REGEX      optional: only the tests whose names match (ctest -R)
 #   TSAN_EXCLUDE    tests left out of the ThreadSanitizer run (ctest -E); see below
 #   ARM_TESTS       default "platform core"; "" skips the armhf build
@@ -47,7 +47,7 @@ test_jobs=${TEST_JOBS:-$(( cores * 2 ))}
 source "$here/tools/sanitizer-env.sh"
 
 sanitize_tests=${SANITIZE_TESTS-all}
-tsan_tests=${TSAN_TESTS-platform core shell remote}
+tsan_tests=${TSAN_TESTS-platform core shell remote soak}
 tsan_regex=${TSAN_REGEX:-}
 # ThreadSanitizer runs a signal handler only when the thread next enters an
 # intercepted call, so the key test's handler reads the key register after the

@@ -117,6 +117,9 @@ CKeyQThread::~CKeyQThread() {
     while (!m_thread->wait(5)) {
         if (Clock::VirtualSource* v = Clock::Virtual()) v->Advance(kPollMs * 1000);
     }
+    // Qt's join orders the loop's ring writes before the ring is freed at
+    // exit, but the thread checker cannot see into Qt; this load shows it.
+    (void)m_loopEnded.load(std::memory_order_acquire);
     delete m_thread;
 }
 
@@ -165,4 +168,5 @@ void CKeyQThread::slotOfThread() {
         }
         pKeyReadBuff.store(r->next, std::memory_order_release);
     }
+    m_loopEnded.store(true, std::memory_order_release);
 }

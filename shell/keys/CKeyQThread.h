@@ -55,6 +55,7 @@ private:
     QThread* m_thread;
     CSG* m_window;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_loopEnded{false};
 };
 
 // Fills the key map, sets the LED directions, installs the SIGIO handler and
