@@ -1,11 +1,8 @@
 #include "remote/pclink/CComm.h"
 
-#include "core/CArbReader.h"
 #include "core/CRC.h"
-#include "core/CSetParam.h"
 #include "core/CSysParam.h"
-#include "core/SerialNumber.h"
-#include "platform/GuiThread.h"
+#include "functions/RemoteFace.h"
 #include "functions/RemoteParamCodes.h"
 #include "remote/pclink/CAutoLockWin.h"
 #include "remote/pclink/CommHost.h"
@@ -278,8 +275,8 @@ int CComm::CommandAnalysis(QByteArray& chunk) {
             } else if (m_cmd.len > kCmdDataBytes) {
                 result = CommAsk(COMM_FAIL);
             } else {
-                const bool ok = GuiThread::Call(
-                    [this] { return CSetParam::SetFPGADirect(CH_Num(m_cmd.ch), m_cmd.addr, m_cmd.data, m_cmd.len); },
+                const bool ok = m_host->Ask(
+                    [this](RemoteFace& f) { return f.WriteFpgaDirect(CH_Num(m_cmd.ch), m_cmd.addr, m_cmd.data, m_cmd.len); },
                     false);
                 result = CommAsk(ok ? COMM_OK : COMM_FAIL) && ok;
             }
@@ -316,7 +313,7 @@ int CComm::KeyCommand() {
         return lockAnswer(m_host->SetRealKeyLock(key, false));
     }
     if (text == "lock?") return CommAsk(m_host->GetRealKeyClock(key & 0xFF));
-    if (text == "led?") return CommAsk(GuiThread::Call([key] { return SysParam.GetKeysStatus(key); }, 0));
+    if (text == "led?") return CommAsk(m_host->Ask([key](RemoteFace& f) { return f.KeyLit(key); }, 0));
     CommHost* host = m_host;
     Queued([host, key] { host->KeySlots(key); });
     return CommAsk(COMM_OK);
@@ -328,27 +325,27 @@ int CComm::WriteCommand() {
     const CH_Num ch = CH_Num(m_cmd.ch);
     if (addr & RemoteParamCodes::kParamCodeBit) {
         int ok = 0;
-        GuiThread::Run([&] { m_host->RemoteWriteParam(&ok, ch, int(addr), m_cmd.data); });
+        m_host->OnGui([&](RemoteFace&) { m_host->RemoteWriteParam(&ok, ch, int(addr), m_cmd.data); });
         CommAsk(ok ? COMM_OK : COMM_PARAM_REFUSED);
         return ok ? 1 : 0;
     }
     if (addr == kAddrSerial) {
         const QString sn = QString::fromLatin1(Text(m_cmd.data, kCmdDataBytes).left(SN_SIZE - 1));
-        if (!IsValidSerialNumber(sn)) return CommAsk(COMM_FAIL);
+        if (!RemoteFace::SerialNumberTakes(sn)) return CommAsk(COMM_FAIL);
         qDebug().noquote() << QString("##### eRM_SN_STRING:%1 #####\n\r").arg(sn);
         // Saved before the answer, so a number the file does not hold is refused.
-        const bool saved = GuiThread::Call([&] { return CSetParam::SaveSN(sn); }, false);
+        const bool saved = m_host->Ask([&](RemoteFace& f) { return f.SaveSerialNumber(sn); }, false);
         return CommAsk(saved ? COMM_OK : COMM_PARAM_REFUSED);
     }
     if (addr == unsigned(RemoteParamCodes::kFactoryReset)) {
         const CommType type = m_type;
-        GuiThread::Run([type] { SysParam.ResetToFactory(type); });
+        m_host->OnGui([type](RemoteFace& f) { f.FactoryReset(type); });
         const int r = CommAsk(COMM_OK);
         CommHost* host = m_host;
         Queued([host] { host->KeySlots(kKeyRefresh); });
         return r;
     }
-    const bool ok = GuiThread::Call([&] { return CSetParam::SetFPGA_Param(ch, addr, m_cmd.data); }, false);
+    const bool ok = m_host->Ask([&](RemoteFace& f) { return f.WriteFpgaParam(ch, addr, m_cmd.data); }, false);
     const int r = CommAsk(ok ? COMM_OK : COMM_FAIL);
     CommHost* host = m_host;
     Queued([host] { host->updeteUI(); });
@@ -361,7 +358,7 @@ int CComm::ReadCommand() {
     if (addr & RemoteParamCodes::kParamCodeBit) {
         int ok = 0;
         double v = 0;
-        GuiThread::Run([&] { m_host->RemoteReadParam(&ok, CH_Num(m_cmd.ch), addr, &v); });
+        m_host->OnGui([&](RemoteFace&) { m_host->RemoteReadParam(&ok, CH_Num(m_cmd.ch), addr, &v); });
         if (!ok) {
             CommAsk(COMM_FAIL);
             return 0;
@@ -371,21 +368,18 @@ int CComm::ReadCommand() {
     QByteArray data;
     switch (addr) {
     case kAddrDates:
-        GuiThread::Run([&] {
-            data = QString("S:%1; L:%2").arg(CSetParam::ReadSoftDate(), CSetParam::ReadLogicDate()).toLatin1();
-            CSetParam::SoftAndLogicDate(data.constData());
-        });
+        data = m_host->Ask([](RemoteFace& f) { return f.Dates(); }, QByteArray());
         return CommAsk(COMM_OK, data.constData(), data.size());
-    case kAddrLeds: return CommAskWord(COMM_OK, GuiThread::Call([] { return SysParam.LedSatus(); }, 0u));
+    case kAddrLeds: return CommAskWord(COMM_OK, m_host->Ask([](RemoteFace& f) { return f.LitLeds(); }, 0u));
     case kAddrSerial: {
         char sn[SN_SIZE] = {};
-        GuiThread::Run([&] { std::strncpy(sn, CSysParam::GetSN(), SN_SIZE - 1); });
+        m_host->OnGui([&](RemoteFace&) { std::strncpy(sn, RemoteFace::SerialNumber().constData(), SN_SIZE - 1); });
         return CommAsk(COMM_OK, sn, SN_SIZE);
     }
     case kAddrIdentity: {
-        GuiThread::Run([&] {
+        m_host->OnGui([&](RemoteFace&) {
             QString t = QString("%1%%2").arg(m_host->SysInfoLine(0), m_host->SysInfoLine(4));
-            const QString sn = QString::fromLatin1(CSysParam::GetSN());
+            const QString sn = QString::fromLatin1(RemoteFace::SerialNumber());
             if (!sn.isEmpty()) t += "#SN" + sn;
             data = t.toLatin1();
         });
@@ -407,17 +401,9 @@ int CComm::CalibrationCommand() {
     if (m_cmd.ch > CH2) return CommAsk(COMM_CH_REFUSED);
     const int op = m_cmd.data[0];
     const CH_Num ch = CH_Num(m_cmd.ch);
-    GuiThread::Run([&] {
+    m_host->OnGui([&](RemoteFace& f) {
         m_host->SYNC_Opt(op, ch);
-        switch (op) {
-        case 0: IsCalMode = true; CSetParam::SetSatuseCalDc(ch); break;
-        case 1: IsCalMode = true; CSetParam::SetSatuseCalAc(ch); break;
-        case 3: CSetParam::SaveCalData(); break;
-        case 4: IsCalMode = true; CSetParam::SetSatuseVerifyDc(ch); break;
-        case 5: IsCalMode = true; CSetParam::SetSatuseVerifyAc(ch); break;
-        case 6: CSetParam::CalClearAll(); break;
-        default: break;
-        }
+        if (f.PcLinkCalibration(op, ch)) IsCalMode = true;
     });
     CommHost* host = m_host;
     Queued([host] { host->updeteUI(); });
@@ -426,7 +412,7 @@ int CComm::CalibrationCommand() {
 
 int CComm::SendScreen() {
     QImage image;
-    GuiThread::Run([&] { m_host->printfscreen(&image); });
+    m_host->OnGui([&](RemoteFace&) { m_host->printfscreen(&image); });
     const QByteArray name = Text(m_file.name, sizeof m_file.name);
     unsigned char* buf = SendBuff();
     int size = -1;
@@ -489,7 +475,7 @@ int CComm::FileRxData(QByteArray& chunk) {
     const int kind = m_file.kind;
     CommHost* host = m_host;
     if (name.contains(".cal")) {
-        GuiThread::Run([&] { CSetParam::LoadCalData(QString::fromLatin1(data)); });
+        m_host->OnGui([&](RemoteFace& f) { f.LoadCalibration(QString::fromLatin1(data)); });
         return CommAskFile(COMM_OK);
     }
     const bool bsv = name.contains(".bsv");
@@ -497,10 +483,10 @@ int CComm::FileRxData(QByteArray& chunk) {
     if (m_file.ch > CH2) return CommAskFile(COMM_CH_REFUSED);
     int loaded = 1;
     if (kind == 0 || kind == 1) {
-        loaded = GuiThread::Call([&] { return CArbReader::SetArbToPFGA(data, ch, kind == 0, false); }, 0);
+        loaded = m_host->Ask([&](RemoteFace& f) { return f.PcLinkLoadWave(data, ch, kind == 0); }, 0);
         if (loaded > 0) Queued([host] { host->KeySlots(kKeyRefresh); });
     }
     if (loaded <= 0) return CommAskFile(COMM_FAIL);
-    if (bsv) GuiThread::Run([&] { SysParam.GetArbFileInfo(ch) = QFileInfo(name); });
+    if (bsv) m_host->OnGui([&](RemoteFace& f) { f.PcLinkSetWaveFile(ch, name); });
     return CommAskFile(COMM_OK);
 }

@@ -2,13 +2,10 @@
 // (waves, digital patterns, settings records), stored, or unpacked and run
 // as a firmware update; the PC can read the settings record back.
 #include "Param/menu/KBD_KEY.h"
-#include "core/CArbReader.h"
-#include "core/CSysParam.h"
 #include "core/HWinfo.h"
-#include "core/HWinfoStore.h"
+#include "functions/RemoteFace.h"
 #include "core/UpdateSignature.h"
 #include "platform/CommandRunner.h"
-#include "platform/GuiThread.h"
 #include "platform/Root.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CommHost.h"
@@ -43,12 +40,11 @@ constexpr const char* kConfigName = "config.set";
 constexpr int kSettingsSize = kHWinfoSize;
 // The largest wave file: every point a packed record of its own, and room
 // for its head.
-constexpr uint32_t kMaxWaveFile = uint32_t(ARB_MAX_POINTS) * 3 + 65536;
+const uint32_t kMaxWaveFile = uint32_t(RemoteFace::MaxWavePoints()) * 3 + 65536;
 constexpr int kFileKeyRefresh = 94;
 constexpr int kKeyArb = 76;
 constexpr int kKeyMod = 68;
 constexpr int kKeyDigital = 66;
-constexpr int kDigitalArbitrary = 3;
 
 // Names from the PC never leave their folder.
 bool IsPlainFileName(const QString& n) { return !n.isEmpty() && n != "." && n != ".." && !n.contains('/'); }
@@ -128,7 +124,7 @@ void CComm::ClearTransfer() {
 }
 
 void CComm::DropWave() {
-    if (m_wave.Now() == CArbStream::kRunning) GuiThread::Run([this] { m_wave.Abandon(); });
+    if (m_wave.Now() == CArbStream::kRunning) m_host->OnGui([this](RemoteFace&) { m_wave.Abandon(); });
 }
 
 void CComm::CloseTransfer() {
@@ -217,10 +213,10 @@ int CComm::FileTransferStart(uint32_t recordEcc) {
         const bool mod = m_frec.mod != 0;
         int modType = 0;
         bool onTop = true, modShown = true;
-        GuiThread::Run([&] {
-            modType = HWinfo.Ch[ch].ModType;
-            onTop = CSysParam::IsTopCh(ch);
-            modShown = SysParam.IsModMenu(ch);
+        m_host->OnGui([&](RemoteFace& f) {
+            modType = f.Channel(ch).ModType;
+            onTop = f.IsTopChannel(ch);
+            modShown = f.ModMenuShown(ch);
         });
         CommHost* host = m_host;
         if (!onTop) Queued([host, ch] { host->KeySlots(ch == CH1 ? KEY_CH1 : KEY_CH2); });
@@ -262,7 +258,7 @@ int CComm::FileTransferRead(uint32_t recordEcc) {
         rec.state = COMM_OK;
         rec.size = kSettingsSize;
         std::memcpy(buf + head, &rec, sizeof rec);
-        GuiThread::Run([&] { std::memcpy(buf + imageAt, &HWinfo, kSettingsSize); });
+        m_host->OnGui([&](RemoteFace& f) { std::memcpy(buf + imageAt, &f.Record(), kSettingsSize); });
         COMM_FileHead h = m_fhead;
         h.ecc = CalcEcc(buf + head, uint32_t(imageAt - head + kSettingsSize), 0);
         std::memcpy(buf, &h, sizeof h);
@@ -328,10 +324,10 @@ int CComm::LoadBlock() {
     if (Has(name, ".ddf")) {
         bool ok = false;
         int top = 0;
-        GuiThread::Run([&] {
+        m_host->OnGui([&](RemoteFace& f) {
             ok = m_host->LoadDArbData(m_block, name);
-            if (ok) HWinfo.DigitalType = kDigitalArbitrary;
-            top = CSysParam::TopCh();
+            if (ok) f.PcLinkTakePattern();
+            top = f.TopChannel();
         });
         // A refused pattern changes nothing anywhere.
         if (!ok) return AskFilseTransfer(2, COMM_FAIL);
@@ -356,35 +352,23 @@ int CComm::LoadWaveBlock(const QString& name) {
     const bool carrier = m_start.mod == 0;
     CArbStream::Result r = CArbStream::kBusy;
     // On the GUI thread: the wave's tables and its records change together.
-    const auto take = [&] {
-        if (r != CArbStream::kComplete) return;
-        const QFileInfo file(name);
-        if (carrier) {
-            SysParam.GetArbFileInfo(ch) = file;
-            SysParam.GetArbFInfoBak(ch) = file;
-            SysParam.GetArbLen(ch) = m_wave.Param().loaded;
-        } else {
-            SysParam.GetModArbFileInfo(ch) = file;
-            SysParam.GetModArbFileInfoBak(ch) = file;
-        }
+    const auto take = [&](RemoteFace& f) {
+        if (r == CArbStream::kComplete) f.PcLinkTakeStreamedWave(ch, carrier, name, m_wave.Param().loaded);
     };
     if (now == CArbStream::kIdle) {
-        QBuffer head(&m_block);
-        head.open(QIODevice::ReadOnly);
-        ArbParam p{};
-        if (!CArbReader::LoadArbHead(head, p)) return AskFilseTransfer(2, COMM_FILE_KIND);
+        if (!RemoteFace::IsWaveHead(m_block)) return AskFilseTransfer(2, COMM_FILE_KIND);
         if (m_start.ch > CH2) return AskFilseTransfer(2, COMM_FILE_CH);
         // A refused start leaves its size behind, and its blocks may still come.
         if (m_totalSize > kMaxWaveFile) return AskFilseTransfer(2, COMM_TOO_LARGE);
-        GuiThread::Run([&] {
+        m_host->OnGui([&](RemoteFace& f) {
             r = m_wave.Begin(m_block, m_totalSize, ch, carrier);
-            take();
+            take(f);
         });
     } else {
         const bool last = m_received >= m_totalSize;
-        GuiThread::Run([&] {
+        m_host->OnGui([&](RemoteFace& f) {
             r = m_wave.Feed(m_block.constData(), m_block.size(), last);
-            take();
+            take(f);
         });
     }
     switch (r) {
@@ -430,14 +414,10 @@ int CComm::EndFrame() {
     if (m_start.dest == kDestStore || m_start.dest == kDestDisk) return StoredEnd();
     if (!Has(name, ".set")) return AskFilseTransfer(2, waveLeft ? COMM_OVERRUN : COMM_OK);
     bool taken = false;
-    GuiThread::Run([&] {
-        taken = !m_setImage.isEmpty() &&
-                LoadSysParamData(reinterpret_cast<const unsigned char*>(m_setImage.constData()),
-                                 int(std::min<uint32_t>(m_totalSize, uint32_t(m_setImage.size()))), false);
-        for (int c = 0; c < 2; ++c) {
-            SysParam.LoadArbFileInfo(CH_Num(c), false);
-            SysParam.LoadArbFileInfo(CH_Num(c), true);
-        }
+    m_host->OnGui([&](RemoteFace& f) {
+        taken = f.PcLinkLoadSettings(
+            m_setImage.isEmpty() ? nullptr : reinterpret_cast<const unsigned char*>(m_setImage.constData()),
+            int(std::min<uint32_t>(m_totalSize, uint32_t(m_setImage.size()))));
     });
     CommHost* host = m_host;
     if (taken) Queued([host] { host->InitUIslots(0); });

@@ -2,7 +2,7 @@
 
 #include "core/CChCharacter.h"
 #include "core/CRC.h"
-#include "core/CSysParam.h"
+#include "functions/RemoteFace.h"
 #include "platform/NetIf.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CommHost.h"
@@ -189,7 +189,7 @@ bool CNetServer::CommUDPAsk(const COMM_UDP& request, COMM_UDP_ANS& answer) {
     const QString tag = QString::fromLatin1(Bandwidth.Tag, int(strnlen(Bandwidth.Tag, sizeof Bandwidth.Tag)));
     if (name.compare("ID?", Qt::CaseInsensitive) != 0 && name.compare(tag, Qt::CaseInsensitive) != 0) return false;
     QString text = QString("#N:%1#C:SG#P:%2").arg(tag).arg(m_port);
-    const QString sn = QString::fromLatin1(CSysParam::GetSN());
+    const QString sn = QString::fromLatin1(RemoteFace::SerialNumber());
     if (!sn.isEmpty()) text += "#SN:" + sn;
     const QString first = m_host->SysInfoLine(0);
     text += first.isEmpty() ? QString(";") : QString("#IDN:%1%%2;").arg(first, m_host->SysInfoLine(4));

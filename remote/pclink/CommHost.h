@@ -2,11 +2,15 @@
 #include "core/CH_Num.h"
 
 #include <cstdint>
+#include <functional>
+#include <type_traits>
+#include <utility>
 
 #include <QByteArray>
 #include <QString>
 
 class QImage;
+class RemoteFace;
 
 // What the PC link needs of the main window and the key thread. The main
 // window implements it (its remote slots, panel lock and key lock); tests
@@ -16,6 +20,23 @@ class QImage;
 class CommHost {
 public:
     virtual ~CommHost() = default;
+
+    // The instrument as the links act on it (functions/RemoteFace.h); it
+    // belongs to the GUI thread.
+    virtual RemoteFace& Face() = 0;
+    // The links' one hand-off to the GUI thread: runs act there with the face
+    // and waits for it (at once on the GUI thread itself). False when it could
+    // not run. Never from a thread the GUI thread may be waiting for.
+    bool OnGui(const std::function<void(RemoteFace&)>& act);
+    // act's result, made on the GUI thread; fallback when it could not run.
+    template <typename F, typename R = std::invoke_result_t<F&, RemoteFace&>>
+    R Ask(F fn, R fallback) {
+        R result = std::move(fallback);
+        OnGui([&](RemoteFace& face) { result = fn(face); });
+        return result;
+    }
+    // Queues act for the GUI thread and returns at once.
+    bool PostGui(std::function<void()> act);
 
     // Panel lock of the main window. TryLockWin: under the panel-lock mutex,
     // IsCanLockWin(type) and, when true, LockWin(type, ms). ReleaseWin, under

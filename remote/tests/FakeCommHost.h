@@ -1,5 +1,7 @@
 #pragma once
 // A main window for the PC-link engine that records what reaches it.
+#include "core/CSysParam.h"
+#include "functions/RemoteFace.h"
 #include "platform/Clock.h"
 #include "remote/pclink/CommHost.h"
 
@@ -18,6 +20,8 @@
 template <class Base = CommHost>
 class FakeHostOf : public Base {
 public:
+    // The real face: the tests read what the commands did to the record.
+    RemoteFace& Face() override { return face; }
     bool TryLockWin(int type, int ms) override {
         Note("lock " + std::to_string(type) + " " + std::to_string(ms));
         return canLock;
@@ -88,6 +92,7 @@ public:
     int readOk = 1;
     double readValue = 1000;
     bool dArbOk = true;
+    RemoteFace face{SysParam};
     QImage screen;
     QStringList sysInfo;
     QString usbDev;

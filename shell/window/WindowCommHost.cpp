@@ -11,6 +11,8 @@
 
 #include <QBuffer>
 
+WindowCommHost::WindowCommHost(CSG& window) : m_window(window), m_face(SysParam) {}
+
 bool WindowCommHost::TryLockWin(int type, int ms) { return m_window.TryLockWin(type, ms); }
 void WindowCommHost::ReleaseWin(int link, bool calMode, int ms) { m_window.ReleaseWin(link, calMode, ms); }
 bool WindowCommHost::KeyBoardLocked() { return CKeyQThread::KeyLock(); }

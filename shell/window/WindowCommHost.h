@@ -1,4 +1,5 @@
 #pragma once
+#include "functions/RemoteFace.h"
 #include "remote/scpi/worker/ScpiHost.h"
 
 class CSG;
@@ -7,7 +8,9 @@ class CSG;
 // them.
 class WindowCommHost : public ScpiHost {
 public:
-    explicit WindowCommHost(CSG& window) : m_window(window) {}
+    explicit WindowCommHost(CSG& window);
+
+    RemoteFace& Face() override { return m_face; }
 
     bool TryLockWin(int type, int ms) override;
     void ReleaseWin(int link, bool calMode, int ms) override;
@@ -39,4 +42,5 @@ public:
 
 private:
     CSG& m_window;
+    RemoteFace m_face;
 };

@@ -5,16 +5,14 @@
 
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
-#include "core/HWinfoCheck.h"
+#include "functions/RemoteFace.h"
 #include "functions/mod/CPnCodeStr.h"
 #include "Param/menu/CGroupParam.h"
 #include "Param/menu/KBD_KEY.h"
-#include "core/CSetParam.h"
 #include "platform/Clock.h"
 #include "platform/Root.h"
 #include "functions/RemoteParamCodes.h"
 #include "remote/scpi/worker/ScpiHost.h"
-#include "platform/GuiThread.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/scpi_comm.h"
 
@@ -38,14 +36,9 @@ constexpr int kNoSlot = -1;
 constexpr int kFsk = SLOT_MOD_FIRST + MOD_FSK;
 constexpr int kBpsk = SLOT_MOD_FIRST + MOD_BPSK;
 constexpr int kQam = SLOT_MOD_FIRST + MOD_QAM;
-constexpr int kAm = SLOT_MOD_FIRST + MOD_AM;
-constexpr int kManualSource = 2;
 constexpr int kArbPauseMs = 100;
 constexpr int kUserMaskBits = 0x7FFF;
 constexpr int kOutputPauseMs = 150;
-constexpr int kHighZLoad = 50;  // dBm needs a load
-constexpr int kPulse = 4, kNoise = 5;
-constexpr int kPwm = 10, kSum = 11;
 
 const scpi_choice_def_t output_sync[] = {{"OFF", 0}, {"ON", 1}, {"INVersion", 2}, {nullptr, 0}};
 const scpi_choice_def_t AmpUnit_source[] = {{"VPP", 0}, {"DBM", 1}, {"VRMS", 2}, {nullptr, 0}};
@@ -141,16 +134,12 @@ const Row kRows[] = {
 
 // The channel record's bytes, on the GUI thread.
 template <typename T>
-T GetAt(int ch, size_t field) {
-    return GuiThread::Call([ch, field] {
-        T v;
-        std::memcpy(&v, reinterpret_cast<const char*>(&HWinfo.Ch[ch]) + field, sizeof v);
-        return v;
-    }, T{});
+T GetAt(scpi_t* context, int ch, size_t field) {
+    return ScpiAsk(context, [ch, field](RemoteFace& f) { return f.ChannelField<T>(ch, field); }, T{});
 }
 template <typename T>
-void SetAt(int ch, size_t field, T v) {
-    GuiThread::Run([ch, field, v] { std::memcpy(reinterpret_cast<char*>(&HWinfo.Ch[ch]) + field, &v, sizeof v); });
+void SetAt(scpi_t* context, int ch, size_t field, T v) {
+    ScpiOnGui(context, [ch, field, v](RemoteFace& f) { f.SetChannelField(ch, field, v); });
 }
 
 const Row* RowOf(scpi_t* context) {
@@ -172,7 +161,7 @@ scpi_result_t Refuse(scpi_t* context, int16_t code = SCPI_ERROR_ILLEGAL_PARAMETE
 // would make the next start refuse the whole record.
 template <typename T>
 bool InRange(scpi_t* context, size_t field, T v) {
-    if (HWinfoCheck::ChannelFieldTakes(field, v)) return true;
+    if (RemoteFace::ChannelFieldTakes(field, v)) return true;
     SCPI_ErrorPush(context, SCPI_ERROR_DATA_OUT_OF_RANGE);
     return false;
 }
@@ -194,9 +183,9 @@ void WriteCode(scpi_t* context, int ch, int code, double value) {
 void WriteEntries(scpi_t* context, int ch, std::initializer_list<RemoteParamCodes::EntryWrite> writes,
                   const std::function<void()>& direct = {}) {
     ScpiHost* host = ScpiHostOf(context);
-    GuiThread::Run([&] {
+    ScpiOnGui(context, [&](RemoteFace&) {
         if (direct) direct();
-        if (host) host->WriteEntries(ch, writes);
+        host->WriteEntries(ch, writes);
     });
 }
 
@@ -209,7 +198,7 @@ scpi_result_t SetRow(scpi_t* context) {
     case Kind::Bool: {
         bool on = false;
         if (!SCPI_ParamBool(context, &on, true)) return ScpiMissing(context);
-        SetAt<int32_t>(ch, r->field, on ? 1 : 0);
+        SetAt<int32_t>(context, ch, r->field, on ? 1 : 0);
         return SCPI_RES_OK;
     }
     case Kind::Choice: {
@@ -219,8 +208,8 @@ scpi_result_t SetRow(scpi_t* context) {
         if ((r->direct || r->code == kNoCode) && !InRange(context, r->field, tag)) return SCPI_RES_ERR;
         if (r->slot != kNoSlot)
             WriteEntries(context, ch, {{r->slot, int(r->field), double(tag)}},
-                         [&] { if (r->direct) SetAt<int32_t>(ch, r->field, tag); });
-        else if (r->code == kNoCode) SetAt<int32_t>(ch, r->field, tag);
+                         [&] { if (r->direct) SetAt<int32_t>(context, ch, r->field, tag); });
+        else if (r->code == kNoCode) SetAt<int32_t>(context, ch, r->field, tag);
         else WriteCode(context, ch, r->code, tag);
         return SCPI_RES_OK;
     }
@@ -231,8 +220,8 @@ scpi_result_t SetRow(scpi_t* context) {
         if (r->direct && !InRange(context, r->field, v)) return SCPI_RES_ERR;
         if (r->slot != kNoSlot)
             WriteEntries(context, ch, {{r->slot, int(r->field), v}},
-                         [&] { if (r->direct) SetAt<double>(ch, r->field, v); });
-        else if (r->direct) SetAt<double>(ch, r->field, v);
+                         [&] { if (r->direct) SetAt<double>(context, ch, r->field, v); });
+        else if (r->direct) SetAt<double>(context, ch, r->field, v);
         if (r->code != kNoCode) WriteCode(context, ch, r->code, v);
         return SCPI_RES_OK;
     }
@@ -257,16 +246,16 @@ scpi_result_t QueryRow(scpi_t* context) {
     int ch = 0;
     if (!r || getCh(context, &ch) < 0) return SCPI_RES_ERR;
     switch (r->kind) {
-    case Kind::Bool: SCPI_ResultBool(context, GetAt<int32_t>(ch, r->field) != 0); return SCPI_RES_OK;
+    case Kind::Bool: SCPI_ResultBool(context, GetAt<int32_t>(context, ch, r->field) != 0); return SCPI_RES_OK;
     case Kind::Choice: {
         // The table's last tag stands for anything above it.
         int32_t last = 0;
         for (const scpi_choice_def_t* c = r->choices; c->name; ++c) last = std::max(last, c->tag);
-        return ScpiResultKeyword(context, r->choices, std::clamp(GetAt<int32_t>(ch, r->field), 0, last));
+        return ScpiResultKeyword(context, r->choices, std::clamp(GetAt<int32_t>(context, ch, r->field), 0, last));
     }
-    case Kind::Int: SCPI_ResultInt(context, GetAt<int32_t>(ch, r->field)); return SCPI_RES_OK;
+    case Kind::Int: SCPI_ResultInt(context, GetAt<int32_t>(context, ch, r->field)); return SCPI_RES_OK;
     case Kind::Number:
-    case Kind::Double: SCPI_ResultScientific(context, GetAt<double>(ch, r->field)); return SCPI_RES_OK;
+    case Kind::Double: SCPI_ResultScientific(context, GetAt<double>(context, ch, r->field)); return SCPI_RES_OK;
     }
     return SCPI_RES_ERR;
 }
@@ -287,7 +276,7 @@ scpi_result_t SCPI_SetChOutput(scpi_t* context) {
 scpi_result_t SCPI_GetChOutput(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    SCPI_ResultBool(context, GuiThread::Call([ch] { return CSysParam::ChState(CH_Num(ch)); }, false));
+    SCPI_ResultBool(context, ScpiAsk(context, [ch](RemoteFace& f) { return f.ChannelOn(ch); }, false));
     return SCPI_RES_OK;
 }
 
@@ -301,14 +290,14 @@ scpi_result_t SCPI_SetChLoad(scpi_t* context) {
     if (n.unit != 0) return Refuse(context);
     const int32_t load = n.value >= LOAD_HIGH_Z ? LOAD_HIGH_Z : n.value >= 0 ? int32_t(n.value) : -1;
     if (!InRange(context, F(Load), load)) return SCPI_RES_ERR;
-    SetAt<int32_t>(ch, F(Load), load);
+    SetAt<int32_t>(context, ch, F(Load), load);
     return SCPI_RES_OK;
 }
 
 scpi_result_t SCPI_GetChLoad(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    SCPI_ResultInt(context, GetAt<int32_t>(ch, F(Load)));
+    SCPI_ResultInt(context, GetAt<int32_t>(context, ch, F(Load)));
     return SCPI_RES_OK;
 }
 
@@ -317,18 +306,14 @@ scpi_result_t SCPI_SetChAmpUnit(scpi_t* context) {
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     int32_t tag = 0;
     if (!SCPI_ParamChoice(context, AmpUnit_source, &tag, true)) return ScpiMissing(context);
-    GuiThread::Run([ch, tag] {
-        HWinfo.Ch[ch].LevelSel = 0;
-        HWinfo.Ch[ch].AmpUnit = tag;
-        if (tag == 1) HWinfo.Ch[ch].Load = kHighZLoad;
-    });
+    ScpiOnGui(context, [ch, tag](RemoteFace& f) { f.ScpiSetAmpUnit(ch, tag); });
     return SCPI_RES_OK;
 }
 
 scpi_result_t SCPI_GetChAmpUnit(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    return ScpiResultKeyword(context, AmpUnit_source, std::clamp(GetAt<int32_t>(ch, F(AmpUnit)), 0, 2));
+    return ScpiResultKeyword(context, AmpUnit_source, std::clamp(GetAt<int32_t>(context, ch, F(AmpUnit)), 0, 2));
 }
 
 scpi_result_t SCPI_SetChBasePERiod(scpi_t* context) {
@@ -344,7 +329,7 @@ scpi_result_t SCPI_SetChBasePERiod(scpi_t* context) {
 scpi_result_t SCPI_GetChBasePERiod(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    SCPI_ResultScientific(context, GetAt<double>(ch, F(Period)));
+    SCPI_ResultScientific(context, GetAt<double>(context, ch, F(Period)));
     return SCPI_RES_OK;
 }
 
@@ -356,7 +341,7 @@ scpi_result_t SCPI_SetChBaseAMPLitude(scpi_t* context) {
     if (!ScpiReadNumber(context, kAnyUnit, &v, &unit)) return SCPI_RES_ERR;
     const int code = unit == 0 || unit == kVpp ? 0x800b : unit == kVrms ? 0x800c : unit == kDbm ? 0x800d : 0;
     if (code == 0) return Refuse(context);
-    SetAt<int32_t>(ch, F(LevelSel), 0);
+    SetAt<int32_t>(context, ch, F(LevelSel), 0);
     WriteCode(context, ch, code, v);
     return SCPI_RES_OK;
 }
@@ -364,8 +349,8 @@ scpi_result_t SCPI_SetChBaseAMPLitude(scpi_t* context) {
 scpi_result_t SCPI_GetChBaseAMPLitude(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    const double v = GuiThread::Call([ch] {
-        const HWinfoParam& p = HWinfo.Ch[ch];
+    const double v = ScpiAsk(context, [ch](RemoteFace& f) {
+        const HWinfoParam& p = f.Channel(ch);
         return p.AmpUnit == 1 ? p.AmpDbm : p.AmpUnit == 2 ? p.AmpVrms : p.AmpVpp;
     }, 0.0);
     SCPI_ResultScientific(context, v);
@@ -409,8 +394,8 @@ scpi_result_t SCPI_GetChBaseLevel(scpi_t* context) {
     const LevelRow* l = LevelOf(context);
     int ch = 0;
     if (!l || getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    SetAt<int32_t>(ch, F(LevelSel), l->levelSel);
-    SCPI_ResultScientific(context, GetAt<double>(ch, l->field));
+    SetAt<int32_t>(context, ch, F(LevelSel), l->levelSel);
+    SCPI_ResultScientific(context, GetAt<double>(context, ch, l->field));
     return SCPI_RES_OK;
 }
 
@@ -426,7 +411,7 @@ scpi_result_t SCPI_SetChRampSYMMetry(scpi_t* context) {
 scpi_result_t SCPI_GetChRampSYMMetry(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    SCPI_ResultInt(context, int32_t(GetAt<double>(ch, F(Symmetry))));
+    SCPI_ResultInt(context, int32_t(GetAt<double>(context, ch, F(Symmetry))));
     return SCPI_RES_OK;
 }
 
@@ -453,7 +438,7 @@ scpi_result_t SCPI_SetChHarmOrder(scpi_t* context) {
     if (!ScpiReadNumber(context, kAnyUnit, &v)) return SCPI_RES_ERR;
     const size_t field = (Amplitude ? F(HarmAmp) : F(HarmPhase)) + sizeof(double) * size_t(i);
     if (!InRange(context, field, v)) return SCPI_RES_ERR;
-    SetAt<double>(ch, field, v);
+    SetAt<double>(context, ch, field, v);
     WriteCode(context, ch, (Amplitude ? kHarmAmpCode : kHarmPhaseCode) + i, v);
     return SCPI_RES_OK;
 }
@@ -462,7 +447,7 @@ template <bool Amplitude>
 scpi_result_t SCPI_GetChHarmOrder(scpi_t* context) {
     int ch = 0, i = 0;
     if (getCh(context, &ch) < 0 || !HarmonicIndex(context, &i)) return SCPI_RES_ERR;
-    SCPI_ResultScientific(context, GetAt<double>(ch, (Amplitude ? F(HarmAmp) : F(HarmPhase)) + sizeof(double) * size_t(i)));
+    SCPI_ResultScientific(context, GetAt<double>(context, ch, (Amplitude ? F(HarmAmp) : F(HarmPhase)) + sizeof(double) * size_t(i)));
     return SCPI_RES_OK;
 }
 
@@ -479,10 +464,10 @@ scpi_result_t SCPI_SetChHarmCount(scpi_t* context) {
     }
     if (!InRange(context, Field, n)) return SCPI_RES_ERR;
     if (Code != kNoCode) {
-        SetAt<int32_t>(ch, Field, n);
+        SetAt<int32_t>(context, ch, Field, n);
         WriteCode(context, ch, Code, n);
     } else {
-        WriteEntries(context, ch, {{SLOT_HARMONIC, int(Field), double(n)}}, [&] { SetAt<int32_t>(ch, Field, n); });
+        WriteEntries(context, ch, {{SLOT_HARMONIC, int(Field), double(n)}}, [&] { SetAt<int32_t>(context, ch, Field, n); });
     }
     return SCPI_RES_OK;
 }
@@ -491,7 +476,7 @@ template <size_t Field>
 scpi_result_t SCPI_GetChInt(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    SCPI_ResultInt(context, GetAt<int32_t>(ch, Field));
+    SCPI_ResultInt(context, GetAt<int32_t>(context, ch, Field));
     return SCPI_RES_OK;
 }
 
@@ -507,10 +492,7 @@ scpi_result_t SCPI_SetChMode(scpi_t* context) {
 scpi_result_t SCPI_GetChMode(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    const int32_t mode = GuiThread::Call([ch] {
-        const CH_Num c = CH_Num(ch);
-        return CSysParam::IsMod(c) ? 1 : CSysParam::IsSweep(c) ? 2 : CSysParam::IsBurst(c) ? 3 : 0;
-    }, 0);
+    const int32_t mode = ScpiAsk(context, [ch](RemoteFace& f) { return f.ModeKind(ch); }, 0);
     return ScpiResultKeyword(context, ChoiceMode, mode);
 }
 
@@ -519,9 +501,7 @@ scpi_result_t SCPI_SetChModType(scpi_t* context) {
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     int32_t tag = 0;
     if (!SCPI_ParamChoice(context, ChoiceModType, &tag, true)) return ScpiMissing(context);
-    GuiThread::Run([ch, tag] {
-        if (HWinfo.Ch[ch].BaseWave == kPulse && tag != kPwm && tag != kSum) HWinfo.Ch[ch].BaseWave = kNoise;
-    });
+    ScpiOnGui(context, [ch, tag](RemoteFace& f) { f.ScpiPrepareModType(ch, tag); });
     WriteCode(context, ch, 0x8100, tag);
     return SCPI_RES_OK;
 }
@@ -529,7 +509,7 @@ scpi_result_t SCPI_SetChModType(scpi_t* context) {
 scpi_result_t SCPI_GetChModType(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    return ScpiResultKeyword(context, ChoiceModType, std::clamp(GetAt<int32_t>(ch, F(ModType)), 0, 11));
+    return ScpiResultKeyword(context, ChoiceModType, std::clamp(GetAt<int32_t>(context, ch, F(ModType)), 0, 11));
 }
 
 scpi_result_t SCPI_SetChModSource(scpi_t* context) {
@@ -546,7 +526,7 @@ scpi_result_t SCPI_SetChModSource(scpi_t* context) {
 scpi_result_t SCPI_GetChModSource(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    return ScpiResultKeyword(context, ChoiceSource, GetAt<int32_t>(ch, F(Source)) == 1 ? 1 : 0);
+    return ScpiResultKeyword(context, ChoiceSource, GetAt<int32_t>(context, ch, F(Source)) == 1 ? 1 : 0);
 }
 
 // PSK phases 1-3 by the second suffix.
@@ -576,7 +556,7 @@ scpi_result_t SCPI_GetChPskPhase(scpi_t* context) {
     int ch = 0;
     if (n < 0 || getCh(context, &ch) < 0) return SCPI_RES_ERR;
     if (n < 1 || n > 3) return ScpiMissing(context);
-    SCPI_ResultScientific(context, GetAt<double>(ch, kPskFields[n - 1]));
+    SCPI_ResultScientific(context, GetAt<double>(context, ch, kPskFields[n - 1]));
     return SCPI_RES_OK;
 }
 
@@ -588,14 +568,14 @@ scpi_result_t SCPI_SetChHarmUserType(scpi_t* context) {
     if (!SCPI_ParamInt(context, &n, true)) return ScpiMissing(context);
     WriteEntries(context, ch,
                  {{SLOT_HARMONIC, F(HarmType), 3}, {SLOT_HARMONIC, F(HarmUserMask), double(n & kUserMaskBits)}},
-                 [&] { SetAt<int32_t>(ch, F(HarmType), 3); });
+                 [&] { SetAt<int32_t>(context, ch, F(HarmType), 3); });
     return SCPI_RES_OK;
 }
 
 scpi_result_t SCPI_GetChHarmUserType(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    SCPI_ResultInt(context, GetAt<int32_t>(ch, F(HarmUserMask)) & kUserMaskBits);
+    SCPI_ResultInt(context, GetAt<int32_t>(context, ch, F(HarmUserMask)) & kUserMaskBits);
     return SCPI_RES_OK;
 }
 
@@ -608,7 +588,7 @@ scpi_result_t SCPI_SetChPskPnCode(scpi_t* context) {
     if (tag < 0 || tag > 3) return Refuse(context);
     // The entry takes its own position; the field holds the code's place in the whole list.
     WriteEntries(context, ch, {{kBpsk, F(PnCode), double(tag)}},
-                 [&] { SetAt<int32_t>(ch, F(PnCode), CPnCodeStr::kOffered[tag]); });
+                 [&] { SetAt<int32_t>(context, ch, F(PnCode), CPnCodeStr::kOffered[tag]); });
     return SCPI_RES_OK;
 }
 
@@ -616,7 +596,7 @@ scpi_result_t SCPI_SetChPskPnCode(scpi_t* context) {
 scpi_result_t SCPI_GetChPskPnCode(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    const int position = std::clamp(GetAt<int32_t>(ch, F(PnCode)), 0, 7);
+    const int position = std::clamp(GetAt<int32_t>(context, ch, F(PnCode)), 0, 7);
     const int* offered = std::find(std::begin(CPnCodeStr::kOffered), std::end(CPnCodeStr::kOffered), position);
     if (offered == std::end(CPnCodeStr::kOffered)) return ScpiResultKeyword(context, ChoiceQAMPNCode, position);
     return ScpiResultKeyword(context, ChoiceXPSKPNCode, int32_t(offered - std::begin(CPnCodeStr::kOffered)));
@@ -628,13 +608,9 @@ scpi_result_t SCPI_SetHandlTriger(scpi_t* context) {
     const int got = getCh(context, &ch);
     SCPI_LOG("scpi-ERRO", "######### ret : %d #########\n\r\r\n", got);
     if (got < 0) return SCPI_RES_ERR;
-    const bool manual = GuiThread::Call([ch] {
-        if (HWinfo.Ch[ch].Source != kManualSource) return false;
-        CSetParam::SetManualTrig(CH_Num(ch));
-        return true;
-    }, false);
+    const bool manual = ScpiAsk(context, [ch](RemoteFace& f) { return f.ManualTrigger(ch); }, false);
     if (!manual) return Refuse(context, SCPI_ERROR_EXECUTION_ERROR);
-    SCPI_LOG("scpi-ERRO", "######### CSetParam::SetManualTrig #########\n\r\r\n");
+    SCPI_LOG("scpi-ERRO", "######### SetManualTrig #########\n\r\r\n");
     return SCPI_RES_OK;
 }
 
@@ -674,11 +650,7 @@ int SCPI_SetChArb(scpi_t* context, const char* dir, bool carrier) {
         Refuse(context);
         return -1;
     }
-    GuiThread::Run([&] {
-        const CH_Num c = CH_Num(ch);
-        (carrier ? SysParam.GetArbFileInfo(c) : SysParam.GetModArbFileInfo(c)) = QFileInfo(path);
-        if (CGroupParam* group = SysParam[ch][carrier ? SLOT_ARB : kAm]) group->LoadArbData();
-    });
+    ScpiOnGui(context, [&](RemoteFace& f) { f.ScpiLoadWaveFile(ch, carrier, path); });
     return 1;
 }
 
@@ -696,10 +668,8 @@ template <bool Carrier>
 scpi_result_t SCPI_GetChArbFile(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    const QString path = GuiThread::Call([ch] {
-        const QFileInfo& f = Carrier ? SysParam.GetArbFileInfo(CH_Num(ch)) : SysParam.GetModArbFileInfo(CH_Num(ch));
-        return f.filePath().isEmpty() ? QString() : Root::BoardPath(f.absoluteFilePath());
-    }, QString());
+    const QString file = ScpiAsk(context, [ch](RemoteFace& f) { return f.WaveFile(ch, Carrier); }, QString());
+    const QString path = file.isEmpty() ? QString() : Root::BoardPath(file);
     int32_t from = 2;
     for (int32_t i = 0; i < 2; ++i)
         if (path.startsWith(kArbFolders[i])) from = i;

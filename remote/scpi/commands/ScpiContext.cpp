@@ -2,6 +2,7 @@
 
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/ScpiMessages.h"
+#include "remote/scpi/worker/scpi_comm.h"
 #include "remote/scpi/worker/scpi_thread.h"
 
 #include <cstdio>

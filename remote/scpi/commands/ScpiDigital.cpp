@@ -1,13 +1,11 @@
 // Digital-output, display and arbitrary-upload commands.
 #include "remote/scpi/commands/ScpiContext.h"
 
-#include "core/CSysParam.h"
 #include "core/HWinfo.h"
-#include "core/HWinfoCheck.h"
+#include "functions/RemoteFace.h"
 #include "functions/digital/CDArbStr.h"
 #include "functions/digital/CDigital.h"
 #include "platform/Clock.h"
-#include "platform/GuiThread.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/scpi_comm.h"
 #include "remote/scpi/worker/scpi_thread.h"
@@ -47,31 +45,31 @@ const struct {
 };
 
 template <typename T>
-T Get(T HWinfoRecord::*field) {
-    return GuiThread::Call([field] { return HWinfo.*field; }, T{});
+T Get(scpi_t* context, T HWinfoRecord::*field) {
+    return ScpiAsk(context, [field](RemoteFace& f) { return f.Record().*field; }, T{});
 }
 template <typename T>
-void Set(T HWinfoRecord::*field, T v) {
-    GuiThread::Run([field, v] { HWinfo.*field = v; });
+void Set(scpi_t* context, T HWinfoRecord::*field, T v) {
+    ScpiOnGui(context, [field, v](RemoteFace& f) { f.SetSystemField(field, v); });
 }
 
 // Stores v when the record's check of the field takes it; else -222 and
 // nothing changes, so the next start still takes the saved record.
 template <typename T>
 scpi_result_t Store(scpi_t* context, T HWinfoRecord::*field, T v) {
-    const size_t offset = size_t(reinterpret_cast<const char*>(&(HWinfo.*field)) - reinterpret_cast<const char*>(&HWinfo));
-    if (!HWinfoCheck::SystemFieldTakes(offset, v)) {
+    if (!ScpiAsk(context, [field, v](RemoteFace& f) { return f.SetSystemField(field, v); }, false)) {
         SCPI_ErrorPush(context, SCPI_ERROR_DATA_OUT_OF_RANGE);
         return SCPI_RES_ERR;
     }
-    Set(field, v);
     return SCPI_RES_OK;
 }
 
-bool DigitalLit() { return GuiThread::Call([] { return SysParam.GetKeysStatus(kDigitalKey) != 0; }, false); }
+bool DigitalLit(scpi_t* context) {
+    return ScpiAsk(context, [](RemoteFace& f) { return f.KeyLit(kDigitalKey) != 0; }, false);
+}
 
 scpi_result_t SCPI_GetDigital(scpi_t* context) {
-    SCPI_ResultBool(context, DigitalLit());
+    SCPI_ResultBool(context, DigitalLit(context));
     return SCPI_RES_OK;
 }
 
@@ -80,11 +78,10 @@ scpi_result_t SCPI_SetDigital(scpi_t* context) {
     if (!SCPI_ParamBool(context, &on, true)) return ScpiMissing(context);
     scpi_comm* comm = ScpiComm(context);
     if (!comm) return SCPI_RES_ERR;
-    const bool lit = DigitalLit();
+    const bool lit = DigitalLit(context);
     if (on && !lit) comm->emitSendKey(kDigitalKey);
     if (!on && lit) {
-        const bool front = GuiThread::Call(
-            [] { return SysParam.pDigital && CSysParam::IsActiveMenu(SysParam.pDigital); }, false);
+        const bool front = ScpiAsk(context, [](RemoteFace& f) { return f.DigitalInFront(); }, false);
         if (!front) {
             comm->emitSendKey(kDigitalKey);
             Clock::SleepMs(kScpiPanelKeyPauseMs);
@@ -95,22 +92,22 @@ scpi_result_t SCPI_SetDigital(scpi_t* context) {
 }
 
 // The current type's fields; nullptr for a type outside 0..3.
-const auto* SendFields() {
-    const int32_t type = Get(&HWinfoRecord::DigitalType);
+const auto* SendFields(scpi_t* context) {
+    const int32_t type = Get(context, &HWinfoRecord::DigitalType);
     return type >= 0 && type <= 3 ? &kSendFields[type] : nullptr;
 }
 
 scpi_result_t SCPI_GetDigitalAS(scpi_t* context) {
-    const auto* f = SendFields();
+    const auto* f = SendFields(context);
     if (!f) return SCPI_RES_ERR;
-    SCPI_ResultBool(context, Get(f->mode) == 0);
+    SCPI_ResultBool(context, Get(context, f->mode) == 0);
     return SCPI_RES_OK;
 }
 
 scpi_result_t SCPI_SetDigitalAS(scpi_t* context) {
     bool on = false;
     if (!SCPI_ParamBool(context, &on, true)) return ScpiMissing(context);
-    if (const auto* f = SendFields()) Set(f->mode, on ? 0 : 1);
+    if (const auto* f = SendFields(context)) Set(context, f->mode, on ? 0 : 1);
     return SCPI_RES_OK;
 }
 
@@ -120,21 +117,21 @@ bool ReadDigitalNumber(scpi_t* context, int unit, double* value) {
 }
 
 scpi_result_t SCPI_GetDigitalInterval(scpi_t* context) {
-    const auto* f = SendFields();
-    SCPI_ResultScientific(context, f ? Get(f->interval) : 0.0);
+    const auto* f = SendFields(context);
+    SCPI_ResultScientific(context, f ? Get(context, f->interval) : 0.0);
     return SCPI_RES_OK;
 }
 
 scpi_result_t SCPI_SetDigitalInterval(scpi_t* context) {
     double v = 0;
     if (!ReadDigitalNumber(context, kSecond, &v)) return SCPI_RES_ERR;
-    const auto* f = SendFields();
+    const auto* f = SendFields(context);
     return f ? Store(context, f->interval, v) : SCPI_RES_OK;
 }
 
 template <int32_t HWinfoRecord::*Field>
 scpi_result_t SCPI_GetDigitalInt(scpi_t* context) {
-    SCPI_ResultInt(context, Get(Field));
+    SCPI_ResultInt(context, Get(context, Field));
     return SCPI_RES_OK;
 }
 
@@ -156,7 +153,7 @@ scpi_result_t SCPI_SetDigitalIicAddress(scpi_t* context) {
 }
 
 scpi_result_t SCPI_GetDigitalBaud(scpi_t* context) {
-    const char* text = baudrate_type[std::clamp(Get(&HWinfoRecord::UartBaud), 0, 11)];
+    const char* text = baudrate_type[std::clamp(Get(context, &HWinfoRecord::UartBaud), 0, 11)];
     SCPI_ResultCharacters(context, text, std::strlen(text));
     return SCPI_RES_OK;
 }
@@ -169,7 +166,7 @@ scpi_result_t SCPI_SetDigitalBaud(scpi_t* context) {
     int index = kBaudOther;
     for (const auto& p : kBaudPresets)
         if (p.n == n) index = p.index;
-    Set(&HWinfoRecord::UartBaud, index);
+    Set(context, &HWinfoRecord::UartBaud, index);
     return SCPI_RES_OK;
 }
 
@@ -182,50 +179,52 @@ scpi_result_t SCPI_SetDigitalBits(scpi_t* context) {
         SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
         return SCPI_RES_ERR;
     }
-    Set(Field, v - Low);
+    Set(context, Field, v - Low);
     return SCPI_RES_OK;
 }
 
 template <int32_t HWinfoRecord::*Field, int Low, int High>
 scpi_result_t SCPI_GetDigitalBits(scpi_t* context) {
-    SCPI_ResultInt(context, std::clamp(Get(Field), 0, High - Low) + Low);
+    SCPI_ResultInt(context, std::clamp(Get(context, Field), 0, High - Low) + Low);
     return SCPI_RES_OK;
 }
 
 scpi_result_t SCPI_SetDigitalParity(scpi_t* context) {
     int32_t tag = 0;
     if (!SCPI_ParamChoice(context, uart_verify, &tag, true)) return ScpiMissing(context);
-    Set(&HWinfoRecord::UartParity, tag);
+    Set(context, &HWinfoRecord::UartParity, tag);
     return SCPI_RES_OK;
 }
 
 scpi_result_t SCPI_GetDigitalParity(scpi_t* context) {
-    const int32_t v = std::clamp(Get(&HWinfoRecord::UartParity), 0, 2);
+    const int32_t v = std::clamp(Get(context, &HWinfoRecord::UartParity), 0, 2);
     const char* text = uart_verify[v].name;
     SCPI_ResultCharacters(context, text, std::strlen(text));
     return SCPI_RES_OK;
 }
 
-CDigital* Panel() { return GuiThread::Call([] { return static_cast<CDigital*>(SysParam.pDigital); }, static_cast<CDigital*>(nullptr)); }
+CDigital* Panel(scpi_t* context) {
+    return ScpiAsk(context, [](RemoteFace& f) { return f.Digital(); }, static_cast<CDigital*>(nullptr));
+}
 
 
 scpi_result_t SCPI_SetDigitalType(scpi_t* context) {
     int32_t tag = 0;
     if (!SCPI_ParamChoice(context, digital_type, &tag, true) || tag < 0 || tag > 3) return ScpiMissing(context);
-    GuiThread::Run([tag] {
-        if (SysParam.pDigital) static_cast<CDigital*>(SysParam.pDigital)->TypeItem()->SetValue(int(tag));
+    ScpiOnGui(context, [tag](RemoteFace& f) {
+        if (CDigital* panel = f.Digital()) panel->TypeItem()->SetValue(int(tag));
     });
     return SCPI_RES_OK;
 }
 
 scpi_result_t SCPI_GetDigitalType(scpi_t* context) {
-    return ScpiResultKeyword(context, digital_type, std::clamp(Get(&HWinfoRecord::DigitalType), 0, 3));
+    return ScpiResultKeyword(context, digital_type, std::clamp(Get(context, &HWinfoRecord::DigitalType), 0, 3));
 }
 
 scpi_result_t SCPI_SetDigitalFormat(scpi_t* context) {
     int32_t tag = 0;
     if (!SCPI_ParamChoice(context, digital_format, &tag, true)) return ScpiMissing(context);
-    CDigital* panel = Panel();
+    CDigital* panel = Panel(context);
     if (!panel) {
         SCPI_ErrorPush(context, SCPI_ERROR_PARAMETER_NOT_ALLOWED);
         return SCPI_RES_ERR;
@@ -234,14 +233,14 @@ scpi_result_t SCPI_SetDigitalFormat(scpi_t* context) {
         SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
         return SCPI_RES_ERR;
     }
-    GuiThread::Run([panel, tag] { panel->dataFormat = std::max(0, int(tag)); });
+    ScpiOnGui(context, [panel, tag](RemoteFace&) { panel->dataFormat = std::max(0, int(tag)); });
     return SCPI_RES_OK;
 }
 
 scpi_result_t SCPI_GetDigitalFormat(scpi_t* context) {
-    CDigital* panel = Panel();
+    CDigital* panel = Panel(context);
     if (!panel) return SCPI_RES_ERR;
-    return ScpiResultKeyword(context, digital_format, GuiThread::Call([panel] {
+    return ScpiResultKeyword(context, digital_format, ScpiAsk(context, [panel](RemoteFace&) {
         return std::clamp(panel->dataFormat, 0, 2);
     }, 0));
 }
@@ -253,9 +252,9 @@ scpi_result_t SCPI_SetDigitalData(scpi_t*) {
 }
 
 scpi_result_t SCPI_GetDigitalData(scpi_t* context) {
-    CDigital* panel = Panel();
+    CDigital* panel = Panel(context);
     if (!panel) return SCPI_RES_ERR;
-    const QByteArray bytes = GuiThread::Call([panel] {
+    const QByteArray bytes = ScpiAsk(context, [panel](RemoteFace&) {
         const int n = std::clamp(panel->dataLength, 0, int(CDigital::kDataBytes));
         return QByteArray(reinterpret_cast<const char*>(panel->DataBytes()), n);
     }, QByteArray());
@@ -265,10 +264,10 @@ scpi_result_t SCPI_GetDigitalData(scpi_t* context) {
 
 // One send, in manual mode only, with the output on.
 scpi_result_t SCPI_DigitalTrigger(scpi_t* context) {
-    const bool sent = DigitalLit() && GuiThread::Call([] {
-        CDigital* panel = static_cast<CDigital*>(SysParam.pDigital);
-        const int32_t type = HWinfo.DigitalType;
-        if (!panel || type < 0 || type > 3 || HWinfo.*kSendFields[type].mode != 1) return false;
+    const bool sent = DigitalLit(context) && ScpiAsk(context, [](RemoteFace& f) {
+        CDigital* panel = f.Digital();
+        const int32_t type = f.Record().DigitalType;
+        if (!panel || type < 0 || type > 3 || f.Record().*kSendFields[type].mode != 1) return false;
         panel->SendSingel(CDigital::DigitMode(type), true);
         return true;
     }, false);
@@ -350,10 +349,10 @@ const std::vector<scpi_command_t>& ScpiDigitalRows() {
 }
 
 // At most the panel's 1024 data bytes; the panel sends them to the FPGA.
-int SCPI_RecvDigitalData(scpi_t*, const char* data, int len) {
+int SCPI_RecvDigitalData(scpi_t* context, const char* data, int len) {
     const int n = data ? std::clamp(len, 0, int(CDigital::kDataBytes)) : 0;
-    GuiThread::Run([data, n] {
-        CDigital* panel = static_cast<CDigital*>(SysParam.pDigital);
+    ScpiOnGui(context, [data, n](RemoteFace& f) {
+        CDigital* panel = f.Digital();
         if (!panel) return;
         std::memset(panel->DataBytes(), 0, CDigital::kDataBytes);
         if (n > 0) std::memcpy(panel->DataBytes(), data, size_t(n));

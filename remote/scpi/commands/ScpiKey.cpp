@@ -1,8 +1,7 @@
 // Key commands: the rows are made from the table of the 32 panel keys.
 #include "remote/scpi/commands/ScpiContext.h"
 
-#include "core/CSysParam.h"
-#include "platform/GuiThread.h"
+#include "functions/RemoteFace.h"
 #include "remote/scpi/worker/ScpiHost.h"
 #include "remote/scpi/worker/scpi_comm.h"
 
@@ -38,7 +37,7 @@ std::string toBinaryString(unsigned value, int bits) {
 
 scpi_result_t SCPI_KeyLed(scpi_t* context) {
     // The LED word holds 0 for a lit LED.
-    const unsigned lit = ~GuiThread::Call([] { return SysParam.LedSatus(); }, ~0u);
+    const unsigned lit = ~ScpiAsk(context, [](RemoteFace& f) { return f.LitLeds(); }, ~0u);
     const std::string s = toBinaryString(lit, kLedBits);
     SCPI_ResultCharacters(context, s.data(), s.size());
     return SCPI_RES_OK;
@@ -81,7 +80,7 @@ scpi_result_t SCPI_GetKeyLock(scpi_t* context) {
 
 scpi_result_t SCPI_GetKeyLed(scpi_t* context) {
     const int code = SCPI_CmdTag(context);
-    SCPI_ResultBool(context, GuiThread::Call([code] { return SysParam.GetKeysStatus(code) != 0; }, false));
+    SCPI_ResultBool(context, ScpiAsk(context, [code](RemoteFace& f) { return f.KeyLit(code) != 0; }, false));
     return SCPI_RES_OK;
 }
 

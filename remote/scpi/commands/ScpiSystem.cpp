@@ -1,16 +1,10 @@
 // Identification, system and factory commands.
 #include "remote/scpi/commands/ScpiContext.h"
 
-#include "Param/texts/CLan.h"
-#include "core/CChCharacter.h"
-#include "core/CSetParam.h"
-#include "core/CSysParam.h"
 #include "core/HWinfo.h"
-#include "core/HWinfoStore.h"
-#include "core/SerialNumber.h"
+#include "functions/RemoteFace.h"
 #include "functions/counter/CCounter.h"
 #include "platform/Clock.h"
-#include "platform/GuiThread.h"
 #include "functions/RemoteParamCodes.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/ScpiHost.h"
@@ -52,11 +46,11 @@ QByteArray SysInfoLine(scpi_t* context, int i) {
 }
 
 // An int field of the settings record, read and written on the GUI thread.
-int32_t GetField(int32_t HWinfoRecord::*field) {
-    return GuiThread::Call([field] { return HWinfo.*field; }, int32_t(0));
+int32_t GetField(scpi_t* context, int32_t HWinfoRecord::*field) {
+    return ScpiAsk(context, [field](RemoteFace& f) { return f.Record().*field; }, int32_t(0));
 }
-void SetField(int32_t HWinfoRecord::*field, int32_t value) {
-    GuiThread::Run([field, value] { HWinfo.*field = value; });
+void SetField(scpi_t* context, int32_t HWinfoRecord::*field, int32_t value) {
+    ScpiOnGui(context, [field, value](RemoteFace& f) { f.SetSystemField(field, value); });
 }
 
 scpi_result_t SCPI_IdnQ(scpi_t* context) {
@@ -81,7 +75,7 @@ scpi_result_t SCPI_ModelIdnQ(scpi_t* context) {
 scpi_result_t SCPI_InfoQ(scpi_t* context) {
     const QByteArray logic = SysInfoLine(context, 2);
     const QByteArray product = SysInfoLine(context, 0);
-    const double maxSine = GuiThread::Call([] { return Bandwidth.MaxSineFre; }, 0.0);
+    const double maxSine = ScpiAsk(context, [](RemoteFace& f) { return f.MaxSineFrequency(); }, 0.0);
     char text[1024];
     const int n = std::snprintf(text, sizeof text, "20220225,%s,%s,AWG,ZKR7XXX,%dMHz,%1.1fGSa/s,4CH,%s,**,%s,*,*",
                                 kScpiVersion, logic.constData(), int(maxSine / 1000000), 2.04,
@@ -121,7 +115,7 @@ scpi_result_t SCPI_ErrorClear(scpi_t*) {
 
 scpi_result_t SCPI_ConfigQ(scpi_t* context) {
     QByteArray image(kHWinfoSize, '\0');
-    GuiThread::Run([&] { TakeSettingsImage(reinterpret_cast<unsigned char*>(image.data())); });
+    ScpiOnGui(context, [&](RemoteFace& f) { f.TakeSettings(reinterpret_cast<unsigned char*>(image.data())); });
     SCPI_ResultArbitraryBlock(context, image.constData(), size_t(image.size()));
     return SCPI_RES_OK;
 }
@@ -136,7 +130,7 @@ scpi_result_t SCPI_PhaseModeQ(scpi_t* context) { return ScpiResultKeyword(contex
 scpi_result_t SCPI_PhaseMode(scpi_t*) { return SCPI_RES_ERR; }
 
 scpi_result_t SCPI_LanguageQ(scpi_t* context) {
-    return ScpiResultKeyword(context, ChoiceLanguage, std::clamp(GetField(&HWinfoRecord::Language), 0, 3));
+    return ScpiResultKeyword(context, ChoiceLanguage, std::clamp(GetField(context, &HWinfoRecord::Language), 0, 3));
 }
 
 scpi_result_t SCPI_Language(scpi_t* context) {
@@ -147,15 +141,12 @@ scpi_result_t SCPI_Language(scpi_t* context) {
         return SCPI_RES_ERR;
     }
     const int32_t language = std::clamp(n.tag, 0, 3);
-    GuiThread::Run([language] {
-        HWinfo.Language = language;
-        CLan().InitLanguage(false);
-    });
+    ScpiOnGui(context, [language](RemoteFace& f) { f.SetLanguage(language); });
     return SCPI_RES_OK;
 }
 
 scpi_result_t SCPI_NumFormatQ(scpi_t* context) {
-    const int32_t v = GetField(&HWinfoRecord::Separator);
+    const int32_t v = GetField(context, &HWinfoRecord::Separator);
     return ScpiResultKeyword(context, ChoiceNumFormat, v == 1 ? 1 : 0);
 }
 
@@ -163,7 +154,7 @@ scpi_result_t SCPI_NumFormatQ(scpi_t* context) {
 scpi_result_t SetChoiceField(scpi_t* context, const scpi_choice_def_t* table, int32_t HWinfoRecord::*field) {
     int32_t tag = 0;
     if (!SCPI_ParamChoice(context, table, &tag, true)) return ScpiMissing(context);
-    SetField(field, tag);
+    SetField(context, field, tag);
     return SCPI_RES_OK;
 }
 
@@ -172,22 +163,19 @@ scpi_result_t SCPI_NumFormat(scpi_t* context) {
 }
 
 scpi_result_t SCPI_BeepQ(scpi_t* context) {
-    SCPI_ResultBool(context, GetField(&HWinfoRecord::Beep) != 0);
+    SCPI_ResultBool(context, GetField(context, &HWinfoRecord::Beep) != 0);
     return SCPI_RES_OK;
 }
 
 scpi_result_t SCPI_Beep(scpi_t* context) {
     bool on = false;
     if (!SCPI_ParamBool(context, &on, true)) return ScpiMissing(context);
-    GuiThread::Run([on] {
-        HWinfo.Beep = on ? 1 : 0;
-        if (on) CSetParam::SetBeep();
-    });
+    ScpiOnGui(context, [on](RemoteFace& f) { f.SetBeep(on); });
     return SCPI_RES_OK;
 }
 
 scpi_result_t SCPI_BrightnessQ(scpi_t* context) {
-    SCPI_ResultInt(context, GetField(&HWinfoRecord::Brightness));
+    SCPI_ResultInt(context, GetField(context, &HWinfoRecord::Brightness));
     return SCPI_RES_OK;
 }
 
@@ -196,27 +184,27 @@ scpi_result_t SCPI_Brightness(scpi_t* context) {
     if (!SCPI_ParamInt(context, &level, true)) return ScpiMissing(context);
     if (std::find(std::begin(cbacklight), std::end(cbacklight), level) == std::end(cbacklight)) return SCPI_RES_OK;
     ScpiHost* host = ScpiHostOf(context);
-    GuiThread::Run([host, level] {
-        HWinfo.Brightness = level;
-        if (host) host->SetBrightness(level);
+    ScpiOnGui(context, [host, level](RemoteFace& f) {
+        f.SetSystemField(&HWinfoRecord::Brightness, level);
+        host->SetBrightness(level);
     });
     return SCPI_RES_OK;
 }
 
 scpi_result_t SCPI_SleepTimeQ(scpi_t* context) {
-    return ScpiResultKeyword(context, ChoiceSleepTime, GetField(&HWinfoRecord::ScreenSaver));
+    return ScpiResultKeyword(context, ChoiceSleepTime, GetField(context, &HWinfoRecord::ScreenSaver));
 }
 
 scpi_result_t SCPI_SleepTime(scpi_t* context) {
     return SetChoiceField(context, ChoiceSleepTime, &HWinfoRecord::ScreenSaver);
 }
 
-bool CounterLit() {
-    return GuiThread::Call([] { return SysParam.GetKeysStatus(kCounterKey) != 0; }, false);
+bool CounterLit(scpi_t* context) {
+    return ScpiAsk(context, [](RemoteFace& f) { return f.KeyLit(kCounterKey) != 0; }, false);
 }
 
 scpi_result_t SCPI_CymometerQ(scpi_t* context) {
-    SCPI_ResultBool(context, CounterLit());
+    SCPI_ResultBool(context, CounterLit(context));
     return SCPI_RES_OK;
 }
 
@@ -225,11 +213,10 @@ scpi_result_t SCPI_Cymometer(scpi_t* context) {
     if (!SCPI_ParamBool(context, &on, true)) return ScpiMissing(context);
     auto* worker = static_cast<scpi_thread*>(context->user_context);
     if (!worker) return SCPI_RES_ERR;
-    const bool lit = CounterLit();
+    const bool lit = CounterLit(context);
     if (on && !lit) worker->emitSendKey(kCounterKey);
     if (!on && lit) {
-        const bool front = GuiThread::Call(
-            [] { return SysParam.pCounter && CSysParam::IsActiveMenu(SysParam.pCounter); }, false);
+        const bool front = ScpiAsk(context, [](RemoteFace& f) { return f.CounterInFront(); }, false);
         if (!front) {
             worker->emitSendKey(kCounterKey);
             Clock::SleepMs(kScpiPanelKeyPauseMs);
@@ -242,7 +229,7 @@ scpi_result_t SCPI_Cymometer(scpi_t* context) {
 // A value of the counter's last measurement, from its published snapshot.
 template <int Which>
 scpi_result_t SCPI_CymometerValueQ(scpi_t* context) {
-    CCounter* counter = GuiThread::Call([] { return static_cast<CCounter*>(SysParam.pCounter); }, static_cast<CCounter*>(nullptr));
+    CCounter* counter = ScpiAsk(context, [](RemoteFace& f) { return f.Counter(); }, static_cast<CCounter*>(nullptr));
     SCPI_ResultScientific(context, counter ? counter->Snapshot().value[Which] : 0.0);
     return SCPI_RES_OK;
 }
@@ -255,23 +242,23 @@ scpi_result_t SCPI_SetSN(scpi_t* context) {
     size_t n = 0;
     while (n < len && n < sizeof sn - 1 && text[n] != '\r' && text[n] != '\n') ++n;
     std::memcpy(sn, text, n);
-    if (!IsValidSerialNumber(QString::fromLatin1(sn))) {
+    if (!RemoteFace::SerialNumberTakes(QString::fromLatin1(sn))) {
         SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
         return SCPI_RES_ERR;
     }
     // A number the calibration file does not hold would be gone at the next start.
-    const bool saved = GuiThread::Call([&sn] { return CSetParam::SaveSN(QString::fromLatin1(sn)); }, false);
+    const bool saved = ScpiAsk(context, [&sn](RemoteFace& f) { return f.SaveSerialNumber(QString::fromLatin1(sn)); }, false);
     if (!saved) {
         SCPI_ErrorPush(context, SCPI_ERROR_EXECUTION_ERROR);
         return SCPI_RES_ERR;
     }
-    ScpiSetSerialText(GuiThread::Call([] { return QByteArray(CSysParam::GetSN()); }, QByteArray()).constData());
+    ScpiSetSerialText(ScpiAsk(context, [](RemoteFace&) { return RemoteFace::SerialNumber(); }, QByteArray()).constData());
     if (scpi_thread* worker = ScpiWorker(context)) worker->RefreshIdentification();
     return SCPI_RES_OK;
 }
 
 scpi_result_t SCPI_GetSN(scpi_t* context) {
-    return ResultText(context, GuiThread::Call([] { return QByteArray(CSysParam::GetSN()); }, QByteArray()));
+    return ResultText(context, ScpiAsk(context, [](RemoteFace&) { return RemoteFace::SerialNumber(); }, QByteArray()));
 }
 
 }  // namespace
@@ -327,8 +314,8 @@ int SetConfig(scpi_t* context, const char* data, int size) {
         SCPI_LOG("scpi-ERRO", "config image %p of %d bytes refused\r\n", static_cast<const void*>(data), size);
         return -1;
     }
-    const bool taken = GuiThread::Call(
-        [&] { return LoadSysParamData(reinterpret_cast<const unsigned char*>(data), size, false); }, false);
+    const bool taken = ScpiAsk(
+        context, [&](RemoteFace& f) { return f.LoadSettings(reinterpret_cast<const unsigned char*>(data), size); }, false);
     // A refused image changes nothing.
     if (!taken) SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
     return 1;

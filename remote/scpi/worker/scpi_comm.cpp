@@ -1,27 +1,26 @@
 #include "remote/scpi/worker/scpi_comm.h"
 
-#include "platform/GuiThread.h"
 #include "remote/scpi/worker/ScpiHost.h"
 
 void scpi_comm::emitSendKey(int key) {
     ScpiHost* host = m_host;
-    GuiThread::Post([host, key] { host->KeySlots(key); });
+    host->PostGui([host, key] { host->KeySlots(key); });
 }
 
 void scpi_comm::emitStepKey(int key) {
     ScpiHost* host = m_host;
-    GuiThread::Post([host, key] { host->KeyStepSlots(key); });
+    host->PostGui([host, key] { host->KeyStepSlots(key); });
 }
 
 void scpi_comm::emitRemoteArb(const QByteArray& bytes, int ch, bool IsBaseWave, bool en) {
-    GuiThread::Run([&] { m_host->remoteArbSlots(bytes, ch, IsBaseWave, en); });
+    m_host->OnGui([&](RemoteFace&) { m_host->remoteArbSlots(bytes, ch, IsBaseWave, en); });
 }
 
 void scpi_comm::emitPrintfscreen_sig(QImage* pix) {
-    GuiThread::Run([&] { m_host->printfscreen(pix); });
+    m_host->OnGui([&](RemoteFace&) { m_host->printfscreen(pix); });
 }
 
 void scpi_comm::emitRemoteWriteParam(int* IsOk, int ch, int addr, void* pvl) {
     *IsOk = 0;
-    GuiThread::Run([&] { m_host->RemoteWriteParam(IsOk, ch, addr, pvl); });
+    m_host->OnGui([&](RemoteFace&) { m_host->RemoteWriteParam(IsOk, ch, addr, pvl); });
 }

@@ -1,7 +1,7 @@
 #include "remote/scpi/worker/scpi_thread.h"
 
 #include "core/CChCharacter.h"
-#include "core/CSysParam.h"
+#include "functions/RemoteFace.h"
 #include "platform/Clock.h"
 #include "platform/ClockWait.h"
 #include "platform/CommandRunner.h"
@@ -127,7 +127,7 @@ void scpi_thread::scpi_adpt_init(int msgid) {
     Clock::SleepMs(10);
     CommandRunner::Run({"rmmod", "-f", "g_usbtmc"});
     Clock::SleepMs(10);
-    ScpiSetSerialText(CSysParam::GetSN());
+    ScpiSetSerialText(RemoteFace::SerialNumber().constData());
     const std::string product = std::string("Product=") + kScpiModel;
     const std::string serial = std::string("Serial=") + ScpiSerialText();
     const CommandRunner::Args load{"modprobe", "g_usbtmc", product, serial};

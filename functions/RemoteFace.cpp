@@ -1,0 +1,186 @@
+#include "functions/RemoteFace.h"
+
+#include "Param/menu/CGroupParam.h"
+#include "Param/texts/CLan.h"
+#include "core/CArbReader.h"
+#include "core/CSetParam.h"
+#include "core/CSysParam.h"
+#include "core/HWinfoCheck.h"
+#include "core/HWinfoStore.h"
+#include "core/HardwareBandwidth.h"
+#include "core/SerialNumber.h"
+#include "functions/counter/CCounter.h"
+#include "functions/digital/CDigital.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+
+// Named: the unity batches join this file with its neighbours.
+namespace remoteface {
+
+constexpr int kManualSource = 2;
+constexpr int kHighZLoad = 50;  // dBm needs a load
+constexpr int kPulse = 4, kNoise = 5;
+constexpr int kPwm = 10, kSum = 11;
+constexpr int kDigitalArbitrary = 3;
+
+template <typename T>
+size_t OffsetOf(T HWinfoRecord::*field) {
+    return size_t(reinterpret_cast<const char*>(&(HWinfo.*field)) - reinterpret_cast<const char*>(&HWinfo));
+}
+
+template <typename T>
+bool StoreChannel(int ch, size_t field, T v) {
+    if (!HWinfoCheck::ChannelFieldTakes(field, v)) return false;
+    std::memcpy(reinterpret_cast<char*>(&HWinfo.Ch[ch]) + field, &v, sizeof v);
+    return true;
+}
+
+}  // namespace remoteface
+
+using namespace remoteface;
+
+void RemoteFace::TakeSettings(unsigned char* out) const { TakeSettingsImage(out); }
+
+bool RemoteFace::ChannelFieldTakes(size_t field, int32_t v) { return HWinfoCheck::ChannelFieldTakes(field, v); }
+bool RemoteFace::ChannelFieldTakes(size_t field, double v) { return HWinfoCheck::ChannelFieldTakes(field, v); }
+bool RemoteFace::SetChannelField(int ch, size_t field, int32_t v) { return StoreChannel(ch, field, v); }
+bool RemoteFace::SetChannelField(int ch, size_t field, double v) { return StoreChannel(ch, field, v); }
+
+bool RemoteFace::SetSystemField(int32_t HWinfoRecord::*field, int32_t v) {
+    if (!HWinfoCheck::SystemFieldTakes(OffsetOf(field), v)) return false;
+    HWinfo.*field = v;
+    return true;
+}
+bool RemoteFace::SetSystemField(double HWinfoRecord::*field, double v) {
+    if (!HWinfoCheck::SystemFieldTakes(OffsetOf(field), v)) return false;
+    HWinfo.*field = v;
+    return true;
+}
+
+bool RemoteFace::LoadSettings(const unsigned char* data, int size) { return LoadSysParamData(data, size, false); }
+
+bool RemoteFace::ChannelOn(int ch) const { return CSysParam::ChState(CH_Num(ch)); }
+
+int RemoteFace::ModeKind(int ch) const {
+    const CH_Num c = CH_Num(ch);
+    return CSysParam::IsMod(c) ? 1 : CSysParam::IsSweep(c) ? 2 : CSysParam::IsBurst(c) ? 3 : 0;
+}
+
+CH_Num RemoteFace::TopChannel() const { return CSysParam::TopCh(); }
+bool RemoteFace::IsTopChannel(CH_Num ch) const { return CSysParam::IsTopCh(ch); }
+bool RemoteFace::ModMenuShown(CH_Num ch) const { return m_sys.IsModMenu(ch); }
+unsigned RemoteFace::LitLeds() const { return m_sys.LedSatus(); }
+int RemoteFace::KeyLit(int key) const { return m_sys.GetKeysStatus(key); }
+double RemoteFace::MaxSineFrequency() const { return Bandwidth.MaxSineFre; }
+
+CCounter* RemoteFace::Counter() const { return static_cast<CCounter*>(m_sys.pCounter); }
+bool RemoteFace::CounterInFront() const { return m_sys.pCounter && CSysParam::IsActiveMenu(m_sys.pCounter); }
+CDigital* RemoteFace::Digital() const { return static_cast<CDigital*>(m_sys.pDigital); }
+bool RemoteFace::DigitalInFront() const { return m_sys.pDigital && CSysParam::IsActiveMenu(m_sys.pDigital); }
+
+bool RemoteFace::ManualTrigger(int ch) {
+    if (HWinfo.Ch[ch].Source != kManualSource) return false;
+    CSetParam::SetManualTrig(CH_Num(ch));
+    return true;
+}
+
+void RemoteFace::SetLanguage(int32_t language) {
+    HWinfo.Language = language;
+    CLan().InitLanguage(false);
+}
+
+void RemoteFace::SetBeep(bool on) {
+    HWinfo.Beep = on ? 1 : 0;
+    if (on) CSetParam::SetBeep();
+}
+
+void RemoteFace::ScpiSetAmpUnit(int ch, int32_t unit) {
+    HWinfo.Ch[ch].LevelSel = 0;
+    HWinfo.Ch[ch].AmpUnit = unit;
+    if (unit == 1) HWinfo.Ch[ch].Load = kHighZLoad;
+}
+
+void RemoteFace::ScpiPrepareModType(int ch, int32_t type) {
+    if (HWinfo.Ch[ch].BaseWave == kPulse && type != kPwm && type != kSum) HWinfo.Ch[ch].BaseWave = kNoise;
+}
+
+bool RemoteFace::SaveSerialNumber(const QString& sn) { return CSetParam::SaveSN(sn); }
+QByteArray RemoteFace::SerialNumber() { return QByteArray(CSysParam::GetSN()); }
+bool RemoteFace::SerialNumberTakes(const QString& sn) { return IsValidSerialNumber(sn); }
+void RemoteFace::FactoryReset(int comm) { m_sys.ResetToFactory(comm); }
+
+bool RemoteFace::WriteFpgaDirect(CH_Num ch, unsigned reg, void* src, unsigned len) {
+    return CSetParam::SetFPGADirect(ch, reg, src, len);
+}
+bool RemoteFace::WriteFpgaParam(CH_Num ch, unsigned id, void* src) { return CSetParam::SetFPGA_Param(ch, id, src); }
+
+QByteArray RemoteFace::Dates() {
+    const QByteArray data = QString("S:%1; L:%2").arg(CSetParam::ReadSoftDate(), CSetParam::ReadLogicDate()).toLatin1();
+    CSetParam::SoftAndLogicDate(data.constData());
+    return data;
+}
+
+bool RemoteFace::PcLinkCalibration(int op, CH_Num ch) {
+    switch (op) {
+    case 0: CSetParam::SetSatuseCalDc(ch); return true;
+    case 1: CSetParam::SetSatuseCalAc(ch); return true;
+    case 3: CSetParam::SaveCalData(); return false;
+    case 4: CSetParam::SetSatuseVerifyDc(ch); return true;
+    case 5: CSetParam::SetSatuseVerifyAc(ch); return true;
+    case 6: CSetParam::CalClearAll(); return false;
+    default: return false;
+    }
+}
+
+void RemoteFace::LoadCalibration(const QString& text) { CSetParam::LoadCalData(text); }
+
+void RemoteFace::ScpiLoadWaveFile(int ch, bool carrier, const QString& path) {
+    const CH_Num c = CH_Num(ch);
+    (carrier ? m_sys.GetArbFileInfo(c) : m_sys.GetModArbFileInfo(c)) = QFileInfo(path);
+    if (CGroupParam* group = m_sys[ch][carrier ? SLOT_ARB : SLOT_MOD_FIRST + MOD_AM]) group->LoadArbData();
+}
+
+QString RemoteFace::WaveFile(int ch, bool carrier) const {
+    const CH_Num c = CH_Num(ch);
+    const QFileInfo& f = carrier ? m_sys.GetArbFileInfo(c) : m_sys.GetModArbFileInfo(c);
+    return f.filePath().isEmpty() ? QString() : f.absoluteFilePath();
+}
+
+int RemoteFace::PcLinkLoadWave(QByteArray& data, CH_Num ch, bool carrier) {
+    return CArbReader::SetArbToPFGA(data, ch, carrier, false);
+}
+
+void RemoteFace::PcLinkSetWaveFile(CH_Num ch, const QString& name) { m_sys.GetArbFileInfo(ch) = QFileInfo(name); }
+
+void RemoteFace::PcLinkTakeStreamedWave(CH_Num ch, bool carrier, const QString& name, int loaded) {
+    const QFileInfo file(name);
+    if (carrier) {
+        m_sys.GetArbFileInfo(ch) = file;
+        m_sys.GetArbFInfoBak(ch) = file;
+        m_sys.GetArbLen(ch) = loaded;
+    } else {
+        m_sys.GetModArbFileInfo(ch) = file;
+        m_sys.GetModArbFileInfoBak(ch) = file;
+    }
+}
+
+int RemoteFace::MaxWavePoints() { return ARB_MAX_POINTS; }
+
+bool RemoteFace::IsWaveHead(QByteArray& bytes) {
+    QBuffer head(&bytes);
+    head.open(QIODevice::ReadOnly);
+    ArbParam p{};
+    return CArbReader::LoadArbHead(head, p);
+}
+
+bool RemoteFace::PcLinkLoadSettings(const unsigned char* data, int size) {
+    const bool taken = data && LoadSysParamData(data, size, false);
+    for (int c = 0; c < 2; ++c) {
+        m_sys.LoadArbFileInfo(CH_Num(c), false);
+        m_sys.LoadArbFileInfo(CH_Num(c), true);
+    }
+    return taken;
+}
+
+void RemoteFace::PcLinkTakePattern() { HWinfo.DigitalType = kDigitalArbitrary; }
