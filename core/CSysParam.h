@@ -6,6 +6,8 @@
 #include "core/ChannelState.h"
 #include "core/HWinfo.h"
 #include "core/WaveMemLayout.h"
+#include "core/GroupSlot.h"
+#include "core/SerialNumber.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -17,32 +19,10 @@ class CHelp;
 class CHostWindow;
 class QWidget;
 
-// Slots of a channel's group table.
-enum GroupSlot {
-    SLOT_BASE = 0,  // the current base-wave group (one of SLOT_SINE..SLOT_DC)
-    SLOT_MODE = 1,  // the current mode group, null until one was chosen
-    SLOT_TOP = 2,   // the group on top of the channel's screen
-    SLOT_SINE = 3,
-    SLOT_SQUARE = 4,
-    SLOT_RAMP = 5,
-    SLOT_PULSE = 6,
-    SLOT_NOISE = 7,
-    SLOT_ARB = 8,
-    SLOT_HARMONIC = 9,
-    SLOT_DC = 10,
-    SLOT_SWEEP = 11,
-    SLOT_BURST_NCYC = 12,
-    SLOT_BURST_GATED = 13,
-    SLOT_BURST_INFINITE = 14,
-    SLOT_MOD_FIRST = 15,  // + MOD_Type: AM 15 ... SUM 26
-    GROUP_SLOTS = 27,
-};
-
 // The storage menu's file kinds (its Browser choice).
 enum StorageKindCode { STORAGE_BSV = 0, STORAGE_DDF = 1, STORAGE_SET = 2, STORAGE_IMG = 3 };
 
 constexpr int USER_KEYS = 6;
-constexpr int SN_SIZE = 32;  // 31 characters and the terminator
 
 // The state model: every channel's function groups, file records and wave
 // memory, the top menu, and accessors of HWinfo. The active menu, the main

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+constexpr int SN_SIZE = 32;  // 31 characters and the terminator
+
 // A serial number from outside (a calibration file, a remote command) is
 // taken only when it has 1-31 characters, each a letter, a digit, '.', '_'
 // or '-': it is written into calibration lines and driver load arguments.

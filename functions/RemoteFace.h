@@ -1,6 +1,7 @@
 #pragma once
 #include "core/CH_Num.h"
 #include "core/HWinfo.h"
+#include "core/SerialNumber.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/CH_Num.h"
+#include "core/GroupSlot.h"
 
 #include <functional>
 #include <initializer_list>

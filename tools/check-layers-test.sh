@@ -31,7 +31,8 @@ PLANTS=(
     "core functions/CCheckParam.h" "core remote/pclink/CComm.h" "core shell/window/CSG.h"
     "core Param/dialogs/CHelp.h" "core Param/fields/CMyLineEdit.h"
     "functions remote/pclink/CComm.h" "functions shell/window/CSG.h"
-    "remote shell/window/CSG.h"
+    "remote shell/window/CSG.h" "remote core/CSysParam.h" "remote/pclink core/CSetParam.h"
+    "remote/scpi/commands ../../../core/HWinfoCheck.h" "remote <core/CArbReader.h>"
     "mediaflash Param/items/CParam.h" "mediaflash core/CSysParam.h" "mediaflash functions/CCheckParam.h"
     "mediaflash remote/pclink/CComm.h" "mediaflash shell/window/CSG.h"
     "core/ChRecord.h Param/items/CParam.h" "core/UpdateSignature.h core/CSysParam.h"
@@ -52,6 +53,7 @@ PLANTS=(
 ALLOWED=(
     "remote/scpi ../pclink/CComm.h" "shell <remote/pclink/CComm.h>" "functions ../core/CH_Num.h"
     "Param/items CParam.h" "core/ChRecord.h CRC.h" "shell ROOT/remote/pclink/CComm.h"
+    "remote core/HWinfo.h" "remote/fuzz core/CSysParam.h"
 )
 
 # Plants one include; sets rel (the file it is in) and written (the include

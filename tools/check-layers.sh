@@ -8,7 +8,8 @@
 # including file, then on the include path; <...> on the include path only;
 # "./" and "../" steps and absolute paths included.
 # Tests (<folder>/tests/) link the whole library and are not checked; fuzz
-# targets may also use testsupport/.
+# targets may also use testsupport/, and remote's (remote/fuzz/) drive the
+# links over the whole core as its tests do.
 #
 #   check-layers.sh         checks this tree, then that the check itself
 #                           fails on planted includes (check-layers-test.sh)
@@ -20,6 +21,10 @@ set -uo pipefail
 RECORDS="core/CH_Num.h core/ChannelState.h core/ChRecord.h core/HWinfo.h core/HardwareBandwidth.h core/CRC.h core/UintType.h core/WaveMemLayout.h"
 # The update-signature check, a library of its own beside platform.
 SIGNATURE="core/UpdateSignature.h"
+# What remote/ may use of core/: the record headers and the update signature.
+# It acts on the instrument only through functions/RemoteFace.h; the PC
+# link's block-by-block wave reader is the one core class it still holds.
+REMOTE_FROM_CORE="$RECORDS $SIGNATURE core/CArbStream.h"
 # What core/ may use of Param/: the framework, the items and their texts and
 # pictures; the dialogs and value fields only through Param/menu/MenuDialogs.h.
 PARAM_FOR_CORE="Param/menu/ Param/items/ Param/data/ Param/texts/ Param/screen/"
@@ -30,7 +35,8 @@ declare -A MAY=(
     [Param]="Param platform $RECORDS"
     [core]="core $PARAM_FOR_CORE platform"
     [functions]="functions core Param platform"
-    [remote]="remote functions core Param platform vxi11"
+    [remote]="remote functions $REMOTE_FROM_CORE Param platform vxi11"
+    [remote/fuzz]="remote functions core Param platform vxi11 testsupport"
     [shell]="shell remote functions core Param platform vxi11"
     [signature]="platform $SIGNATURE"
     [mediaflash]="mediaflash platform $SIGNATURE"
@@ -139,6 +145,8 @@ FNR == NR { present[$0] = 1; next }
     if (inc == signature) node = "signature"
     if (node != row && top != "testsupport" && top != "vxi11") print "edge " row " " node
     if (file ~ /\/fuzz\// && top == "testsupport") next
+    fuzzrow = file; sub(/\/fuzz\/.*/, "/fuzz", fuzzrow)
+    if (file ~ /^[^\/]+\/fuzz\// && (fuzzrow in may)) row = fuzzrow
     if (allowed(row, inc)) next
     shown = written
     if (written != "\"" inc "\"") shown = shown " (" inc ")"

@@ -2,8 +2,8 @@
 // (waves, digital patterns, settings records), stored, or unpacked and run
 // as a firmware update; the PC can read the settings record back.
 #include "Param/menu/KBD_KEY.h"
-#include "core/HWinfo.h"
 #include "functions/RemoteFace.h"
+#include "core/ChannelState.h"
 #include "core/UpdateSignature.h"
 #include "platform/CommandRunner.h"
 #include "platform/Root.h"

@@ -1,6 +1,6 @@
 #include "remote/pclink/CNetServer.h"
 
-#include "core/CChCharacter.h"
+#include "core/HardwareBandwidth.h"
 #include "core/CRC.h"
 #include "functions/RemoteFace.h"
 #include "platform/NetIf.h"

@@ -3,8 +3,6 @@
 // answers from; the few with rules of their own have handlers of their own.
 #include "remote/scpi/commands/ScpiContext.h"
 
-#include "core/CSysParam.h"
-#include "core/HWinfo.h"
 #include "functions/RemoteFace.h"
 #include "functions/mod/CPnCodeStr.h"
 #include "Param/menu/CGroupParam.h"

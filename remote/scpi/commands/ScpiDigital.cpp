@@ -1,7 +1,6 @@
 // Digital-output, display and arbitrary-upload commands.
 #include "remote/scpi/commands/ScpiContext.h"
 
-#include "core/HWinfo.h"
 #include "functions/RemoteFace.h"
 #include "functions/digital/CDArbStr.h"
 #include "functions/digital/CDigital.h"

@@ -1,7 +1,6 @@
 // Identification, system and factory commands.
 #include "remote/scpi/commands/ScpiContext.h"
 
-#include "core/HWinfo.h"
 #include "functions/RemoteFace.h"
 #include "functions/counter/CCounter.h"
 #include "platform/Clock.h"
