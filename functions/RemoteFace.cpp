@@ -9,6 +9,7 @@
 #include "core/HWinfoStore.h"
 #include "core/HardwareBandwidth.h"
 #include "core/SerialNumber.h"
+#include "platform/Clock.h"
 #include "functions/counter/CCounter.h"
 #include "functions/digital/CDigital.h"
 
@@ -145,6 +146,16 @@ QString RemoteFace::WaveFile(int ch, bool carrier) const {
     const CH_Num c = CH_Num(ch);
     const QFileInfo& f = carrier ? m_sys.GetArbFileInfo(c) : m_sys.GetModArbFileInfo(c);
     return f.filePath().isEmpty() ? QString() : f.absoluteFilePath();
+}
+
+void RemoteFace::ScpiLoadWave(QByteArray& bytes, int ch, bool carrier, bool en, const std::function<void()>& refresh) {
+    if (ch != CH1 && ch != CH2) return;
+    CArbReader::SetArbToPFGA(bytes, CH_Num(ch), carrier, en);
+    refresh();
+    if (!CSysParam::ChState(CH_Num(ch))) return;
+    m_sys.SetAnalogCH(CH_Num(ch), OPT_OFF);
+    Clock::SleepMs(1);
+    m_sys.SetAnalogCH(CH_Num(ch), OPT_ON);
 }
 
 int RemoteFace::PcLinkLoadWave(QByteArray& data, CH_Num ch, bool carrier) {

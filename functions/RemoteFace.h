@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 class CSysParam;
 class CCounter;
@@ -95,7 +96,11 @@ public:
     // group loads it.
     void ScpiLoadWaveFile(int ch, bool carrier, const QString& path);
     QString WaveFile(int ch, bool carrier) const;
-    // The PC link's single-frame load of a wave's bytes (> 0 loaded).
+    // SCPI's upload of a wave's bytes: loaded, the refresh (the remote-change
+    // key), then an output that is on goes off and on again.
+    void ScpiLoadWave(QByteArray& bytes, int ch, bool carrier, bool en, const std::function<void()>& refresh);
+    // The PC link's single-frame load of a wave's bytes (> 0 loaded); the
+    // output stays as it is.
     int PcLinkLoadWave(QByteArray& data, CH_Num ch, bool carrier);
     void PcLinkSetWaveFile(CH_Num ch, const QString& name);
     // The PC link's streamed wave, complete: its file records and length.

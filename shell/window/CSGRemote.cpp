@@ -3,11 +3,10 @@
 #include "shell/window/CSG.h"
 
 #include "Param/menu/KBD_KEY.h"
-#include "core/CArbReader.h"
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
-#include "platform/Clock.h"
 #include "platform/HostResources.h"
+#include "functions/RemoteFace.h"
 #include "functions/RemoteParamCodes.h"
 #include "remote/pclink/CNetServer.h"
 #include "remote/pclink/CUSBComm.h"
@@ -82,11 +81,5 @@ void CSG::RemoteReadParam_slot(int* IsOk, CH_Num ch, unsigned int addr, double* 
 }
 
 void CSG::remoteArbSlots(QByteArray bytes, int ch, bool IsBaseWave, bool en) {
-    if (ch != CH1 && ch != CH2) return;
-    CArbReader::SetArbToPFGA(bytes, CH_Num(ch), IsBaseWave, en);
-    OnKey(KEY_REMOTE_CHANGED, 1);
-    if (!CSysParam::ChState(CH_Num(ch))) return;
-    SysParam.SetAnalogCH(CH_Num(ch), OPT_OFF);
-    Clock::SleepMs(1);
-    SysParam.SetAnalogCH(CH_Num(ch), OPT_ON);
+    RemoteFace(SysParam).ScpiLoadWave(bytes, ch, IsBaseWave, en, [this] { OnKey(KEY_REMOTE_CHANGED, 1); });
 }
