@@ -22,9 +22,8 @@ RECORDS="core/CH_Num.h core/ChannelState.h core/ChRecord.h core/HWinfo.h core/Ha
 # The update-signature check, a library of its own beside platform.
 SIGNATURE="core/UpdateSignature.h"
 # What remote/ may use of core/: the record headers and the update signature.
-# It acts on the instrument only through functions/RemoteFace.h; the PC
-# link's block-by-block wave reader is the one core class it still holds.
-REMOTE_FROM_CORE="$RECORDS $SIGNATURE core/CArbStream.h"
+# It acts on the instrument only through functions/RemoteFace.h.
+REMOTE_FROM_CORE="$RECORDS $SIGNATURE"
 # What core/ may use of Param/: the framework, the items and their texts and
 # pictures; the dialogs and value fields only through Param/menu/MenuDialogs.h.
 PARAM_FOR_CORE="Param/menu/ Param/items/ Param/data/ Param/texts/ Param/screen/"

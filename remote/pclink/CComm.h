@@ -1,5 +1,5 @@
 #pragma once
-#include "core/CArbStream.h"
+#include "functions/RemoteWaveStream.h"
 #include "remote/pclink/CommRecords.h"
 
 #include <QByteArray>
@@ -149,6 +149,6 @@ private:
     uint32_t m_totalSize = 0;
     uint32_t m_received = 0;
     uint32_t m_runEcc = 0;
-    CArbStream m_wave;          // a wave loads block by block as they come
+    RemoteWaveStream m_wave;    // a wave loads block by block as they come
     QByteArray m_setImage;
 };

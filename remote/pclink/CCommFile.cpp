@@ -124,7 +124,7 @@ void CComm::ClearTransfer() {
 }
 
 void CComm::DropWave() {
-    if (m_wave.Now() == CArbStream::kRunning) m_host->OnGui([this](RemoteFace&) { m_wave.Abandon(); });
+    if (m_wave.Now() == RemoteWaveStream::kRunning) m_host->OnGui([this](RemoteFace&) { m_wave.Abandon(); });
 }
 
 void CComm::CloseTransfer() {
@@ -345,17 +345,17 @@ int CComm::LoadBlock() {
 // Each block goes to the wave reader as it comes; the channel takes the wave
 // (its tables, length and file record) only once the whole of it has loaded.
 int CComm::LoadWaveBlock(const QString& name) {
-    const CArbStream::State now = m_wave.Now();
-    if (now == CArbStream::kDone) return BlockDone();  // bytes after the wave's samples
-    if (now == CArbStream::kFailed) return AskFilseTransfer(2, COMM_OVERRUN);
+    const RemoteWaveStream::State now = m_wave.Now();
+    if (now == RemoteWaveStream::kDone) return BlockDone();  // bytes after the wave's samples
+    if (now == RemoteWaveStream::kFailed) return AskFilseTransfer(2, COMM_OVERRUN);
     const CH_Num ch = CH_Num(m_start.ch);
     const bool carrier = m_start.mod == 0;
-    CArbStream::Result r = CArbStream::kBusy;
+    RemoteWaveStream::Result r = RemoteWaveStream::kBusy;
     // On the GUI thread: the wave's tables and its records change together.
     const auto take = [&](RemoteFace& f) {
-        if (r == CArbStream::kComplete) f.PcLinkTakeStreamedWave(ch, carrier, name, m_wave.Param().loaded);
+        if (r == RemoteWaveStream::kComplete) f.PcLinkTakeStreamedWave(ch, carrier, name, m_wave.Loaded());
     };
-    if (now == CArbStream::kIdle) {
+    if (now == RemoteWaveStream::kIdle) {
         if (!RemoteFace::IsWaveHead(m_block)) return AskFilseTransfer(2, COMM_FILE_KIND);
         if (m_start.ch > CH2) return AskFilseTransfer(2, COMM_FILE_CH);
         // A refused start leaves its size behind, and its blocks may still come.
@@ -372,10 +372,10 @@ int CComm::LoadWaveBlock(const QString& name) {
         });
     }
     switch (r) {
-    case CArbStream::kMore: return BlockDone();
-    case CArbStream::kComplete: break;
-    case CArbStream::kBadHead: return AskFilseTransfer(2, COMM_FILE_KIND);
-    case CArbStream::kBusy: return AskFilseTransfer(2, COMM_FAIL);
+    case RemoteWaveStream::kMore: return BlockDone();
+    case RemoteWaveStream::kComplete: break;
+    case RemoteWaveStream::kBadHead: return AskFilseTransfer(2, COMM_FILE_KIND);
+    case RemoteWaveStream::kBusy: return AskFilseTransfer(2, COMM_FAIL);
     default: return AskFilseTransfer(2, COMM_OVERRUN);
     }
     CommHost* host = m_host;
@@ -408,7 +408,7 @@ int CComm::StoreBlock() {
 int CComm::EndFrame() {
     const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
     // A wave that has not loaded whole by its end frame did not load.
-    const bool waveLeft = m_start.dest == kDestLoad && IsWave(name) && m_wave.Now() != CArbStream::kDone;
+    const bool waveLeft = m_start.dest == kDestLoad && IsWave(name) && m_wave.Now() != RemoteWaveStream::kDone;
     CloseTransfer();
     if (m_start.dest == kDestFirmware) return FirmwareEnd();
     if (m_start.dest == kDestStore || m_start.dest == kDestDisk) return StoredEnd();
