@@ -1,5 +1,6 @@
 #include "shell/window/CSG.h"
 
+#include "Param/menu/MenuRegistry.h"
 #include "Param/texts/CLan.h"
 #include "Param/dialogs/CMessageBox.h"
 #include "Param/fields/CMyLineEdit.h"
@@ -93,7 +94,7 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
     lan->InitLanguage(true);
 
     SysParam.Init();
-    CSysParam::SetMainUI(this);
+    MenuRegistry::SetMainUI(this);
 
     pLEParam = m_fields = new CMyLineEdit(this);
 
@@ -110,8 +111,8 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
     for (CH_Num ch : {CH1, CH2})
         if (CGroupParam* top = SysParam[ch][SLOT_TOP]) top->CreatWave();
 
-    pLEParam->Show(CSysParam::TopCh());
-    MakeBackground(CSysParam::TopCh(), SysParam.refreshBG());
+    pLEParam->Show(MenuRegistry::TopCh());
+    MakeBackground(MenuRegistry::TopCh(), SysParam.refreshBG());
 
     // The console, made once for the process.
     if (!pTerminal) pTerminal = new CTerminal;
@@ -159,7 +160,7 @@ CSG::~CSG() {
     if (m_fields && pLEParam == m_fields) pLEParam = nullptr;
     delete m_fields;
     if (ThisSG == this) ThisSG = nullptr;
-    if (CSysParam::MainUI() == this) CSysParam::SetMainUI(nullptr);
+    if (MenuRegistry::MainUI() == this) MenuRegistry::SetMainUI(nullptr);
     if (CMessageBox::Parent == this) CMessageBox::SetParent(nullptr);
     if (CProgressBar::Parent == this) CProgressBar::SetParent(nullptr);
     // The help pop-up and the utility and storage menus are child widgets:
