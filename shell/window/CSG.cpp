@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/CommandRunner.h"
 #include "platform/Hal.h"
+#include "platform/RealGadgets.h"
 #include "platform/Root.h"
 #include "platform/SystemBus.h"
 #include "shell/menus/CBackLight.h"
@@ -170,4 +171,4 @@ CSG::~CSG() {
     SysParam.pStorage = nullptr;
 }
 
-bool CSG::IsMatchModels() { return QFileInfo::exists(Root::Path(QString(Bandwidth.DevPath))); }
+bool CSG::IsMatchModels() { return QFileInfo::exists(QString::fromStdString(RealGadgets::NodePath(Bandwidth.DevPath))); }
