@@ -4,7 +4,7 @@
 #include "core/ChannelState.h"
 #include "core/StorePaths.h"
 #include "core/ChRecord.h"
-#include "platform/Root.h"
+#include "platform/RealGadgets.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -68,7 +68,7 @@ void CopyText(char (&dst)[64], const char* src) {
     std::strncpy(dst, src, sizeof dst - 1);
 }
 
-bool NodeExists(const char* node) { return node && QFileInfo::exists(Root::Path(QString(node))); }
+bool NodeExists(const char* node) { return node && QFileInfo::exists(QString::fromStdString(RealGadgets::NodePath(node))); }
 
 // A fine-amplitude code: 0xFFFF is the full multiplier; values beyond it
 // must clamp, not wrap.

@@ -67,6 +67,7 @@ const GroupSlot kBaseSlot[] = {SLOT_SINE,  SLOT_SQUARE, SLOT_SINE,     SLOT_RAMP
 
 constexpr int kArbPathField = 128;             // HWinfo path fields, NUL included
 constexpr int kSourceExternal = 1;             // source choice index of "External"
+constexpr int kManualSource = 2;               // source choice index of "Manual"
 
 const char* const kStores[] = {StorePaths::ArbWaveLib, StorePaths::UserStore};
 
@@ -114,7 +115,7 @@ void CSysParam::Init() {
     pDigital = nullptr;
     pStorage = nullptr;
     pUtility = nullptr;
-    m_trigLED = false;
+    m_leds.Trig(false);
     for (int c = 0; c < 2; ++c) {
         delete pCharacter[c];
         pCharacter[c] = new CChCharacter(CH_Num(c));
@@ -399,3 +400,68 @@ CH_Num CSysParam::VerdictTrogIO(CH_Num ch) {
     HWinfo.TrigConnector = connector;
     return ch;
 }
+
+// LEDs -----------------------------------------------------------------------
+
+CPanelLeds::Lit CSysParam::LedInputs() {
+    CPanelLeds::Lit lit;
+    for (CH_Num ch : {CH1, CH2, CH_COUNTER, CH_DIGITAL}) lit.on[ch] = ChState(ch);
+    lit.baseWave = *BaseWave(GetTopSignCh());
+    return lit;
+}
+
+unsigned CSysParam::LedSatus() { return m_leds.Word(LedInputs()); }
+void CSysParam::UpdateLED() { m_leds.Update(LedInputs()); }
+int CSysParam::GetKeysStatus(int letter) { return CPanelLeds::KeyStatus(LedSatus(), letter); }
+
+// Manual trigger ---------------------------------------------------------------
+
+bool CSysParam::IsManualCh(CH_Num ch) {
+    if (!IsAnalog(ch) || !ChState(ch) || ChRecord(ch).Source != kManualSource) return false;
+    return IsSweep(ch) || (IsBurst(ch) && ChRecord(ch).BurstType != BURST_GATED);
+}
+
+bool CSysParam::IsManual() { return TopMenu && IsManualCh(TopMenu->CH()); }
+
+// The change road (CChangeRoad) ---------------------------------------------------
+
+RUN_INFO CSysParam::Onkey(KBD_KEY key, int count) { return m_road.Onkey(key, count); }
+void CSysParam::UpdatedSetting() { m_road.UpdatedSetting(); }
+bool CSysParam::CalcEccHWinfo() { return m_road.CalcEccHWinfo(); }
+bool CSysParam::IsUpdatedHWinfo(bool) { return m_road.CalcEccHWinfo(); }
+void CSysParam::UpdatedHWinfo() { m_road.UpdatedHWinfo(); }
+void CSysParam::UpdateTopMenu(CGroupParam* g) { m_road.UpdateTopMenu(g); }
+void CSysParam::UpdateMenu(CGroupParam* g) { m_road.UpdateMenu(g); }
+void CSysParam::UpdateDisp(MSTR_INDEX i) { m_road.UpdateDisp(i); }
+void CSysParam::UpdateHelp() { m_road.UpdateHelp(); }
+void CSysParam::SetSine(CH_Num ch) { m_road.SetSine(ch); }
+void CSysParam::SetSquare(CH_Num ch) { m_road.SetSquare(ch); }
+void CSysParam::SetRamp(CH_Num ch) { m_road.SetRamp(ch); }
+void CSysParam::SetPulse(CH_Num ch) { m_road.SetPulse(ch); }
+void CSysParam::SetNoise(CH_Num ch) { m_road.SetNoise(ch); }
+void CSysParam::SetArb(CH_Num ch) { m_road.SetArb(ch); }
+void CSysParam::SetHarmonic(CH_Num ch) { m_road.SetHarmonic(ch); }
+void CSysParam::SetDC(CH_Num ch) { m_road.SetDC(ch); }
+void CSysParam::SetMod(CH_Num ch, enumOptMode mode) { m_road.SetMod(ch, mode); }
+void CSysParam::SetModMenu(CH_Num ch) { m_road.SetModMenu(ch); }
+void CSysParam::SetModMenuToTop(CH_Num ch) { m_road.SetModMenuToTop(ch); }
+void CSysParam::SetSweep(CH_Num ch, enumOptMode mode) { m_road.SetSweep(ch, mode); }
+void CSysParam::SetBurstMenu(CH_Num ch) { m_road.SetBurstMenu(ch); }
+void CSysParam::SetBurst(CH_Num ch, enumOptMode mode) { m_road.SetBurst(ch, mode); }
+void CSysParam::SetAnalogCH(CH_Num ch, enumOptMode mode) { m_road.SetAnalogCH(ch, mode); }
+void CSysParam::SetCounterCH(enumOptMode mode) { m_road.SetCounterCH(mode); }
+void CSysParam::SetDigitalCH(enumOptMode mode) { m_road.SetDigitalCH(mode); }
+void CSysParam::SetUser() { m_road.SetUser(); }
+void CSysParam::SetStorage() { m_road.SetStorage(); }
+void CSysParam::SetUtility() { m_road.SetUtility(); }
+void CSysParam::SetHelp() { m_road.SetHelp(); }
+void CSysParam::InitChMenu(CH_Num ch) { m_road.InitChMenu(ch); }
+void CSysParam::InitChsMenu() { m_road.InitChsMenu(); }
+void CSysParam::PreSetMenu() { m_road.PreSetMenu(); }
+void CSysParam::ChCopy(CH_Num dst, CH_Num src, bool swap) { m_road.ChCopy(dst, src, swap); }
+void CSysParam::SwapCh() { m_road.SwapCh(); }
+void CSysParam::PreSet(int comm) { m_road.PreSet(comm); }
+void CSysParam::ResetToFactory(int comm) { m_road.ResetToFactory(comm); }
+void CSysParam::Trigger() { m_road.Trigger(); }
+void CSysParam::SetChSYNC_Param(CH_Num ch) { m_road.SetChSYNC_Param(ch); }
+void CSysParam::SetFSK_TrigType() { m_road.SetFSK_TrigType(); }

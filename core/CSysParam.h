@@ -3,6 +3,8 @@
 #include "Param/texts/CLan.h"
 #include "Param/menu/KBD_KEY.h"
 #include "Param/menu/RunInfo.h"
+#include "core/CChangeRoad.h"
+#include "core/CPanelLeds.h"
 #include "core/ChannelState.h"
 #include "core/HWinfo.h"
 #include "core/WaveMemLayout.h"
@@ -25,9 +27,11 @@ enum StorageKindCode { STORAGE_BSV = 0, STORAGE_DDF = 1, STORAGE_SET = 2, STORAG
 constexpr int USER_KEYS = 6;
 
 // The state model: every channel's function groups, file records and wave
-// memory, the top menu, and accessors of HWinfo. The active menu, the main
-// window, the top channel and the redraw flag belong to the menu framework
-// (MenuRegistry); the calls of those here forward to it.
+// memory, the top menu, and accessors of HWinfo. The change road and the
+// function keys are CChangeRoad's, the LEDs CPanelLeds'; the calls of those
+// here forward to them. The active menu, the main window, the top channel,
+// the redraw flag and the painting of the soft-key column belong to the menu
+// framework (MenuRegistry); the calls of those here forward to it.
 class CSysParam {
 public:
     struct CHParam {
@@ -117,7 +121,8 @@ public:
     double GetModWaveTime(CH_Num ch);
     double GetCurWorkModeMaxFreq(CH_Num ch);
 
-    // Painting of the main window.
+    // Painting of the main window: the soft-key column is the registry's, the
+    // wave area the groups'.
     void ShowTitlePage(QWidget* widget);
     void ShowMenu(QWidget* widget);
     void DrawWave(CH_Num ch, QWidget* widget);
@@ -138,9 +143,10 @@ public:
     // trigger-output fields; returns ch.
     static CH_Num VerdictTrogIO(CH_Num ch);
 
-    // The change road: a key (or 93 after a remote write) through the active
-    // menu, the channel's groups, and on a change the hardware and the
-    // derived outputs.
+    // The change road (CChangeRoad): a key (or 93 after a remote write)
+    // through the active menu, the channel's groups, and on a change the
+    // hardware and the derived outputs. These forward to it.
+    CChangeRoad& Road() { return m_road; }
     RUN_INFO Onkey(KBD_KEY key, int count);
     void UpdatedSetting();
     bool CalcEccHWinfo();
@@ -182,13 +188,14 @@ public:
     void PreSet(int comm);
     void ResetToFactory(int comm);
 
-    // Front-panel LEDs: the word (set = lit) comes out inverted.
+    // Front-panel LEDs (CPanelLeds) of this state: the word (set = lit)
+    // comes out inverted.
     unsigned LedSatus();
     void UpdateLED();
     int GetKeysStatus(int letter);
-    bool LEDTrig() const { return m_trigLED; }
-    void LEDTrig(bool on) { m_trigLED = on; }
-    bool LEDTrigNot() { return m_trigLED = !m_trigLED; }
+    bool LEDTrig() const { return m_leds.Trig(); }
+    void LEDTrig(bool on) { m_leds.Trig(on); }
+    bool LEDTrigNot() { return m_leds.TrigNot(); }
 
     static bool IsManualCh(CH_Num ch);
     static bool IsManual();
@@ -210,27 +217,16 @@ public:
 
 private:
     CHParam& Block(CH_Num ch);
-    void SetBaseWaveKey(CH_Num ch, GroupSlot slot, BASE_WAVE_TYPE wave);
-    // The switch request of a mode or panel: on for 2, off for 3, and for
-    // the toggle off exactly when `isOn`.
-    static bool Wanted(enumOptMode mode, bool isOn);
-    void SetPanelTop(bool isCounter, enumOptMode mode);
-    bool ModeOnTop(CH_Num ch);
-    void ModeOff(CH_Num ch);
-    void SetSystemPanel(CGroupParam* panel);
-    // The previews are built for the layout's height: when the counter and
-    // digital panels' layout changed, the channels not on top rebuild theirs.
-    void RebuildPreviewsForLayout();
     // Item `which` (a GroupItem) of the group in `slot` of an analog channel.
     CParam* SlotItem(CH_Num ch, int slot, int which);
     double SlotValue(CH_Num ch, int slot, int which);
 
     CHParam m_ch[2];
     QFileInfo m_userFile[USER_KEYS];
-    bool m_trigLED = false;
-    unsigned m_lastLED = 0;  // last word sent, 0 before the first
-    unsigned char WareInfoBak[sizeof(HWinfoRecord)] = {};
-    bool m_previewsNarrow = false;  // the layout the channels' previews were built for
+    // What the LEDs show of this state.
+    CPanelLeds::Lit LedInputs();
+    CPanelLeds m_leds;
+    CChangeRoad m_road{*this};
 
     static CGroupParam* TopMenu;
     static CChCharacter* pCharacter[2];

@@ -1,5 +1,6 @@
 #include "functions/PanelLayout.h"
 
+#include "Param/menu/MenuRegistry.h"
 #include "Param/screen/CImgLocation.h"
 #include "Param/dialogs/DialogPicture.h"
 #include "Param/screen/RGB.h"
@@ -23,7 +24,7 @@ constexpr int kColumnWeight = 50;
 }  // namespace
 
 QFont Font(int points, int weight) {
-    QWidget* ui = CSysParam::MainUI();
+    QWidget* ui = MenuRegistry::MainUI();
     return UiFont::Sized(ui ? ui->font() : QFont(), points, weight);
 }
 
@@ -65,7 +66,7 @@ void DrawColumns(QWidget& panel, const QString& first, const QString& second, co
 }
 
 bool ShownSmall(CH_Num panel) {
-    const CH_Num topCh = CSysParam::TopCh();
+    const CH_Num topCh = MenuRegistry::TopCh();
     return CSysParam::ChState(panel) && !(topCh >= CH_COUNTER && topCh != panel);
 }
 

@@ -11,6 +11,7 @@
 #include "Param/items/CParamNum.h"
 #include "Param/items/CParamOffset.h"
 #include "Param/items/CParamStr.h"
+#include "Param/menu/MenuRegistry.h"
 #include "core/CChCharacter.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
@@ -448,7 +449,7 @@ void Write(CSysParam& sys, int* IsOk, int ch, int addr, const void* pvl, const R
     if (pvl) std::memcpy(&v, pvl, sizeof v);
     if (IsOk) *IsOk = 0;
     if (ch != CH1 && ch != CH2) return;
-    CSysParam::SetTopCh(CH_Num(ch));
+    MenuRegistry::SetTopCh(CH_Num(ch));
     if (unsigned(addr) > 0xFFFFu || !DoWrite(sys, CH_Num(ch), unsigned(addr), v)) return;
     if (refresh) refresh();
     if (IsOk) *IsOk = 1;
@@ -456,7 +457,7 @@ void Write(CSysParam& sys, int* IsOk, int ch, int addr, const void* pvl, const R
 
 bool WriteEntries(CSysParam& sys, int ch, std::initializer_list<EntryWrite> writes, const Refresh& refresh) {
     if (ch != CH1 && ch != CH2) return false;
-    CSysParam::SetTopCh(CH_Num(ch));
+    MenuRegistry::SetTopCh(CH_Num(ch));
     for (const EntryWrite& w : writes) {
         Row row{};
         row.slot = w.slot;

@@ -1,6 +1,7 @@
 #include "platform/CommandRunner.h"
 
 #include "platform/Clock.h"
+#include "platform/RealGadgets.h"
 #include "platform/Root.h"
 #include "platform/SimEffects.h"
 
@@ -134,13 +135,17 @@ std::string LogLine(const Args& args) {
 int Run(const Args& args, int timeoutMs) {
     if (args.empty() || args[0].empty()) return -1;
     if (!Root::Simulated()) return IsReboot(args) ? RebootBoard() : Execute(args, timeoutMs);
+    // A real gadget driver's command is logged and run; nothing else is.
+    const bool real = RealGadgets::Command(args);
     Effect effect;
     unsigned pathArgs = 0;
     {
         std::lock_guard<std::mutex> guard(gLock);
         AppendLog(LogLine(args));
         auto it = Overrides().find(args[0]);
-        if (it != Overrides().end()) {
+        if (real) {
+            // runs below, outside the lock
+        } else if (it != Overrides().end()) {
             effect = it->second.effect;
             pathArgs = it->second.pathArgs;
         } else if (const SimEffects::Row* row = SimEffects::Find(args)) {
@@ -148,6 +153,7 @@ int Run(const Args& args, int timeoutMs) {
             pathArgs = row->pathArgs;
         }
     }
+    if (real) return Execute(args, timeoutMs);
     return effect ? effect(SimEffects::MapPaths(args, pathArgs)) : 0;
 }
 

@@ -8,7 +8,8 @@
 // directly; in the simulation (WAVEGEN_ROOT set) nothing is executed: the
 // command is appended as one line to <root>/var/log/commands.log and its
 // simulated effect, if the table in platform/SimEffects.cpp has one, is
-// carried out.
+// carried out. The one exception, the gadget drivers that a simulated board
+// has for real, is platform/RealGadgets.h: those are logged and executed.
 namespace CommandRunner {
 
 using Args = std::vector<std::string>;

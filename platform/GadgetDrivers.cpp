@@ -1,6 +1,7 @@
 #include "platform/GadgetDrivers.h"
 
 #include "platform/CommandRunner.h"
+#include "platform/RealGadgets.h"
 #include "platform/Root.h"
 
 #include <cerrno>
@@ -58,13 +59,6 @@ void CloseNode(Node& n) {
     if (n.conn >= 0) ::close(n.conn);
 }
 
-// The module named by the arguments after the program, skipping options.
-std::string ModuleOf(const CommandRunner::Args& args) {
-    for (size_t i = 1; i < args.size(); ++i)
-        if (!args[i].empty() && args[i][0] != '-') return args[i];
-    return {};
-}
-
 int MakeNode(const std::string& path) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -103,11 +97,11 @@ std::string NodeOf(const std::string& module) {
 
 void InstallSimulation() {
     CommandRunner::SetEffect("modprobe", [](const CommandRunner::Args& args) {
-        const std::string node = NodeOf(ModuleOf(args));
+        const std::string node = NodeOf(RealGadgets::ModuleOfCommand(args));
         return node.empty() ? 0 : MakeNode(Root::Path(node));
     });
     CommandRunner::SetEffect("rmmod", [](const CommandRunner::Args& args) {
-        const std::string node = NodeOf(ModuleOf(args));
+        const std::string node = NodeOf(RealGadgets::ModuleOfCommand(args));
         return node.empty() ? 0 : RemoveNode(Root::Path(node));
     });
 }
@@ -141,6 +135,11 @@ void CloseHandle(int handle) {
         Handles().erase(handle);
     }
     ::close(handle);
+}
+
+bool IsHandle(int fd) {
+    std::lock_guard<std::mutex> guard(gLock);
+    return Handles().count(fd) != 0;
 }
 
 int Connection(int handle, bool accept) {

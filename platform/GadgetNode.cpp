@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/GadgetDrivers.h"
+#include "platform/RealGadgets.h"
 #include "platform/Root.h"
 
 #include <algorithm>
@@ -80,6 +81,10 @@ ssize_t SimReadPacket(int fd, unsigned char* out, size_t max, int timeoutMs) {
     return ssize_t(take);
 }
 
+// A handle of a stand-in node. Where a gadget driver is real, its node is a
+// plain descriptor, in the simulation too.
+bool Simulated(int fd) { return Root::Simulated() && (!RealGadgets::Any() || GadgetDrivers::IsHandle(fd)); }
+
 }  // namespace
 
 ssize_t ReadPacket(int fd, void* buf, size_t max, int timeoutMs) {
@@ -87,23 +92,23 @@ ssize_t ReadPacket(int fd, void* buf, size_t max, int timeoutMs) {
         errno = EBADF;
         return -1;
     }
-    if (Root::Simulated()) return SimReadPacket(fd, static_cast<unsigned char*>(buf), max, timeoutMs);
+    if (Simulated(fd)) return SimReadPacket(fd, static_cast<unsigned char*>(buf), max, timeoutMs);
     if (!Readable(fd, timeoutMs)) return 0;
     return ::read(fd, buf, max);
 }
 
 int Open(const std::string& boardPath) {
-    if (Root::Simulated()) return GadgetDrivers::OpenNode(boardPath);
+    if (Root::Simulated() && !RealGadgets::Node(boardPath)) return GadgetDrivers::OpenNode(boardPath);
     return ::open(boardPath.c_str(), O_RDWR | O_CLOEXEC);
 }
 
 ssize_t Read(int fd, void* buf, size_t count) {
-    if (Root::Simulated()) return SimRead(fd, buf, count);
+    if (Simulated(fd)) return SimRead(fd, buf, count);
     return ::read(fd, buf, count);
 }
 
 ssize_t Write(int fd, const void* buf, size_t count) {
-    if (!Root::Simulated()) return ::write(fd, buf, count);
+    if (!Simulated(fd)) return ::write(fd, buf, count);
     const int conn = GadgetDrivers::Connection(fd, false);
     if (conn < 0) {
         errno = EIO;
@@ -114,7 +119,7 @@ ssize_t Write(int fd, const void* buf, size_t count) {
 
 void Close(int fd) {
     if (fd < 0) return;
-    if (Root::Simulated())
+    if (Simulated(fd))
         GadgetDrivers::CloseHandle(fd);
     else
         ::close(fd);

@@ -15,7 +15,8 @@
 //   SA_RESTART). A PC that went away gives -1 and EIO.
 // - Write sends the bytes as one transfer; -1 and EIO without a PC.
 // The PC's connection belongs to the node, not to the open file, so closing
-// and opening the node again keeps it.
+// and opening the node again keeps it. A gadget driver that
+// platform/RealGadgets.h makes real keeps the kernel's node and its calls.
 namespace GadgetNode {
 
 constexpr int kReadTimeoutMs = 500;

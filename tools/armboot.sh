@@ -26,7 +26,8 @@
 #   ARMBOOT_DISPLAY  QEMU's -display for the guest's screen (default none;
 #                    e.g. gtk, or vnc=127.0.0.1:5 for a VNC viewer on port 5905)
 #   ARMBOOT_HOLD=1   after the checks, keep the guest running until Ctrl-C
-#   ARMBOOT_TIMEOUT  seconds for the guest's whole run (default 420)
+#   ARMBOOT_TIMEOUT  seconds for the guest's whole run (default 1600)
+#   ARMBOOT_PC_TIMEOUT  seconds for the PC-side checks (default 1200)
 #   ARMBOOT_SMP      guest cores (default 2)
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,8 +39,9 @@ pc_kv=$(bash "$here/hostlink/kernel-version.sh" 2>/dev/null) || pc_kv=""
 kv=${pc_kv%-amd64}-armmp
 kbuild=/usr/lib/linux-kbuild-${kv%%.0-*}
 # Packages of the guest that the PC's armhf multiarch does not hold.
+# The CJK font (WenQuanYi Micro Hei) draws the Chinese and Korean screens.
 guest_debs=(linux-image-"$kv" linux-headers-"$kv" busybox-static:armhf rpcbind:armhf dbus-daemon:armhf
-            libaudit1:armhf libcap-ng0:armhf libapparmor1:armhf libwrap0:armhf)
+            libaudit1:armhf libcap-ng0:armhf libapparmor1:armhf libwrap0:armhf fonts-wqy-microhei)
 guest_cache=${WAVEGEN_GUEST_CACHE:-}
 if [ "${1:-}" = --fetch ]; then
   [ -n "$pc_kv" ] || { echo "armboot: no PC kernel headers (hostlink/kernel-version.sh)" >&2; exit 1; }
@@ -58,7 +60,9 @@ multiarch=arm-linux-gnueabihf
 # controllers and hostlink; depmod adds what they need.
 guest_modules=(virtio_mmio virtio_net virtio-gpu dummy_hcd hostlink)
 guest_root=/wg                      # WAVEGEN_ROOT in the guest
-relay_port=7300 fb_port=7301         # guest ports of the control-socket relay and the framebuffer
+# guest ports of the control-socket relay, the framebuffer, the USB host
+# relay and the discovery relay
+relay_port=7300 fb_port=7301 usb_port=7302 disc_port=7303
 fb_geometry=(800 480 32)
 
 # ---- steps, each run by "step" in a process of its own under a time-out
@@ -158,7 +162,8 @@ step_image() {
   # The armhf build, the guest's static helpers, and every shared library
   # they load (Qt's linuxfb plugin included) at their multiarch paths.
   local progs=("$build/wavegen" "$build/mediaflash/mediaflash" "$build/tools/fakehal/fakehal")
-  local helpers=("$build/tools/armboot/relay" "$build/tools/armboot/fbinfo" "$build/tools/armboot/hl_host"
+  local helpers=("$build/tools/armboot/relay" "$build/tools/armboot/fbinfo" "$build/tools/armboot/usbrelay"
+                 "$build/tools/armboot/udprelay" "$build/tools/armboot/hl_host"
                  "$build/tools/armboot/hl_dev")
   local f
   for f in "${progs[@]}" "${helpers[@]}"; do
@@ -174,12 +179,15 @@ step_image() {
   libs=$(closure "${progs[@]}" "$plugin" "$root/sbin/rpcbind" "$root/usr/bin/dbus-daemon") || return 1
   for f in $libs; do cp -L "$f" "$root/usr/lib/$multiarch/$(basename "$f")"; done
 
-  # Fonts (DejaVu; fontconfig maps "arial" to it as on the PC), the RPC
+  # Fonts (DejaVu; fontconfig maps "arial" to it as on the PC; WenQuanYi's
+  # fallback for the Chinese and Korean texts), the RPC
   # network table, the users the daemons look up.
   mkdir -p "$root/usr/share/fonts/truetype" "$root/var/cache/fontconfig"
   cp -rL /etc/fonts "$root/etc/fonts"
   mkdir -p "$root/usr/share/fonts/truetype/dejavu"
   cp /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf "$root/usr/share/fonts/truetype/dejavu/"
+  mkdir -p "$root/usr/share/fonts/truetype/wqy"
+  cp "$sysroot/usr/share/fonts/truetype/wqy/wqy-microhei.ttc" "$root/usr/share/fonts/truetype/wqy/"
   cp /etc/netconfig /etc/services /etc/protocols "$root/etc/"
   printf 'root:x:0:0:root:/:/bin/sh\n_rpc:x:100:65534::/run/rpcbind:/bin/false\nmessagebus:x:101:101::/run:/bin/false\n' >"$root/etc/passwd"
   printf 'root:x:0:\nnogroup:x:65534:\nmessagebus:x:101:\n' >"$root/etc/group"
@@ -192,6 +200,8 @@ ROOT=$guest_root
 BUS=$(WAVEGEN_ROOT=$guest_root bash "$here/tools/hal-ctl" address)
 RELAY_PORT=$relay_port
 FB_PORT=$fb_port
+USB_PORT=$usb_port
+DISC_PORT=$disc_port
 CONF
   cat >"$root/etc/hl.conf" <<CONF
 VID=$(kbuild_default HOSTLINK_VENDOR_ID)
@@ -280,22 +290,23 @@ echo "armboot: image $(du -k "$work/initramfs.gz" | cut -f1) KiB compressed (ker
 
 # Free ports of the PC for the forwards; the VXI-11 port is the same in the
 # guest, because its portmapper names the port the client then connects to.
-read -r p_link p_pmap p_vxi p_relay p_fb < <(/usr/bin/python3 -c '
+read -r p_link p_pmap p_vxi p_relay p_fb p_usb p_disc < <(/usr/bin/python3 -c '
 import socket
-s = [socket.socket() for _ in range(5)]
+s = [socket.socket() for _ in range(7)]
 for x in s: x.bind(("127.0.0.1", 0))
 print(*[x.getsockname()[1] for x in s])')
 net="user,id=lan,restrict=on"
 net+=",hostfwd=tcp:127.0.0.1:$p_link-:7262"
 net+=",hostfwd=tcp:127.0.0.1:$p_pmap-:111,hostfwd=tcp:127.0.0.1:$p_vxi-:$p_vxi"
 net+=",hostfwd=tcp:127.0.0.1:$p_relay-:$relay_port,hostfwd=tcp:127.0.0.1:$p_fb-:$fb_port"
+net+=",hostfwd=tcp:127.0.0.1:$p_usb-:$usb_port,hostfwd=tcp:127.0.0.1:$p_disc-:$disc_port"
 
-echo "armboot: forwards on 127.0.0.1: PC link $p_link, portmapper $p_pmap, VXI-11 $p_vxi, control socket $p_relay, framebuffer $p_fb"
+echo "armboot: forwards on 127.0.0.1: PC link $p_link, portmapper $p_pmap, VXI-11 $p_vxi, control socket $p_relay, framebuffer $p_fb, USB host relay $p_usb, discovery relay $p_disc"
 rm -f "$work/console.in" "$work/monitor.sock"
 mkfifo "$work/console.in"
 exec 7<>"$work/console.in"
 boot_t0=$(date +%s.%N)
-timeout -k 5 "${ARMBOOT_TIMEOUT:-420}" qemu-system-arm \
+timeout -k 5 "${ARMBOOT_TIMEOUT:-1600}" qemu-system-arm \
   -M virt,highmem=off -cpu cortex-a15 -smp "${ARMBOOT_SMP:-2}" -m 1024 -no-reboot \
   -kernel "$sysroot/boot/vmlinuz-$kv" -initrd "$work/initramfs.gz" \
   -append "console=ttyAMA0 loglevel=3 panic=-1 armboot.vxi=$p_vxi" \
@@ -323,10 +334,10 @@ else
   exit 1
 fi
 
-timeout -k 5 300 /usr/bin/python3 "$guest_files/pc-checks.py" \
-  --link "$p_link" --portmapper "$p_pmap" --relay "$p_relay" --fb "$p_fb" \
+timeout -k 5 "${ARMBOOT_PC_TIMEOUT:-1200}" /usr/bin/python3 "$guest_files/pc-checks.py" \
+  --link "$p_link" --portmapper "$p_pmap" --relay "$p_relay" --fb "$p_fb" --usb-relay "$p_usb" --discovery "$p_disc" \
   --geometry "${fb_geometry[@]}" --monitor "$work/monitor.sock" --out "$work" | tee -a "$results"
-[ "${PIPESTATUS[0]}" = 0 ] || note "not ok PC-side checks: ended early or over 300 s"
+[ "${PIPESTATUS[0]}" = 0 ] || note "not ok PC-side checks: ended early or over ${ARMBOOT_PC_TIMEOUT:-1200} s"
 
 console_wait 240 '^armboot: hostlink checks done' || note "not ok hostlink checks: not done within 240 s"
 echo "armboot: ready and checked after $(now) s"

@@ -56,7 +56,9 @@ def load_tool(name, path):
 
 
 pclink = load_tool("pclink", os.path.join(HERE, "pclink"))
-usbtmc = load_tool("usbtmc_host", os.path.join(HERE, "usbtmc-host", "usbtmc-host"))
+usbtmc = load_tool("usbtmc_host", os.path.join(HERE, "usbtmc-host"))
+# What a link can fail with: the socket, the RPC layer, or the tools' own one-line failures.
+LINK_ERRORS = (OSError, EOFError, rpc.RPCError, pclink.Failure, usbtmc.Failure)
 
 
 class Counts:
@@ -118,7 +120,10 @@ class UsbtmcLink:
 
     def ask(self, text):
         self.dev.write(text.encode() + b"\n")
-        return self.dev.read().decode(errors="replace")
+        parts = []
+        if not self.dev.read(1024 * 1024, parts.append):
+            raise IOError("no reply to %s" % text)
+        return b"".join(parts).decode(errors="replace")
 
     def send(self, text):
         self.dev.write(text.encode() + b"\n")
@@ -133,7 +138,7 @@ def connected(make, seconds=20):
     while True:
         try:
             return make()
-        except (OSError, IOError, EOFError, rpc.RPCError):
+        except LINK_ERRORS:
             if time.monotonic() >= deadline:
                 raise
             time.sleep(0.2)
@@ -150,7 +155,7 @@ def scpi_client(name, counts, stop, make, ch, idn):
     queue every tenth round; a fresh link every fiftieth."""
     try:
         link = connected(make)
-    except (OSError, IOError, EOFError, rpc.RPCError) as e:
+    except LINK_ERRORS as e:
         counts.wrong("%s found no link: %s" % (name, e))
         return
     rounds = 0
@@ -181,12 +186,12 @@ def scpi_client(name, counts, stop, make, ch, idn):
                 link.close()
                 link = make()
                 counts.add(name + "_relink")
-    except (OSError, IOError, EOFError, rpc.RPCError) as e:
+    except LINK_ERRORS as e:
         counts.wrong("%s failed: %s" % (name, e))
     finally:
         try:
             link.close()
-        except (OSError, IOError, EOFError, rpc.RPCError):
+        except LINK_ERRORS:
             pass
 
 
@@ -239,11 +244,11 @@ def pclink_client(name, counts, stop, args, ch):
     UPLOAD_EVERY rounds. A busy answer (the other link holds the panel) is
     counted and the round goes on."""
     try:
-        link = connected(lambda: pclink.Link(args))
-    except (OSError, IOError) as e:
+        link = connected(lambda: pclink.Link(pclink.open_transport(args)))
+    except LINK_ERRORS as e:
         counts.wrong("%s found no link: %s" % (name, e))
         return
-    link.s.settimeout(20)
+    link.t.settimeout(20)
     rounds = 0
     step = "connect"
     try:
@@ -278,10 +283,10 @@ def pclink_client(name, counts, stop, args, ch):
                     counts.add(name + "_busy")
                 elif state != 0:
                     counts.wrong("%s wave upload: state %d" % (name, state))
-    except (OSError, IOError, struct.error) as e:
+    except LINK_ERRORS + (struct.error,) as e:
         counts.wrong("%s failed in a %s of round %d: %s" % (name, step, rounds, e))
     finally:
-        link.s.close()
+        link.t.close()
 
 
 class Panel:
@@ -307,7 +312,7 @@ def key_client(counts, stop, root):
             panel.key(random.choice(SAFE_KEYS))
             counts.add("keys")
             stop.wait(0.3)
-    except (OSError, IOError) as e:
+    except LINK_ERRORS as e:
         counts.wrong("keys failed: %s" % e)
 
 
@@ -375,7 +380,7 @@ def main():
                     first = connected(lambda: Vxi11Link(vxi_port))
                     idn = first.ask("*IDN?")
                     first.close()
-                except (OSError, IOError, EOFError, rpc.RPCError) as e:
+                except LINK_ERRORS as e:
                     counts.wrong("no first VXI-11 identification: %s" % e)
                     break
             threads += [threading.Thread(target=scpi_client,

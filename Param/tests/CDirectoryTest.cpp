@@ -3,6 +3,7 @@
 #include "Param/items/CNullButton.h"
 #include "Param/items/CParamLabel.h"
 #include "Param/items/CParamStr.h"
+#include "Param/menu/MenuRegistry.h"
 #include "Param/tests/DialogFixture.h"
 
 #include <QLabel>
@@ -139,7 +140,7 @@ TEST_F(DirectoryTest, BackKeyReturnsToTheParentMenu) {
     EXPECT_EQ(sub.Onkey(KEY_LEFT, 1), RUN_NOT_HANDLED) << "no parent menu set";
     sub.SetParentMenu(&top);
     EXPECT_EQ(sub.Onkey(KEY_LEFT, 1), RUN_OK);
-    EXPECT_EQ(CSysParam::ActiveMenu(), &top);
+    EXPECT_EQ(MenuRegistry::ActiveMenu(), &top);
 }
 
 TEST_F(DirectoryTest, EmptyDirectoryTakesNoKeys) {
@@ -170,8 +171,8 @@ TEST_F(DirectoryTest, SoftKeyOfAMenuThatIsNotActive) {
         Fill(d, c.children);
         EXPECT_EQ(d.Onkey(KEY_F1, 1), RUN_OK);
         EXPECT_EQ(d.Sel(), c.sel) << c.children;
-        EXPECT_EQ(CSysParam::ActiveMenu() == &d, c.opens) << c.children;
-        CSysParam::SetActiveMenu(nullptr);
+        EXPECT_EQ(MenuRegistry::ActiveMenu() == &d, c.opens) << c.children;
+        MenuRegistry::SetActiveMenu(nullptr);
         CParam::ActiveParam = nullptr;
         items_.clear();
     }
@@ -193,7 +194,7 @@ TEST_F(DirectoryTest, SoftKeyOnAChoiceSelectsAndPassesTheKeyUnlessItsProcessFlag
         EXPECT_EQ(index, process ? 0 : 1) << process;
         d.Onkey(KEY_F2, 1);  // now focused: the key always reaches it
         EXPECT_EQ(index, process ? 1 : 0) << process;
-        CSysParam::SetActiveMenu(nullptr);
+        MenuRegistry::SetActiveMenu(nullptr);
         CParam::ActiveParam = nullptr;
     }
 }
@@ -255,6 +256,6 @@ TEST_F(DirectoryTest, PageBoxShowsPageOfPages) {
     d.Onkey(KEY_PAGE, 1);
     EXPECT_EQ(PageBoxOf(*ui_), PageBoxWith(*ui_, "2/2"));
     CDirectory empty(CH1, Text(2, "Empty"), MT_DIR, nullptr);
-    CSysParam::SetActiveMenu(&empty);
+    MenuRegistry::SetActiveMenu(&empty);
     EXPECT_EQ(PageBoxOf(*ui_), PageBoxWith(*ui_, "1/1"));
 }

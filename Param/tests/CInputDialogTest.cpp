@@ -3,6 +3,7 @@
 #include "Param/data/CDataDouble.h"
 #include "Param/data/CDataNum.h"
 #include "Param/items/CParamDouble.h"
+#include "Param/menu/MenuRegistry.h"
 #include "Param/tests/DialogFixture.h"
 
 #include <cfloat>
@@ -84,7 +85,7 @@ struct Accepted {
 // gets them; what the dialog accepted afterwards.
 Accepted Type(CData& data, std::vector<int> keys) {
     QByteArray title("Please input :");
-    CInputDialog dialog(CSysParam::MainUI(), data, title);
+    CInputDialog dialog(MenuRegistry::MainUI(), data, title);
     for (int key : keys) dialog.Operation(0, KBD_KEY(key));
     double value = -1;
     const bool ok = dialog.GetStr(value);

@@ -2,6 +2,7 @@
 #include "Param/menu/CDirectory.h"
 #include "Param/dialogs/CPopList.h"
 #include "Param/dialogs/KeyBoard.h"
+#include "Param/menu/MenuRegistry.h"
 #include "Param/tests/DialogFixture.h"
 
 namespace {
@@ -14,13 +15,13 @@ protected:
                  unsigned char* buffer = nullptr, int size = 0, int* count = nullptr,
                  std::function<void(CKeyBoard&)> look = nullptr) {
         CDirectory before(CH_Num(4), Text(1, "Storage"), MT_DIR, nullptr);
-        CSysParam::SetActiveMenu(&before);
+        MenuRegistry::SetActiveMenu(&before);
         QString text;
         {
             CKeyBoard kb(ui_.get(), CH_Num(4), "File name:");
             QString start;
             kb.SetDataInfo(start, type, maxCount, maxValue, mode);
-            EXPECT_NE(CSysParam::ActiveMenu(), &before);
+            EXPECT_NE(MenuRegistry::ActiveMenu(), &before);
             std::vector<Step> steps;
             for (int k : keys) steps.push_back(Key(k));
             if (look) steps.push_back(Look([&] { look(kb); }));
@@ -30,7 +31,7 @@ protected:
             int t = -1;
             kb.GetDataInfo(text, buffer, size, &t, count);
         }
-        EXPECT_EQ(CSysParam::ActiveMenu(), &before) << "closing gives the menu back";
+        EXPECT_EQ(MenuRegistry::ActiveMenu(), &before) << "closing gives the menu back";
         return text;
     }
 };

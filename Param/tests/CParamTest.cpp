@@ -5,6 +5,7 @@
 #include "Param/items/CNullButton.h"
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamLabel.h"
+#include "Param/menu/MenuRegistry.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -136,7 +137,7 @@ TEST_F(NodeBase, OpeningAMenuSwitchesAndRecordsTheWayBack) {
     EXPECT_TRUE(second.OpenSub(true));
     EXPECT_EQ(first.releases, 1);
     EXPECT_EQ(second.Parent(), &first);
-    EXPECT_EQ(CSysParam::ActiveMenu(), &second);
+    EXPECT_EQ(MenuRegistry::ActiveMenu(), &second);
     EXPECT_EQ(HWinfo.TopCh, CH2);
     EXPECT_EQ(HWinfo.TopAnalogCh, CH2);
     EXPECT_EQ(CParam::ActiveParam, &child);  // the selected member takes the focus
@@ -145,7 +146,7 @@ TEST_F(NodeBase, OpeningAMenuSwitchesAndRecordsTheWayBack) {
 
     EXPECT_FALSE(second.OpenSub(false));
     EXPECT_EQ(second.releases, 1);
-    EXPECT_EQ(CSysParam::ActiveMenu(), &first);
+    EXPECT_EQ(MenuRegistry::ActiveMenu(), &first);
     EXPECT_EQ(HWinfo.TopCh, CH1);
     EXPECT_EQ(CParam::ActiveParam, &first);
     EXPECT_EQ(first.inits, 2);
@@ -166,7 +167,7 @@ TEST_F(NodeBase, AFunctionGroupStaysActiveWhenClosed) {
     group.OpenSub(true);
     EXPECT_FALSE(group.OpenSub(false));
     EXPECT_EQ(group.releases, 1);
-    EXPECT_EQ(CSysParam::ActiveMenu(), &group);
+    EXPECT_EQ(MenuRegistry::ActiveMenu(), &group);
     EXPECT_EQ(group.inits, 2);
 }
 
@@ -176,7 +177,7 @@ TEST_F(NodeBase, TakingTheMenuLockAgainUnderItIsRefusedNotHung) {
     outer.onInit = [&] { innerSwitched = inner.OpenSub(true); };
     outer.OpenSub(true);
     EXPECT_FALSE(innerSwitched);
-    EXPECT_EQ(CSysParam::ActiveMenu(), &outer);
+    EXPECT_EQ(MenuRegistry::ActiveMenu(), &outer);
     EXPECT_EQ(inner.inits, 0);
     EXPECT_TRUE(Logged("menu mutex already held by this thread: CParam::OpenSub refused"));
     EXPECT_FALSE(CMenuLock::HeldHere());

@@ -4,6 +4,7 @@
 // column as the real one does (menu filter or active menu), and key scripts
 // that press keys through the main window's dispatch while a modal run goes.
 #include "Param/screen/UiFont.h"
+#include "Param/menu/MenuRegistry.h"
 #include "Param/texts/CLan.h"
 #include "Param/dialogs/CMessageBox.h"
 #include "Param/items/CParam.h"
@@ -32,10 +33,10 @@ public:
     PanelWindow() {
         setFont(UiFont::Make("DejaVu Sans", 14));
         setFixedSize(800, 480);
-        CSysParam::SetMainUI(this);
+        MenuRegistry::SetMainUI(this);
     }
     ~PanelWindow() override {
-        if (CSysParam::MainUI() == this) CSysParam::SetMainUI(nullptr);
+        if (MenuRegistry::MainUI() == this) MenuRegistry::SetMainUI(nullptr);
     }
     void SetTopMsg(QString text, int ms) override {
         topMsg = text;
@@ -88,8 +89,8 @@ protected:
     // The menu framework's share of a key's road: the key filter, then the
     // active menu.
     void Press(int key) {
-        if (ui_->FilterKey(CSysParam::TopCh(), KBD_KEY(key)) != RUN_NOT_HANDLED) return;
-        if (CParam* menu = CSysParam::ActiveMenu()) menu->Onkey(KBD_KEY(key), 1);
+        if (ui_->FilterKey(MenuRegistry::TopCh(), KBD_KEY(key)) != RUN_NOT_HANDLED) return;
+        if (CParam* menu = MenuRegistry::ActiveMenu()) menu->Onkey(KBD_KEY(key), 1);
     }
 
     // Runs the steps one per event-loop turn once a modal run has started;

@@ -3,6 +3,7 @@
 // focus, empty text store, captured diagnostics.
 #include "Param/texts/CLan.h"
 #include "Param/items/CParam.h"
+#include "Param/menu/MenuRegistry.h"
 #include "core/CSysParam.h"
 #include "core/HWinfo.h"
 
@@ -16,7 +17,7 @@ class ItemTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::memset(&HWinfo, 0, sizeof HWinfo);
-        CSysParam::SetActiveMenu(nullptr);
+        MenuRegistry::SetActiveMenu(nullptr);
         CParam::ActiveParam = nullptr;
         CLan::ClearLanMap(LanMemMap, LanMapCount);
         Lines().clear();
@@ -24,7 +25,7 @@ protected:
     }
     void TearDown() override {
         qInstallMessageHandler(previous_);
-        CSysParam::SetActiveMenu(nullptr);
+        MenuRegistry::SetActiveMenu(nullptr);
         CParam::ActiveParam = nullptr;
         CLan::ClearLanMap(LanMemMap, LanMapCount);
     }

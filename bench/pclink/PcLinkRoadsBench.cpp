@@ -69,15 +69,7 @@ double Seconds(std::chrono::steady_clock::time_point from) {
 
 // ---------------------------------------------------------------- sockets
 
-bool SendAll(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (w <= 0) return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
+using wave_upload::SendAll;
 
 bool RecvAll(int fd, char* p, size_t n) {
     while (n > 0) {

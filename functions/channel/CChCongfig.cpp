@@ -2,6 +2,7 @@
 
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamStr.h"
+#include "Param/menu/MenuRegistry.h"
 #include "Param/screen/RGB.h"
 #include "Param/screen/SoftKeyColumn.h"
 #include "core/CChCharacter.h"
@@ -102,7 +103,7 @@ void CChCongfig::init() {
     if (m_inInit) return;
     m_inInit = true;
     if (SysParam.pUtility) SysParam.pUtility->init();
-    CSysParam::UpdateMainUI();
+    MenuRegistry::UpdateMainUI();
     m_inInit = false;
 }
 

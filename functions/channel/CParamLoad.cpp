@@ -2,6 +2,7 @@
 
 #include "Param/menu/CHostWindow.h"
 #include "Param/dialogs/CInputDialog.h"
+#include "Param/menu/MenuRegistry.h"
 #include "Param/texts/CLan.h"
 #include "Param/menu/CMenuLock.h"
 #include "Param/fields/MyLineEdit.h"
@@ -44,7 +45,7 @@ int CParamLoad::ShowParam(QPainter* painter, QRect& rect, int flags, const char*
 // preset is then what closing the dialog stores.
 RUN_INFO CParamLoad::EntryDialog(KBD_KEY key, int count) {
     const RUN_INFO entered = RUN_INFO(enter(count));
-    CHostWindow* ui = CSysParam::MainUI();
+    CHostWindow* ui = MenuRegistry::MainUI();
     if (!ui || CMenuLock::Forbidden("CParamLoad::Onkey")) return entered;
     QByteArray title = QByteArray(*CLan::TStr(TXT_PLEASE_INPUT)) + GetName() + ":";
     m_data.CurMaxBit(Setting());

@@ -1,5 +1,6 @@
 #include "functions/counter/CCounter.h"
 
+#include "Param/menu/MenuRegistry.h"
 #include "Param/screen/BoardPicture.h"
 #include "Param/data/CData.h"
 #include "Param/items/CParamDouble.h"
@@ -44,7 +45,7 @@ constexpr int kRightValues = 100;
 }  // namespace
 
 CCounter::CCounter(CH_Num ch, const _MenuTEXT* text, int* sel)
-    : QDialog(CSysParam::MainUI()), CGroupParam(ch, text, sel) {
+    : QDialog(MenuRegistry::MainUI()), CGroupParam(ch, text, sel) {
     setWindowFlags(Qt::FramelessWindowHint);
     setFocusPolicy(Qt::NoFocus);
     m_coupling = Keep(new CParamStr(ch, MenuText(101), HWinfo.CounterCoupling, 2, ShortText(67), ShortText(68)));

@@ -8,6 +8,7 @@
 #include "Param/items/CParamNum.h"
 #include "Param/items/CParamStr.h"
 #include "Param/menu/CHostWindow.h"
+#include "Param/menu/MenuRegistry.h"
 #include "Param/texts/TextSlots.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
@@ -71,7 +72,7 @@ CParamStr* AutoManual(CH_Num ch, int& field, int autoText) {
 
 // The real keyboard, run modally over the main window.
 void RunKeyBoard(QString& text, int& format, int maxCount, int maxValue) {
-    CHostWindow* ui = CSysParam::MainUI();
+    CHostWindow* ui = MenuRegistry::MainUI();
     CKeyBoard kb(ui, CH_DIGITAL, "intput");
     if (ui) ui->update();
     kb.SetDataInfo(text, format, maxCount, maxValue, -1);
@@ -84,7 +85,7 @@ void RunKeyBoard(QString& text, int& format, int maxCount, int maxValue) {
 CDigital::KeyBoardFn CDigital::KeyBoardRunner = &RunKeyBoard;
 
 CDigital::CDigital(CH_Num ch, const _MenuTEXT* text, int* sel)
-    : CGroupParam(ch, text, sel), QDialog(CSysParam::MainUI()), m_label(new QLabel) {
+    : CGroupParam(ch, text, sel), QDialog(MenuRegistry::MainUI()), m_label(new QLabel) {
     setWindowFlags(Qt::FramelessWindowHint);
     setFocusPolicy(Qt::NoFocus);
     m_record = std::make_unique<_DArbWaveData>(m_words, kDataBytes, dataLength);

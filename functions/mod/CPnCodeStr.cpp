@@ -2,6 +2,7 @@
 
 #include "Param/menu/CHostWindow.h"
 #include "Param/menu/CMenuLock.h"
+#include "Param/menu/MenuRegistry.h"
 #include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "functions/mod/ModRows.h"
@@ -40,7 +41,7 @@ void CPnCodeStr::InstallPopList() {
     if (!PopListOpener) return;
     // A code this list lacks opens it on no entry: a cancel gives -1 back
     // and keeps the code, a pick of any entry (the first too) is taken.
-    const int picked = PopListOpener(CSysParam::MainUI(), OfferedIndex(at()), std::abs(m_cell) % SOFT_KEY_COUNT,
+    const int picked = PopListOpener(MenuRegistry::MainUI(), OfferedIndex(at()), std::abs(m_cell) % SOFT_KEY_COUNT,
                                      m_items);
     if (picked >= 0 && picked < kOfferedCount) at(kOffered[picked]);
 }

@@ -3,6 +3,7 @@
 // a plain 1 kHz, 1 Vpp record; the group stands in the slots the state
 // model reads.
 #include "Param/menu/CGroupParam.h"
+#include "Param/menu/MenuRegistry.h"
 #include "Param/texts/CLan.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
@@ -52,7 +53,7 @@ protected:
     void TearDown() override {
         // Focus and menu may point into the group that goes with the test.
         CParam::ActiveParam = nullptr;
-        CSysParam::SetActiveMenu(nullptr);
+        MenuRegistry::SetActiveMenu(nullptr);
         Place(nullptr);
         CSetParam::ATT[0] = CSetParam::ATT[1] = 0xFF;
         HWinfo = saved_;

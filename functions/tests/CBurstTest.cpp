@@ -2,6 +2,7 @@
 // N-cycle period and cycle limits, what each Execute writes, the carrier
 // lists, the Type choice that moves between them, and their previews.
 #include "functions/sweep/CBurstGated.h"
+#include "Param/menu/MenuRegistry.h"
 #include "functions/sweep/CBurstInfinite.h"
 #include "functions/sweep/CBurstNCyc.h"
 #include "functions/sweep/CBurstType.h"
@@ -33,7 +34,7 @@ protected:
     }
     void TearDown() override {
         CParamStr::PopListOpener = previousList_;
-        CSysParam::SetTopCh(CH1);
+        MenuRegistry::SetTopCh(CH1);
         ModeTest::TearDown();
     }
     // The key road's share: range check, tables, Execute on a clear log.

@@ -5,6 +5,7 @@
 
 #include "Param/menu/CGroupParam.h"
 #include "Param/items/CParamStr.h"
+#include "Param/menu/MenuRegistry.h"
 #include "functions/digital/CDArbStr.h"
 #include "functions/tests/PanelFixture.h"
 #include "platform/FpgaReg.h"
@@ -53,7 +54,7 @@ protected:
     void TearDown() override {
         CDigital::KeyBoardRunner = savedRunner_;
         CParamStr::PopListOpener = savedOpener_;
-        CSysParam::SetActiveMenu(nullptr);
+        MenuRegistry::SetActiveMenu(nullptr);
         SysParam.SetTopMenu(nullptr);
         SysParam.pStorage = nullptr;
         panel_.reset();
@@ -252,7 +253,7 @@ TEST_F(Digital, SendPulsesTheTypesRegisterForTenMicroseconds) {
 
 TEST_F(Digital, SoftKeyFiveSendsInManualAndEditsSendTimeInAuto) {
     CDigital& d = Make();
-    CSysParam::SetActiveMenu(&d);
+    MenuRegistry::SetActiveMenu(&d);
     HWinfo.UartSendMode = 1;
     d.SetParamAll();
     sim().ClearLog();
@@ -268,7 +269,7 @@ TEST_F(Digital, SoftKeyFiveSendsInManualAndEditsSendTimeInAuto) {
 
 TEST_F(Digital, KeysAreMatchedByCodeOnTheSecondPage) {
     CDigital& d = Make();
-    CSysParam::SetActiveMenu(&d);
+    MenuRegistry::SetActiveMenu(&d);
     HWinfo.UartSendMode = 1;
     d.SetParamAll();
     d.Onkey(KEY_PAGE, 1);
@@ -283,7 +284,7 @@ TEST_F(Digital, KeysAreMatchedByCodeOnTheSecondPage) {
 
 TEST_F(Digital, TheKeyboardLimitsFollowTheType) {
     CDigital& d = Make();
-    CSysParam::SetActiveMenu(&d);
+    MenuRegistry::SetActiveMenu(&d);
     struct Case {
         int type, bits, count, value;
     };
@@ -300,7 +301,7 @@ TEST_F(Digital, TheKeyboardLimitsFollowTheType) {
 
 TEST_F(Digital, TypedDataIsSavedSentAndReplacesALoadedPattern) {
     CDigital& d = Make();
-    CSysParam::SetActiveMenu(&d);
+    MenuRegistry::SetActiveMenu(&d);
     CDigital::DArbWave->loaded = 1;
     HWinfo.UartDataBits = 4;
     Call().typed = "0C 22 FF";
@@ -315,7 +316,7 @@ TEST_F(Digital, TypedDataIsSavedSentAndReplacesALoadedPattern) {
 
 TEST_F(Digital, TypeReloadsTheTextOfTheChosenType) {
     CDigital& d = Make();
-    CSysParam::SetActiveMenu(&d);
+    MenuRegistry::SetActiveMenu(&d);
     HWinfo.DigitalType = CDigital::I2C;
     QString text = "AB";
     d.TypeItem()->SaveDigitData(text, 2);
@@ -334,7 +335,7 @@ TEST_F(Digital, LoadOfThePatternTypeOpensTheStorageForPatternFiles) {
     CDigital& d = Make();
     CGroupParam storage(CH_SYSTEM, Text(5, "Storage"), nullptr);
     SysParam.pStorage = &storage;
-    CSysParam::SetActiveMenu(&d);
+    MenuRegistry::SetActiveMenu(&d);
     HWinfo.DigitalType = CDigital::DArb;
     d.SetParamAll();
     SysParam.StorageKind = STORAGE_BSV;
@@ -343,7 +344,7 @@ TEST_F(Digital, LoadOfThePatternTypeOpensTheStorageForPatternFiles) {
     EXPECT_EQ(CSysParam::GetTopMenu(), &storage);
     HWinfo.DigitalType = CDigital::UART;
     d.SetParamAll();
-    CSysParam::SetActiveMenu(&d);
+    MenuRegistry::SetActiveMenu(&d);
     CParamStr::PopListOpener = &PickFirst;
     SysParam.StorageKind = STORAGE_BSV;
     d.Onkey(KEY_F3, 1);

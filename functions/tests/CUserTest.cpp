@@ -5,6 +5,7 @@
 
 #include "Param/menu/CFileBrowse.h"
 #include "Param/menu/CFileBrowseDir.h"
+#include "Param/menu/MenuRegistry.h"
 #include "Param/texts/CLan.h"
 #include "core/CArbFileDir.h"
 #include "core/CSysParam.h"
@@ -52,12 +53,12 @@ protected:
         std::memset(&HWinfo, 0, sizeof HWinfo);
         CLan().MakeLPKEnglish();
         for (int n = 0; n < USER_KEYS; ++n) SysParam.GetUserFileInfo(n) = QFileInfo();
-        CSysParam::SetActiveMenu(nullptr);
+        MenuRegistry::SetActiveMenu(nullptr);
         board_.Open();
     }
     void TearDown() override {
         CParam::ActiveParam = nullptr;
-        CSysParam::SetActiveMenu(nullptr);
+        MenuRegistry::SetActiveMenu(nullptr);
         delete CFileBrowse::FileWin.data();
         for (int n = 0; n < USER_KEYS; ++n) SysParam.GetUserFileInfo(n) = QFileInfo();
         CLan::ClearLanMap(LanMemMap, LanMapCount);
@@ -201,8 +202,8 @@ TEST_F(UserTest, SettingEntryWritesChangedBindingsAndTakesAPick) {
     // User2 -> Stored SET -> the one file there, OK.
     Put("/media/mmcblk0p3/UserStorted/bench.set");
     dir->enter(1);
-    for (KBD_KEY key : {KEY_F2, KEY_F3, KEY_OK}) CSysParam::ActiveMenu()->Onkey(key, 1);
-    EXPECT_EQ(CSysParam::ActiveMenu(), dir.get()) << "the picker re-enters the entry";
+    for (KBD_KEY key : {KEY_F2, KEY_F3, KEY_OK}) MenuRegistry::ActiveMenu()->Onkey(key, 1);
+    EXPECT_EQ(MenuRegistry::ActiveMenu(), dir.get()) << "the picker re-enters the entry";
     EXPECT_EQ(Root::BoardPath(SysParam.GetUserFileInfo(1).filePath()), "/media/mmcblk0p3/UserStorted/bench.set");
     EXPECT_EQ(board_.root.read(Binding(1)), "/media/mmcblk0p3/UserStorted/bench.set");
     untouched("after the pick", 1);

@@ -4,6 +4,7 @@
 // and a stand-in in the pulse slot whose items are bound to the base fields,
 // as the state model reads the carrier's values through that slot.
 #include "Param/items/CParamDouble.h"
+#include "Param/menu/MenuRegistry.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/CWaveGreate.h"
@@ -74,7 +75,7 @@ protected:
     }
     void TearDown() override {
         for (CGroupParam*& g : SysParam[0].group) g = nullptr;
-        CSysParam::SetActiveMenu(nullptr);
+        MenuRegistry::SetActiveMenu(nullptr);
         CParam::ActiveParam = nullptr;  // the groups go with the test
         CSetParam::ATT[0] = CSetParam::ATT[1] = 0xFF;
         HWinfo = saved_;

@@ -4,6 +4,7 @@
 // in the pulse slot, through which the state model reads the carrier's
 // frequency and levels; the other base slots hold plain groups.
 #include "Param/menu/CGroupParam.h"
+#include "Param/menu/MenuRegistry.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "core/CWaveGreate.h"
@@ -50,7 +51,7 @@ protected:
     void TearDown() override {
         for (int s = 0; s < GROUP_SLOTS; ++s) SysParam[0][s] = nullptr;
         SysParam.SetTopMenu(nullptr);  // the groups still live: the top one is released
-        CSysParam::SetActiveMenu(nullptr);
+        MenuRegistry::SetActiveMenu(nullptr);
         CSetParam::ATT[0] = CSetParam::ATT[1] = 0xFF;
         HWinfo = saved_;
     }

@@ -4,7 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/CommandRunner.h"
 #include "platform/GadgetNode.h"
-#include "platform/Root.h"
+#include "platform/RealGadgets.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CommHost.h"
 
@@ -42,7 +42,7 @@ void InstallWakeHandler() {
 const char* const kNodes[] = {"/dev/DDS80M", "/dev/DDS100M", "/dev/DDS120M", "/dev/DDS200M", "/dev/DDS160M"};
 constexpr const char* kNoNode = "/dev/DDS";
 
-bool NodeExists(const char* boardPath) { return QFileInfo::exists(Root::Path(QString(boardPath))); }
+bool NodeExists(const char* boardPath) { return QFileInfo::exists(QString::fromStdString(RealGadgets::NodePath(boardPath))); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "shell/menus/CLanConfig.h"
 
+#include "Param/menu/MenuRegistry.h"
 #include "Param/texts/CLan.h"
 #include "Param/dialogs/CMessageBox.h"
 #include "Param/fields/CMyLineEdit.h"
@@ -161,7 +162,7 @@ void CLanConfig::release() {}
 
 void CLanConfig::Repaint() {
     // The page is drawn by the menu that holds this one, in the main window.
-    CSysParam::UpdateMainUI();
+    MenuRegistry::UpdateMainUI();
 }
 
 template <typename F>

@@ -1,6 +1,7 @@
 // The storage menu: its items, views and keys.
 #include "shell/menus/CStorage.h"
 
+#include "Param/menu/MenuRegistry.h"
 #include "Param/screen/BoardPicture.h"
 #include "Param/menu/CHostWindow.h"
 #include "Param/dialogs/CKeyBoard.h"
@@ -43,7 +44,7 @@ constexpr Qt::WindowFlags kChildWindow = Qt::FramelessWindowHint;  // 0x800: a f
 const QSize kFallbackSize(678, 450);  // the wave area, without the picture
 
 void RunKeyBoard(QString& name) {
-    CKeyBoard kb(CSysParam::MainUI(), CH_SYSTEM, "FileName");
+    CKeyBoard kb(MenuRegistry::MainUI(), CH_SYSTEM, "FileName");
     kb.SetDataInfo(name, kKeyboardText, kNameChars, 0, kKeyboardText);
     kb.exec();
     kb.GetDataInfo(name, nullptr, 0, nullptr, nullptr);
@@ -93,7 +94,7 @@ CStorage::~CStorage() {
     items.push_back(this);
     for (CParam* item : items) {
         if (CParam::ActiveParam == item) CParam::ActiveParam = nullptr;
-        if (CSysParam::ActiveMenu() == item) CSysParam::SetActiveMenu(nullptr);
+        if (MenuRegistry::ActiveMenu() == item) MenuRegistry::SetActiveMenu(nullptr);
         if (item != this) delete item;
     }
 }

@@ -1,11 +1,17 @@
 #include "Param/screen/UiFont.h"
+#include "core/HardwareBandwidth.h"
 #include "Param/dialogs/CMessageBox.h"
 #include "platform/Clock.h"
+#include "platform/RealGadgets.h"
 #include "shell/window/CSG.h"
 #include "testsupport/SimBoard.h"
 #include "testsupport/StartupObjects.h"
+#include "testsupport/TempRoot.h"
 
+#include <QFileInfo>
 #include <QFont>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -22,4 +28,16 @@ TEST(CSG, StatusLineMessageHoldsUntilItsDeadline) {
     EXPECT_EQ(ui->TopMsgTimeOut, now + 36'000'000LL);
     ui.reset();
     KeepStartupObjects();
+}
+
+// Where hostlink is real, the model check looks at the kernel's node, never
+// at a file of that name under the root.
+TEST(CSG, TheModelCheckTakesARealDriversNode) {
+    TempRoot root;
+    root.write("/dev/DDS200M", "");
+    std::strcpy(Bandwidth.DevPath, "/dev/DDS200M");
+    EXPECT_TRUE(CSG::IsMatchModels());
+    setenv(RealGadgets::kSetting, "hostlink", 1);
+    EXPECT_EQ(CSG::IsMatchModels(), QFileInfo::exists("/dev/DDS200M"));
+    unsetenv(RealGadgets::kSetting);
 }

@@ -2,6 +2,7 @@
 // the overload protection, the function keys, the panel lock and the
 // remote slots.
 #include "Param/menu/CGroupParam.h"
+#include "Param/menu/MenuRegistry.h"
 #include "Param/texts/CLan.h"
 #include "Param/dialogs/CMessageBox.h"
 #include "core/CSysParam.h"
@@ -129,7 +130,7 @@ TEST_F(DispatchTest, EachEntryDispatchesUnderItsOwnLockRule) {
 TEST_F(DispatchTest, TrippedProtectionSwitchesTheOutputOffAndConsumesTheKey) {
     ui->OnKey(KEY_CH1);
     ASSERT_TRUE(CSysParam::ChState(CH1));
-    ASSERT_EQ(CSysParam::TopCh(), CH1);
+    ASSERT_EQ(MenuRegistry::TopCh(), CH1);
     board.sim().Script(CH1, FpgaReg::SafeReg, {0xA5, 0x69});
     board.sim().ClearLog();
     seen.clear();
@@ -151,7 +152,7 @@ TEST_F(DispatchTest, TrippedProtectionSwitchesTheOutputOffAndConsumesTheKey) {
         if (a.fpga == CH1 && a.reg == FpgaReg::ChOutput && a.op == 'W' && a.bytes == std::vector<uint8_t>{0}) relayOff = true;
     EXPECT_TRUE(relayOff);
     EXPECT_TRUE(seen.empty());
-    EXPECT_EQ(CSysParam::TopCh(), CH1) << "CH2 was not made the top channel";
+    EXPECT_EQ(MenuRegistry::TopCh(), CH1) << "CH2 was not made the top channel";
 }
 
 TEST_F(DispatchTest, DialogFilterDecidesWhetherAKeyGoesOn) {
@@ -182,7 +183,7 @@ TEST_F(DispatchTest, RemoteRefreshRunsTheChangeRoadAndSettlesTheRecord) {
     CGroupParam* sine = SysParam[CH1][SLOT_SINE];
     SysParam[CH1][SLOT_BASE] = SysParam[CH1][SLOT_TOP] = top;
     SysParam.SetTopMenu(top);
-    CSysParam::SetActiveMenu(top);
+    MenuRegistry::SetActiveMenu(top);
     HWinfo.Ch[0].Frequency = 2500;  // a remote write changed the record
     ASSERT_TRUE(SysParam.IsUpdatedHWinfo());
     ui->OnKey(KEY_REMOTE_CHANGED);
@@ -192,7 +193,7 @@ TEST_F(DispatchTest, RemoteRefreshRunsTheChangeRoadAndSettlesTheRecord) {
     EXPECT_EQ(top->executes, 1) << "nothing changed, nothing executed";
     SysParam[CH1][SLOT_BASE] = SysParam[CH1][SLOT_TOP] = sine;
     SysParam.SetTopMenu(sine);
-    CSysParam::SetActiveMenu(sine);
+    MenuRegistry::SetActiveMenu(sine);
 }
 
 TEST_F(DispatchTest, OnlyTheRemoteCloseKeyClosesTheWindow) {
@@ -360,7 +361,7 @@ TEST_F(DispatchTest, SynchronisationPresetOfTheLink) {
     ui->SYNC_Opt_slot(5, CH2);
     EXPECT_EQ(*CSysParam::BaseWave(CH1), WAVE_DC);
     EXPECT_EQ(*CSysParam::BaseWave(CH2), WAVE_SINE);
-    EXPECT_EQ(CSysParam::TopCh(), CH2);
+    EXPECT_EQ(MenuRegistry::TopCh(), CH2);
     EXPECT_TRUE(CSysParam::ChState(CH2));
     EXPECT_FALSE(CSysParam::ChState(CH1));
     EXPECT_EQ(HWinfo.Language, 2);
@@ -370,7 +371,7 @@ TEST_F(DispatchTest, SynchronisationPresetOfTheLink) {
     ui->SYNC_Opt_slot(4, CH1);
     EXPECT_EQ(*CSysParam::BaseWave(CH1), WAVE_DC);
     EXPECT_EQ(*CSysParam::BaseWave(CH2), WAVE_DC);
-    EXPECT_EQ(CSysParam::TopCh(), CH1);
+    EXPECT_EQ(MenuRegistry::TopCh(), CH1);
 }
 
 TEST_F(DispatchTest, ScreenGrabIsTheWholeWindow) {
@@ -387,7 +388,7 @@ TEST_F(DispatchTest, ChannelKeySwitchesTheOutputRelay) {
     }
     // CH2's key first makes CH2 the top channel, then switches it.
     ui->KeyStepSlots(KEY_CH2);
-    EXPECT_EQ(CSysParam::TopCh(), CH2);
+    EXPECT_EQ(MenuRegistry::TopCh(), CH2);
     ui->KeyStepSlots(KEY_CH2);
     EXPECT_EQ(board.sim().Peek(CH2, FpgaReg::ChOutput), 1u);
     EXPECT_EQ(board.sim().Peek(CH1, FpgaReg::ChOutput), 1u);

@@ -2,6 +2,7 @@
 // values, the drive list's radios, the channel panel's frame around the
 // preview's caption and diagram, and the system screens over the wave area.
 #include "Param/screen/CImgLocation.h"
+#include "Param/menu/MenuRegistry.h"
 #include "Param/screen/SoftKeyColumn.h"
 #include "Param/screen/UiRes.h"
 #include "core/CSysParam.h"
@@ -263,7 +264,7 @@ TEST_F(ScreenPicturesTest, SystemScreensHideTheSmallPanels) {
         }
         QWidget* screen = c.storage ? static_cast<QWidget*>(Storage()) : dynamic_cast<QWidget*>(SysParam.pUtility);
         ASSERT_TRUE(screen && screen->isVisible()) << c.name;
-        EXPECT_EQ(CSysParam::TopCh(), c.top) << c.name;
+        EXPECT_EQ(MenuRegistry::TopCh(), c.top) << c.name;
         EXPECT_LE(HWinfo.TopCh, CH_DIGITAL) << c.name << ": the record holds 0-3";
         EXPECT_FALSE(static_cast<QWidget*>(static_cast<CCounter*>(SysParam.pCounter))->isVisible()) << c.name;
         EXPECT_FALSE(static_cast<QWidget*>(static_cast<CDigital*>(SysParam.pDigital))->isVisible()) << c.name;

@@ -2,6 +2,7 @@
 // loads for the stored USB-port mode, the model check, the boot font, the
 // group slots, and that it goes on without the FPGA node, HAL or settings.
 #include "Param/menu/CGroupParam.h"
+#include "Param/menu/MenuRegistry.h"
 #include "Param/texts/CLan.h"
 #include "core/CSysParam.h"
 #include "functions/basic/CSine.h"
@@ -120,7 +121,7 @@ TEST_F(StartupTest, EveryGroupSlotIsFilledAndTheSineIsOnTop) {
     EXPECT_NE(SysParam.pUtility, nullptr);
     EXPECT_NE(SysParam.pHelp, nullptr);
     EXPECT_NE(SysParam.pUser, nullptr);
-    EXPECT_EQ(CSysParam::MainUI(), ui.get());
+    EXPECT_EQ(MenuRegistry::MainUI(), ui.get());
     EXPECT_EQ(CSG::ThisSG, ui.get());
     EXPECT_EQ(ui->LockType.load(), LOCK_NONE);
     EXPECT_EQ(ui->LockTimeOut.load(), -1);

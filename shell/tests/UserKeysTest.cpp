@@ -2,6 +2,7 @@
 // menu, a user key loads its bound file through the arbitrary group or the
 // settings checker, and a refused file shows text 106 and changes nothing.
 #include "Param/dialogs/CMessageBox.h"
+#include "Param/menu/MenuRegistry.h"
 #include "core/CSysParam.h"
 #include "core/HWinfoStore.h"
 #include "core/StorePaths.h"
@@ -64,7 +65,7 @@ TEST_F(UserKeysTest, UserKeyOpensTheMenuAndLoadsTheBoundWave) {
     ASSERT_NE(dynamic_cast<CUser*>(SysParam.pUser), nullptr);
     ui->OnKey(KEY_USER);
     EXPECT_EQ(CSysParam::GetTopMenu(), SysParam.pUser);
-    EXPECT_EQ(CSysParam::ActiveMenu(), SysParam.pUser);
+    EXPECT_EQ(MenuRegistry::ActiveMenu(), SysParam.pUser);
     EXPECT_EQ(Press(KEY_F1), "") << "no box";
     EXPECT_EQ(HWinfo.Ch[0].BaseWave, WAVE_ARB);
     EXPECT_EQ(CSysParam::GetTopMenu(), SysParam[0][SLOT_ARB]);

@@ -4,6 +4,7 @@
 #include "Param/dialogs/CMessageBox.h"
 #include "Param/items/CNullButton.h"
 #include "Param/items/CParamStr.h"
+#include "Param/menu/MenuRegistry.h"
 #include "core/CSetParam.h"
 #include "core/CSysParam.h"
 #include "functions/channel/CChCongfig.h"
@@ -106,9 +107,9 @@ TEST_F(UtilityTest, UtilityKeyOpensTheSetUpMenus) {
     } opens[] = {{KEY_F1, 0}, {KEY_F2, 1}, {KEY_F3, 2}, {KEY_F4, 3}, {KEY_F5, 4}, {KEY_F6, 5}};
     for (const auto& o : opens) {
         Key(KEY_LEFT);
-        ASSERT_EQ(CSysParam::ActiveMenu(), utility()) << o.child;
+        ASSERT_EQ(MenuRegistry::ActiveMenu(), utility()) << o.child;
         Key(o.key);
-        EXPECT_EQ(CSysParam::ActiveMenu(), Child(o.child)) << o.child;
+        EXPECT_EQ(MenuRegistry::ActiveMenu(), Child(o.child)) << o.child;
         EXPECT_TRUE(utility()->isVisible()) << o.child;
     }
     Key(KEY_LEFT);
@@ -224,7 +225,7 @@ TEST_F(UtilityTest, StoredBacklightAndClockAreAppliedAtStartUp) {
 TEST_F(UtilityTest, BacklightFollowsTheValueKeyByKey) {
     Open();
     Key(KEY_F3);
-    ASSERT_EQ(CSysParam::ActiveMenu(), Child(2));
+    ASSERT_EQ(MenuRegistry::ActiveMenu(), Child(2));
     const struct {
         KBD_KEY key;
         int level;
@@ -247,7 +248,7 @@ TEST_F(UtilityTest, BacklightFollowsTheValueKeyByKey) {
 TEST_F(UtilityTest, ExternalReferenceWithoutSignalWarnsAndIsApplied) {
     Open();
     Key(KEY_F4);
-    ASSERT_EQ(CSysParam::ActiveMenu(), Child(3));
+    ASSERT_EQ(MenuRegistry::ActiveMenu(), Child(3));
     const std::vector<uint32_t> fifo = {0x1803, 0x1800, 0x1803, 0x1800, 0x1803, 0x1800};
     const struct {
         uint64_t valid;  // register 704

@@ -4,6 +4,7 @@
 // nodes, the diagnostic lines of the process and the command log at hand.
 #include "Param/screen/UiFont.h"
 #include "Param/dialogs/CMessageBox.h"
+#include "Param/menu/MenuRegistry.h"
 #include "core/HWinfo.h"
 #include "core/HWinfoStore.h"
 #include "platform/Clock.h"
@@ -46,7 +47,7 @@ protected:
         ui.reset();
         // The window took its panels (Qt children) with it: a panel left
         // open or its item in focus must not reach the next window.
-        CSysParam::SetActiveMenu(nullptr);
+        MenuRegistry::SetActiveMenu(nullptr);
         CParam::ActiveParam = nullptr;
         KeepStartupObjects();
     }

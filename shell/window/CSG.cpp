@@ -1,5 +1,6 @@
 #include "shell/window/CSG.h"
 
+#include "Param/menu/MenuRegistry.h"
 #include "Param/texts/CLan.h"
 #include "Param/dialogs/CMessageBox.h"
 #include "Param/fields/CMyLineEdit.h"
@@ -13,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/CommandRunner.h"
 #include "platform/Hal.h"
+#include "platform/RealGadgets.h"
 #include "platform/Root.h"
 #include "platform/SystemBus.h"
 #include "shell/menus/CBackLight.h"
@@ -93,7 +95,7 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
     lan->InitLanguage(true);
 
     SysParam.Init();
-    CSysParam::SetMainUI(this);
+    MenuRegistry::SetMainUI(this);
 
     pLEParam = m_fields = new CMyLineEdit(this);
 
@@ -110,8 +112,8 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
     for (CH_Num ch : {CH1, CH2})
         if (CGroupParam* top = SysParam[ch][SLOT_TOP]) top->CreatWave();
 
-    pLEParam->Show(CSysParam::TopCh());
-    MakeBackground(CSysParam::TopCh(), SysParam.refreshBG());
+    pLEParam->Show(MenuRegistry::TopCh());
+    MakeBackground(MenuRegistry::TopCh(), SysParam.refreshBG());
 
     // The console, made once for the process.
     if (!pTerminal) pTerminal = new CTerminal;
@@ -159,7 +161,7 @@ CSG::~CSG() {
     if (m_fields && pLEParam == m_fields) pLEParam = nullptr;
     delete m_fields;
     if (ThisSG == this) ThisSG = nullptr;
-    if (CSysParam::MainUI() == this) CSysParam::SetMainUI(nullptr);
+    if (MenuRegistry::MainUI() == this) MenuRegistry::SetMainUI(nullptr);
     if (CMessageBox::Parent == this) CMessageBox::SetParent(nullptr);
     if (CProgressBar::Parent == this) CProgressBar::SetParent(nullptr);
     // The help pop-up and the utility and storage menus are child widgets:
@@ -169,4 +171,4 @@ CSG::~CSG() {
     SysParam.pStorage = nullptr;
 }
 
-bool CSG::IsMatchModels() { return QFileInfo::exists(Root::Path(QString(Bandwidth.DevPath))); }
+bool CSG::IsMatchModels() { return QFileInfo::exists(QString::fromStdString(RealGadgets::NodePath(Bandwidth.DevPath))); }

@@ -2,6 +2,7 @@
 
 #include "Param/menu/CGroupParam.h"
 #include "Param/dialogs/CHelp.h"
+#include "Param/menu/MenuRegistry.h"
 #include "Param/texts/CLan.h"
 #include "Param/dialogs/CMessageBox.h"
 #include "core/CSetParam.h"
@@ -29,7 +30,7 @@ int KeyCount(int word) { return int(unsigned(word) >> 16); }
 // The channel the wave keys act on: that of the group on top.
 CH_Num TopMenuCh() {
     CGroupParam* top = CSysParam::GetTopMenu();
-    return top ? top->CH() : CSysParam::TopCh();
+    return top ? top->CH() : MenuRegistry::TopCh();
 }
 
 // The function keys: what a key the menus left does. A mode key on a board
@@ -111,7 +112,7 @@ void CSG::OnKey(KBD_KEY key, int step) {
     } else {
         OnKey1(key, step);
     }
-    MakeBackground(CSysParam::TopCh(), SysParam.refreshBG());
+    MakeBackground(MenuRegistry::TopCh(), SysParam.refreshBG());
     update();
 }
 
@@ -135,7 +136,7 @@ void CSG::OnKey1(KBD_KEY key, int step) {
         PrScreen();
         return;
     }
-    if (FilterKey(CSysParam::TopCh(), key) != RUN_NOT_HANDLED) return;
+    if (FilterKey(MenuRegistry::TopCh(), key) != RUN_NOT_HANDLED) return;
     if (key == KEY_TRIGGER) {
         SysParam.Trigger();
         return;

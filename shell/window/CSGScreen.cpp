@@ -2,6 +2,7 @@
 // the boot frame.
 #include "shell/window/CSG.h"
 
+#include "Param/menu/MenuRegistry.h"
 #include "Param/screen/BoardPicture.h"
 #include "Param/screen/CImgLocation.h"
 #include "Param/texts/CLan.h"
@@ -98,7 +99,7 @@ void CSG::ShowstatusBar() {
 }
 
 void CSG::OnShow() {
-    if (pLEParam) pLEParam->Show(CSysParam::TopCh());
+    if (pLEParam) pLEParam->Show(MenuRegistry::TopCh());
     SysParam.DrawWave(CH1, this);
     SysParam.DrawWave(CH2, this);
     PaintSoftKeys(this);

@@ -1,7 +1,8 @@
 #!/bin/busybox sh
-# /init of the ARMv7 guest (tools/armboot.sh): the simulated board's daemons
-# and the instrument on the framebuffer, the hostlink module's checks beside
-# it, then it waits for "poweroff" on the console. Milestones are lines
+# /init of the ARMv7 guest (tools/armboot.sh): the simulated board's daemons,
+# the hostlink module's own checks, then the instrument on the framebuffer
+# with the real hostlink module and the USB host relay of its PC link; then
+# it waits for "poweroff" on the console. Milestones are lines
 # "armboot: WHAT (N s)" with the guest's uptime; check results "ok NAME" or
 # "not ok NAME: detail".
 /bin/busybox --install -s
@@ -62,23 +63,32 @@ export DBUS_SYSTEM_BUS_ADDRESS=$BUS
 /opt/wavegen/mediaflash >/tmp/mediaflash.log 2>&1 &
 say "daemons"
 
+# The module's own checks come first: they load and unload hostlink and
+# dummy_hcd, which the instrument then owns. They end at full speed; the
+# instrument's port is a high-speed one.
+echo "HL-BEGIN"
+. /guest-checks.sh
+echo "HL-END"
+rmmod dummy_hcd
+modprobe dummy_hcd || echo "not ok dummy_hcd loads again (high speed)"
+say "hostlink checks done"
+
+# The instrument loads and unloads the real hostlink module and talks to
+# its node; the FPGA, HAL and sysfs stay simulated.
 QT_QPA_PLATFORM=linuxfb:fb=/dev/fb0 QT_QPA_FB_DISABLE_INPUT=1 WAVEGEN_NETIF=eth0 \
-  WAVEGEN_PCLINK_PORT=7262 WAVEGEN_PORTMAPPER=1 WAVEGEN_VXI11_PORT=$vxi \
+  WAVEGEN_PCLINK_PORT=7262 WAVEGEN_PORTMAPPER=1 WAVEGEN_VXI11_PORT=$vxi WAVEGEN_REAL_GADGETS=hostlink \
   /opt/wavegen/wavegen </dev/null >/tmp/wavegen.log 2>&1 &
 wavegen=$!
 relay "$RELAY_PORT" "$ROOT/run/fpga.sock" &
 nc -ll -p "$FB_PORT" -e /bin/fbdump &
+usbrelay "$USB_PORT" "$VID" 1234 &
+udprelay "$DISC_PORT" 7262 &
 if poll 600 test -S "$ROOT/run/fpga.sock" && poll 600 listening 7262; then
   say "instrument up"
 else
   echo "not ok instrument: no control socket or PC-link port"
   tail -n 20 /tmp/wavegen.log
 fi
-
-echo "HL-BEGIN"
-. /guest-checks.sh
-echo "HL-END"
-say "hostlink checks done"
 
 # The PC's side ends the run.
 while read -r line </dev/console; do
@@ -91,6 +101,9 @@ if [ $rc = 0 ]; then echo "ok wavegen ends cleanly"; else echo "not ok wavegen e
 echo "ARMBOOT-LOG-BEGIN"
 tail -n 30 /tmp/wavegen.log
 echo "ARMBOOT-LOG-END"
+echo "ARMBOOT-DMESG-BEGIN"
+dmesg | grep -i -E "usb|udc|dummy|dds|gadget" | tail -n 30
+echo "ARMBOOT-DMESG-END"
 sync
 say "power off"
 poweroff -f

@@ -11,18 +11,34 @@ guest through the forwards on 127.0.0.1 and prints "ok NAME" or
   seen in CH1's tuning word, the product's screenshot, the settings record;
 - the framebuffer (a raw read of the guest's /dev/fb0) against that
   screenshot;
+- the PC link over USB, through the real hostlink module and the guest's
+  USB host relay (tools/pclink --usb-relay): a parameter write read back
+  and its tuning word, a screenshot and the settings record equal to the
+  LAN link's, 1M- and 16M-point ".bsv" uploads that leave the wave memory
+  as the same uploads over TCP do, and a host that goes away in the middle
+  of an upload (the module's disconnect, the reader's reopen);
+- discovery over the UDP forward;
 - USB port to USBTMC with the panel keys, then VXI-11 with pyvisa-py:
   *IDN? and the settings record as a definite-length block, which must be
-  the record the PC link sent.
+  the record the PC link sent; the hostlink module unloaded meanwhile and
+  loaded again when the port returns to the PC link.
+Figures are "figure NAME: VALUE" lines.
 """
 import argparse
+import array
+import hashlib
+import importlib.machinery
+import importlib.util
 import math
 import os
 import runpy
 import socket
+import struct
 import subprocess
 import sys
+import threading
 import time
+import types
 
 TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 failed = []
@@ -44,6 +60,20 @@ def run(args, timeout=30):
         return p.returncode, (p.stdout + p.stderr).strip()
     except subprocess.TimeoutExpired:
         return -1, "no answer within %d s" % timeout
+
+
+def load_pclink():
+    loader = importlib.machinery.SourceFileLoader("pclink", os.path.join(TOOLS, "pclink"))
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("pclink", loader))
+    loader.exec_module(module)
+    return module
+
+
+pclink = load_pclink()
+
+
+def figure(name, value):
+    print("figure %s: %s" % (name, value), flush=True)
 
 
 def poll(what, seconds, interval=0.2):
@@ -68,9 +98,31 @@ class Guest:
         rc, out = self.ctl("read", fpga, r, n)
         return int(out.split()[1], 16) if rc == 0 and out.startswith("ok ") else None
 
-    def pclink(self, *words, timeout=30):
-        return run(["/usr/bin/python3", os.path.join(TOOLS, "pclink"), "--port", str(self.a.link)]
-                   + [str(w) for w in words], timeout)
+    def pclink(self, *words, timeout=30, usb=False):
+        where = ["--usb-relay", "127.0.0.1:%d" % self.a.usb_relay] if usb else ["--port", str(self.a.link)]
+        return run(["/usr/bin/python3", os.path.join(TOOLS, "pclink")] + where + [str(w) for w in words], timeout)
+
+    def link(self, usb, timeout=60):
+        """A PC-link session of tools/pclink: over the USB host relay or TCP."""
+        args = types.SimpleNamespace(usb=False, usb_relay="127.0.0.1:%d" % self.a.usb_relay if usb else None,
+                                     host="127.0.0.1", port=self.a.link, node=None)
+        link = pclink.Link(pclink.open_transport(args))
+        link.t.settimeout(timeout)
+        return link
+
+    def relay(self, op):
+        """One request without data to the USB host relay: its result."""
+        r = pclink.UsbRelay("127.0.0.1:%d" % self.a.usb_relay)
+        try:
+            return r.ask(op, 0)
+        finally:
+            r.close()
+
+    def usb_present(self):
+        try:
+            return self.relay(b"P") == 1
+        except (OSError, pclink.Failure):
+            return False
 
     def framebuffer(self):
         w, h, bpp = self.a.geometry
@@ -83,6 +135,22 @@ class Guest:
                     break
                 data += chunk
         return data
+
+    def wave_memory(self, count=None, fpga=0, reg=108, bank=1):
+        """The block memory (its first count elements) as the control socket
+        shows it: the elements as one string of 4 hex digits each, and
+        their count."""
+        with socket.create_connection(("127.0.0.1", self.a.relay), timeout=120) as s:
+            s.sendall(b"block %d %d %d 0 %d\n" % (fpga, reg, bank, 0xFFFFFFFF if count is None else count))
+            parts, status = [], [b"err"]
+            for line in s.makefile("rb"):
+                if line.startswith(b"ok") or line.startswith(b"err"):
+                    status = line.split()
+                    break
+                parts.append(line.replace(b" ", b"").strip())
+        if status[0] != b"ok":
+            return None, 0
+        return b"".join(parts), int(status[1])
 
 
 def tuning_word(hz):
@@ -197,6 +265,209 @@ def check_screens(g, out):
                (dw, dh) == (w, h) and n <= tolerance, "%dx%d, %d pixels differ, %s" % (dw, dh, n, where))
 
 
+def wave(points, step):
+    """A ".bsv" of points samples; its samples."""
+    values = array.array("h", ((i * step) % 32000 - 16000 for i in range(points)))
+    head = b"[HEAD]: armboot\r\nMAX:16000\r\nMIN:-16000\r\n[DATA]:%d\r\n" % points
+    return head + values.tobytes(), values
+
+
+def dac(sample):
+    """A sample as the wave memory holds it: from the head's range onto the DAC's."""
+    return "%04x" % (int(sample * 13652 / 16000) & 0xFFFF)
+
+
+def upload(g, usb, name, data):
+    """(answer state, seconds) of one upload in 64 KiB blocks."""
+    link = g.link(usb, timeout=120)
+    t = time.monotonic()
+    try:
+        state = link.upload(name, data)
+    except (OSError, pclink.Failure) as e:
+        return "%s" % e, time.monotonic() - t
+    finally:
+        link.t.close()
+    return state, time.monotonic() - t
+
+
+def check_usb_wave(g, points, step, tcp_memory, what=""):
+    """Uploads a wave over TCP (unless its wave memory is given: then its
+    samples are compared, whatever earlier uploads left behind them) and
+    over USB; the USB one must leave the wave memory sample for sample as
+    the TCP one. Returns the TCP one's wave memory."""
+    given = tcp_memory is not None
+    data, values = wave(points, step)
+    label = "%dM-point .bsv" % (points >> 20)
+    if tcp_memory is None:
+        state, dt = upload(g, False, "tcp.bsv", data)
+        figure("%s over TCP" % label, "%.1f s, %.2f MB/s" % (dt, len(data) / dt / 1e6))
+        if not report("%s upload over TCP" % label, state == 0, "state %s" % state):
+            return None
+        tcp_memory = g.wave_memory()
+    state, dt = upload(g, True, "usb.bsv", data)
+    figure("%s over USB" % label, "%.1f s, %.2f MB/s" % (dt, len(data) / dt / 1e6))
+    if not report("%s upload over USB (real hostlink)" % label, state == 0, "state %s" % state):
+        return tcp_memory
+    t = time.monotonic()
+    usb_memory = g.wave_memory(points if given else None)
+    figure("%s: wave memory read through the control socket" % label, "%.1f s" % (time.monotonic() - t))
+    (tw, tn), (uw, un) = tcp_memory, usb_memory
+    if given:
+        tw, tn = tw[:4 * points], min(tn, points)
+    first = None
+    if tw is not None and uw is not None and tw != uw:
+        first = next(i for i in range(0, min(len(tw), len(uw)) + 4, 4) if tw[i:i + 4] != uw[i:i + 4]) // 4
+    want = [(i, dac(values[i])) for i in (0, 1, 777, tn - 1) if 0 <= i < tn]
+    formula = tw is not None and all(tw[4 * i:4 * i + 4].decode() == v for i, v in want)
+    report("%s over USB leaves the wave memory as over TCP, sample for sample%s" % (label, what),
+           tw is not None and uw is not None and tn == un and tn > 0 and tw == uw and formula,
+           "%d elements over TCP, %d over USB, first difference at %s, spot values %s" %
+           (tn, un, first, "right" if formula else "wrong"))
+    return tcp_memory
+
+
+def round_trips(g, usb, n=20):
+    link = g.link(usb)
+    t = time.monotonic()
+    for i in range(n):
+        link.command(4, 0, 0x8009, struct.pack("<d", 1000.0 + i))
+        link.command(5, 0, 0x8009)
+    dt = (time.monotonic() - t) / n
+    link.t.close()
+    return dt
+
+
+def check_usb_param(g, hz, what):
+    rc, out = g.pclink("write", "8009", hz, "--ch", "0", usb=True)
+    report("USB PC-link parameter write %s(CH1 frequency %s Hz)" % (what, hz), rc == 0 and out == "0 done", out)
+    rc, out = g.pclink("read", "8009", "--ch", "0", usb=True)
+    report("USB PC-link parameter read back %s" % what, rc == 0 and out == str(float(hz)), out)
+    want = tuning_word(float(hz))
+    got = poll(lambda: g.reg(0, 2, 6) == want, 10)
+    report("the frequency written over USB reaches CH1's tuning word %s" % what, got,
+           "register 2 = 0x%012x, want 0x%012x" % (g.reg(0, 2, 6) or 0, want))
+
+
+def same_screen(a_path, b_path, w, h):
+    _, _, a = png_rgb(a_path)
+    _, _, b = png_rgb(b_path)
+    return differing(a, b, w)
+
+
+def check_usb(g, out):
+    """The PC link over the real hostlink module."""
+    present = poll(g.usb_present, 60, 0.5)
+    if not report("the instrument's hostlink device is on the guest's USB bus", present,
+                  "" if present else "no device within 60 s"):
+        return
+    check_usb_param(g, "2345.5", "")
+    check_short_transfer(g)
+    w, h, _ = g.a.geometry
+    lan_shot, usb_shot = os.path.join(out, "lan-screenshot.png"), os.path.join(out, "usb-screenshot.png")
+    t = time.monotonic()
+    rc, text = g.pclink("screenshot", usb_shot, timeout=120, usb=True)
+    figure("screenshot over USB", "%.2f s" % (time.monotonic() - t))
+    t = time.monotonic()
+    rc2, text2 = g.pclink("screenshot", lan_shot, timeout=120)
+    figure("screenshot over TCP", "%.2f s" % (time.monotonic() - t))
+    if report("USB PC-link screenshot", rc == 0 and rc2 == 0, text or text2):
+        n, where = same_screen(usb_shot, lan_shot, w, h)
+        # Only the link icons of the status bar may differ: they show the link that holds the panel.
+        report("the USB screenshot equals the LAN link's", n <= w * h // 200,
+               "%d of %d pixels differ, %s" % (n, w * h, where))
+    figure("parameter round trip (write and read) over USB", "%.1f ms" % (1e3 * round_trips(g, True)))
+    figure("parameter round trip (write and read) over TCP", "%.1f ms" % (1e3 * round_trips(g, False)))
+    check_usb_param(g, "2345.5", "again ")
+    small = check_usb_wave(g, 1 << 20, 7, None)
+    check_usb_wave(g, 1 << 24, 13, None)
+    check_host_goes_away(g, small)
+
+
+def check_short_transfer(g):
+    """The module's read rule: a 64-byte transfer, fewer than a frame, and
+    then nothing: the read returns 0 after 500 ms and drops the bytes, so
+    no answer comes; the next whole frame is answered."""
+    link = g.link(True, timeout=3)
+    frame = struct.pack("<HHHHH", pclink.MAGIC, 5, 0, 0x8009, 0).ljust(pclink.USB_FRAME, b"\0")
+    try:
+        link.t.transfer(frame[:64], piece=64)
+        try:
+            link.recv(pclink.USB_FRAME)
+            answered = True
+        except (OSError, pclink.Failure):
+            answered = False
+        link.t.settimeout(20)
+        state, _ = link.command(5, 0, 0x8009)
+        report("a 64-byte transfer is dropped after the read's time-out, the next frame answered",
+               not answered and state == 0, "short transfer answered %s, then state %d" % (answered, state))
+    except (OSError, pclink.Failure) as e:
+        report("a 64-byte transfer is dropped after the read's time-out, the next frame answered", False, str(e))
+    finally:
+        link.t.close()
+
+
+def check_host_goes_away(g, small):
+    """The PC goes away in the middle of an upload: the module's disconnect
+    fails the instrument's read, its reader opens the node again, and the
+    next PC's session works."""
+    data, _ = wave(1 << 24, 13)
+    link = g.link(True, timeout=60)
+    sent = threading.Event()
+    plain_send = link.t.transfer
+
+    def counting_send(block, piece=65536):
+        n = plain_send(block, piece)
+        counting_send.total += n
+        if counting_send.total > 4 << 20:
+            sent.set()
+        return n
+    counting_send.total = 0
+    link.t.transfer = counting_send
+    outcome = {}
+
+    def run_upload():
+        try:
+            outcome["state"] = link.upload("gone.bsv", data)
+        except (OSError, pclink.Failure) as e:
+            outcome["error"] = str(e)
+        sent.set()
+    t = threading.Thread(target=run_upload, daemon=True)
+    t.start()
+    sent.wait(120)
+    unplugged = g.relay(b"U") == 0
+    t.join(90)
+    report("the PC goes away in the middle of an upload", unplugged and not t.is_alive() and "error" in outcome,
+           "unplugged %s, upload %s" % (unplugged, outcome))
+    link.t.close()
+    plugged = g.relay(b"C")
+    back = plugged == 0 and poll(g.usb_present, 60, 0.5)
+    if not report("the PC comes back: the device enumerates again", back,
+                  "" if back else "port power %s, not on the bus within 60 s" % plugged):
+        return
+    # The block left unfinished ends at the next command-13 frame: a new upload.
+    if small is not None:
+        check_usb_wave(g, 1 << 20, 7, small, " (after the reopen)")
+    check_usb_param(g, "3456.5", "after the reopen ")
+
+
+def check_discovery(g):
+    """A discovery request in, its answer out: QEMU's restricted user-mode
+    network drops every datagram the guest sends, so they travel by TCP to
+    the guest's tools/armboot/udprelay.c, which sends the request to the
+    instrument's UDP port and returns its answer."""
+    request = pclink.discovery_request()
+    try:
+        with socket.create_connection(("127.0.0.1", g.a.discovery), timeout=20) as s:
+            s.sendall(struct.pack("<H", len(request)) + request)
+            f = s.makefile("rb")
+            n = struct.unpack("<H", f.read(2))[0]
+            answer = f.read(n)
+    except (OSError, struct.error) as e:
+        answer, n = b"", str(e)
+    text = pclink.discovery_text(answer) if answer else None
+    report("PC-link discovery answered by the instrument's UDP port", text and text.startswith("#N:DDS200M#C:SG#P:7262"),
+           "%r" % (text or n))
+
 def portmapper_port(pmap_port, prog):
     from pyvisa_py.protocols import rpc
     rpc.PMAP_PORT = pmap_port
@@ -209,8 +480,33 @@ def portmapper_port(pmap_port, prog):
         return 0
 
 
-def stock_client(pmap_port):
-    """*IDN? and the SYST:CONF? block over VXI-11 with pyvisa-py; the block."""
+LANGUAGES = ("ENGL", "SIMC", "TRAC", "KORE")
+
+
+def check_languages(g, inst, out):
+    """The screen in each of the four languages, set over VXI-11 (the
+    Chinese and Korean texts are drawn with the guest's fallback font)."""
+    w, h, _ = g.a.geometry
+    shots = {}
+    for lang in LANGUAGES:
+        inst.write("SYST:LANG %s" % lang)
+        now = inst.query("SYST:LANG?").strip()
+        path = os.path.join(out, "screen-%s.png" % lang.lower())
+        rc, text = g.pclink("screenshot", path, timeout=60)
+        if report("screenshot in language %s" % lang, rc == 0 and now.upper().startswith(lang),
+                  "SYST:LANG? %s %s" % (now, text)):
+            shots[lang] = png_rgb(path)[2]
+    inst.write("SYST:LANG ENGL")
+    if len(shots) == len(LANGUAGES):
+        least = min(differing(shots[a], shots[b], w)[0] for a in LANGUAGES for b in LANGUAGES if a < b)
+        report("the four languages' screens differ from each other", least > w * h // 200,
+               "at least %d pixels differ between two of them" % least)
+
+
+def stock_client(g, out):
+    """*IDN? and the SYST:CONF? block over VXI-11 with pyvisa-py, the screens
+    of the four languages; the block."""
+    pmap_port = g.a.portmapper
     import pyvisa
     from pyvisa_py.protocols import rpc
     rpc.PMAP_PORT = pmap_port  # the stock client, pointed at the forwarded portmapper
@@ -223,21 +519,42 @@ def stock_client(pmap_port):
     block = inst.read_raw()
     report("VXI-11 block query SYST:CONF?", block[:6] == b"#42140" and len(block) == 2148,
            "%d bytes, head %r" % (len(block), block[:6]))
+    check_languages(g, inst, out)
     inst.close()
     return block
 
 
-def check_vxi11(g, out):
-    # Utility, System (F3), USB port (F6): PC link -> USBTMC, taken on the
-    # next housekeeping tick; then the VXI-11 core program registers.
+def switch_usb_port(g):
+    # Utility, System (F3), USB port (F6): PC link <-> USBTMC, taken on the
+    # next housekeeping tick.
     for scan in (54, 1, 6, 54):
         g.ctl("key", scan)
         time.sleep(0.3)  # one key after the other, as a hand presses them
+
+
+def usb_record(g, out):
+    """The settings record over USB, which must equal the LAN link's; the record."""
+    usb_conf, lan_conf = os.path.join(out, "usb-config.set"), os.path.join(out, "lan-config.set")
+    rc, text = g.pclink("config", usb_conf, usb=True)
+    rc2, text2 = g.pclink("config", lan_conf)
+    record = open(usb_conf, "rb").read() if rc == 0 else b""
+    report("USB settings record equals the LAN link's", rc == 0 and rc2 == 0 and len(record) == 2140 and
+           record == open(lan_conf, "rb").read(), text or text2 or "%d bytes" % len(record))
+    return record
+
+
+def check_vxi11(g, out):
+    usb_sent = usb_record(g, out)
+    switch_usb_port(g)
+    gone = poll(lambda: not g.usb_present(), 60, 0.5)
+    report("USB port to USBTMC: the hostlink module unloaded (its device left the bus)", gone,
+           "" if gone else "still on the bus after 60 s")
+    # then the VXI-11 core program registers
     port = poll(lambda: portmapper_port(g.a.portmapper, 395183), 60, 0.5)
     if not report("USB port to USBTMC: VXI-11 core registered with the guest's portmapper", port, "port %s" % port):
         return
     try:
-        block = stock_client(g.a.portmapper)
+        block = stock_client(g, out)
     except Exception as e:  # the client's own errors: the check fails, the run goes on
         report("VXI-11 with pyvisa-py", False, "%s: %s" % (type(e).__name__, e))
         return
@@ -245,12 +562,24 @@ def check_vxi11(g, out):
     rc, text = g.pclink("config", conf)
     same = rc == 0 and open(conf, "rb").read() == block[6:6 + 2140]
     report("the SCPI block is the settings record the PC link sends", same, text if rc else "")
+    if usb_sent:
+        # Sent over USB just before the switch: only the USB-port mode and the check word may differ.
+        scpi = block[6:6 + 2140]
+        diff = [i for i in range(min(len(scpi), len(usb_sent))) if scpi[i] != usb_sent[i]]
+        report("the settings record sent over USB equals SYST:CONF?'s, but for the USB-port mode",
+               len(usb_sent) == len(scpi) and all(i < 4 or 2116 <= i < 2120 for i in diff),
+               "bytes that differ: %s" % (diff[:12],))
+    switch_usb_port(g)
+    back = poll(g.usb_present, 60, 0.5)
+    if report("USB port back to the PC link: hostlink loaded again, its device on the bus", back,
+              "" if back else "no device within 60 s"):
+        check_usb_param(g, "4567.5", "after the port's return ")
 
 
 def main():
     p = argparse.ArgumentParser()
-    for opt in ("link", "portmapper", "relay", "fb"):
-        p.add_argument("--" + opt, type=int, required=True)
+    for opt in ("link", "portmapper", "relay", "fb", "usb_relay", "discovery"):
+        p.add_argument("--" + opt.replace("_", "-"), type=int, required=True)
     p.add_argument("--monitor", required=True, help="QEMU monitor socket")
     p.add_argument("--geometry", type=int, nargs=3, required=True)
     p.add_argument("--out", required=True)
@@ -261,6 +590,8 @@ def main():
         print("armboot: instrument ready through the forwards after %.1f s more" % (time.monotonic() - t))
         check_pclink(g)
         check_screens(g, a.out)
+        check_discovery(g)
+        check_usb(g, a.out)
         check_vxi11(g, a.out)
     return 0
 

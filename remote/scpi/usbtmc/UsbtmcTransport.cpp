@@ -4,7 +4,7 @@
 #include "platform/ClockWait.h"
 #include "platform/CommandRunner.h"
 #include "platform/GadgetNode.h"
-#include "platform/Root.h"
+#include "platform/RealGadgets.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/ScpiMessages.h"
 #include "remote/scpi/worker/scpi_thread.h"
@@ -78,7 +78,7 @@ void UsbtmcTransport::usbtmcThread() {
     unsigned char packet[Usbtmc::kPacketSize];
     // The main window clears isTmc before it switches the port to the PC link.
     while (!Stopping() && isTmc.load() == 1) {
-        if (!QFileInfo::exists(Root::Path(QString::fromStdString(m_node)))) {
+        if (!QFileInfo::exists(QString::fromStdString(RealGadgets::NodePath(m_node)))) {
             SCPI_LOG("scpi-INFO", "can't find usbtmc0 device.\n\r\r\n");
             Pause(kMissingNodePollMs);
             continue;

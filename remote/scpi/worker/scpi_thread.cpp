@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/ClockWait.h"
 #include "platform/CommandRunner.h"
+#include "platform/RealGadgets.h"
 #include "platform/Root.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/commands/ScpiContext.h"
@@ -40,7 +41,9 @@ constexpr const char* kCarrierFile = "/sys/class/net/eth0/carrier";
 constexpr int kCarrierPollMs = 2000;
 constexpr int kStopPollMs = 10;
 
-bool Exists(const std::string& boardPath) { return QFileInfo::exists(Root::Path(QString::fromStdString(boardPath))); }
+bool Exists(const std::string& boardPath) {
+    return QFileInfo::exists(QString::fromStdString(RealGadgets::NodePath(boardPath)));
+}
 
 std::string PickNode() {
     for (const char* n : kUsbtmcNodes)

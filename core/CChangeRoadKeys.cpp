@@ -1,6 +1,8 @@
 // The actions of the function keys and their remote equivalents: base waves,
 // modes, channels and panels, menus rebuilt from the record, channel copy and
 // the factory settings.
+#include "core/CChangeRoad.h"
+
 #include "Param/menu/CGroupParam.h"
 #include "Param/menu/MenuDialogs.h"
 #include "Param/menu/MenuRegistry.h"
@@ -36,7 +38,7 @@ CH_Num Analog(CH_Num ch) { return IsAnalog(ch) ? ch : CSysParam::GetTopSignCh();
 
 }  // namespace
 
-bool CSysParam::Wanted(enumOptMode mode, bool isOn) {
+bool CChangeRoad::Wanted(enumOptMode mode, bool isOn) {
     if (mode == OPT_ON) return true;
     if (mode == OPT_OFF) return false;
     return !isOn;
@@ -44,11 +46,11 @@ bool CSysParam::Wanted(enumOptMode mode, bool isOn) {
 
 // Base waves -------------------------------------------------------------------
 
-void CSysParam::SetBaseWaveKey(CH_Num ch, GroupSlot slot, BASE_WAVE_TYPE wave) {
+void CChangeRoad::SetBaseWaveKey(CH_Num ch, int slot, BASE_WAVE_TYPE wave) {
     ch = Analog(ch);
-    CHParam& b = Block(ch);
+    CSysParam::CHParam& b = m_state[ch];
     CGroupParam* g = b[slot];
-    if (!IsBase(ch) && b[SLOT_MODE]) {
+    if (!m_state.IsBase(ch) && b[SLOT_MODE]) {
         LAN_INDEX text = LAN_INDEX_FIRST;
         if (b[SLOT_MODE]->IsLimit_Waveform(wave, text, nullptr)) {
             Refusal(text, RUN_INFO_PROMPT_MS);
@@ -56,72 +58,72 @@ void CSysParam::SetBaseWaveKey(CH_Num ch, GroupSlot slot, BASE_WAVE_TYPE wave) {
         }
     }
     b[SLOT_BASE] = g;
-    SetBaseWave(ch, wave);
+    m_state.SetBaseWave(ch, wave);
     if (wave == WAVE_DC)
-        SetWorkMode(ch, WORK_IDLE);
-    else if (IsWorkMode(ch, WORK_IDLE))
-        SetWorkMode(ch, WORK_CONTINUOUS);
+        m_state.SetWorkMode(ch, WORK_IDLE);
+    else if (m_state.IsWorkMode(ch, WORK_IDLE))
+        m_state.SetWorkMode(ch, WORK_CONTINUOUS);
     b[SLOT_TOP] = g;
     UpdateTopMenu(g);
 }
 
-void CSysParam::SetSine(CH_Num ch) { SetBaseWaveKey(ch, SLOT_SINE, WAVE_SINE); }
-void CSysParam::SetSquare(CH_Num ch) { SetBaseWaveKey(ch, SLOT_SQUARE, WAVE_SQUARE); }
-void CSysParam::SetRamp(CH_Num ch) { SetBaseWaveKey(ch, SLOT_RAMP, WAVE_RAMP); }
-void CSysParam::SetPulse(CH_Num ch) { SetBaseWaveKey(ch, SLOT_PULSE, WAVE_PULSE); }
-void CSysParam::SetNoise(CH_Num ch) { SetBaseWaveKey(ch, SLOT_NOISE, WAVE_NOISE); }
-void CSysParam::SetArb(CH_Num ch) { SetBaseWaveKey(ch, SLOT_ARB, WAVE_ARB); }
-void CSysParam::SetHarmonic(CH_Num ch) { SetBaseWaveKey(ch, SLOT_HARMONIC, WAVE_HARMONIC); }
-void CSysParam::SetDC(CH_Num ch) { SetBaseWaveKey(ch, SLOT_DC, WAVE_DC); }
+void CChangeRoad::SetSine(CH_Num ch) { SetBaseWaveKey(ch, SLOT_SINE, WAVE_SINE); }
+void CChangeRoad::SetSquare(CH_Num ch) { SetBaseWaveKey(ch, SLOT_SQUARE, WAVE_SQUARE); }
+void CChangeRoad::SetRamp(CH_Num ch) { SetBaseWaveKey(ch, SLOT_RAMP, WAVE_RAMP); }
+void CChangeRoad::SetPulse(CH_Num ch) { SetBaseWaveKey(ch, SLOT_PULSE, WAVE_PULSE); }
+void CChangeRoad::SetNoise(CH_Num ch) { SetBaseWaveKey(ch, SLOT_NOISE, WAVE_NOISE); }
+void CChangeRoad::SetArb(CH_Num ch) { SetBaseWaveKey(ch, SLOT_ARB, WAVE_ARB); }
+void CChangeRoad::SetHarmonic(CH_Num ch) { SetBaseWaveKey(ch, SLOT_HARMONIC, WAVE_HARMONIC); }
+void CChangeRoad::SetDC(CH_Num ch) { SetBaseWaveKey(ch, SLOT_DC, WAVE_DC); }
 
 // Modes ------------------------------------------------------------------------
 
-bool CSysParam::ModeOnTop(CH_Num ch) {
-    CGroupParam* mode = Block(ch)[SLOT_MODE];
-    return mode && IsTopMenu(mode);
+bool CChangeRoad::ModeOnTop(CH_Num ch) {
+    CGroupParam* mode = m_state[ch][SLOT_MODE];
+    return mode && m_state.IsTopMenu(mode);
 }
 
 // Back to the continuous mode with the base group on top.
-void CSysParam::ModeOff(CH_Num ch) {
-    CHParam& b = Block(ch);
-    SetWorkMode(ch, WORK_CONTINUOUS);
+void CChangeRoad::ModeOff(CH_Num ch) {
+    CSysParam::CHParam& b = m_state[ch];
+    m_state.SetWorkMode(ch, WORK_CONTINUOUS);
     b[SLOT_TOP] = b[SLOT_BASE];
     UpdateTopMenu(b[SLOT_BASE]);
 }
 
-void CSysParam::SetMod(CH_Num ch, enumOptMode mode) {
+void CChangeRoad::SetMod(CH_Num ch, enumOptMode mode) {
     if (!IsAnalog(ch)) return;
     UpdateDisp(kHelpMod);
-    CHParam& b = Block(ch);
-    if (!Wanted(mode, IsMod(ch) && ModeOnTop(ch))) {
+    CSysParam::CHParam& b = m_state[ch];
+    if (!Wanted(mode, m_state.IsMod(ch) && ModeOnTop(ch))) {
         ModeOff(ch);
         return;
     }
     HWinfoParam& r = ChRecord(ch);
     if (r.BaseWave == WAVE_PULSE) {
         if (r.ModType != MOD_PWM && r.ModType != MOD_SUM) {
-            SetTopCh(ch);
+            m_state.SetTopCh(ch);
             Refusal(LAN_INDEX(TXT_CARRIER_AM + MOD_PWM), RUN_INFO_PROMPT_MS);
             r.ModType = MOD_PWM;
         }
-        SetModWork(ch);
+        m_state.SetModWork(ch);
         SetModMenuToTop(ch);
         return;
     }
-    SetModWork(ch);
+    m_state.SetModWork(ch);
     SetModMenuToTop(ch);
-    const BASE_WAVE_TYPE before = *BaseWave(ch);
+    const BASE_WAVE_TYPE before = *m_state.BaseWave(ch);
     RUN_INFO info = RUN_OK;
-    if (b[SLOT_MODE] && b[SLOT_MODE]->WaveformLimit(*BaseWave(ch), info) != before) {
-        b[SLOT_BASE] = BaseMenu(ch);
+    if (b[SLOT_MODE] && b[SLOT_MODE]->WaveformLimit(*m_state.BaseWave(ch), info) != before) {
+        b[SLOT_BASE] = m_state.BaseMenu(ch);
         if (b[SLOT_BASE]) b[SLOT_BASE]->Execute();
     }
 }
 
-void CSysParam::SetModMenu(CH_Num ch) {
+void CChangeRoad::SetModMenu(CH_Num ch) {
     if (!IsAnalog(ch)) return;
-    CHParam& b = Block(ch);
-    b[SLOT_MODE] = ModMenu(ch);
+    CSysParam::CHParam& b = m_state[ch];
+    b[SLOT_MODE] = m_state.ModMenu(ch);
     if (b[SLOT_TOP]) b[SLOT_TOP]->release();
     b[SLOT_TOP] = b[SLOT_MODE];
     CGroupParam* m = b[SLOT_MODE];
@@ -133,59 +135,59 @@ void CSysParam::SetModMenu(CH_Num ch) {
     m->activateCurItem();
 }
 
-void CSysParam::SetModMenuToTop(CH_Num ch) {
+void CChangeRoad::SetModMenuToTop(CH_Num ch) {
     SetModMenu(ch);
-    if (IsAnalog(ch)) UpdateTopMenu(Block(ch)[SLOT_MODE]);
+    if (IsAnalog(ch)) UpdateTopMenu(m_state[ch][SLOT_MODE]);
 }
 
-void CSysParam::SetSweep(CH_Num ch, enumOptMode mode) {
+void CChangeRoad::SetSweep(CH_Num ch, enumOptMode mode) {
     if (!IsAnalog(ch)) return;
     UpdateDisp(kHelpSweep);
-    CHParam& b = Block(ch);
-    if (!Wanted(mode, IsSweep(ch) && ModeOnTop(ch))) {
+    CSysParam::CHParam& b = m_state[ch];
+    if (!Wanted(mode, m_state.IsSweep(ch) && ModeOnTop(ch))) {
         ModeOff(ch);
         return;
     }
     b[SLOT_MODE] = b[SLOT_TOP] = b[SLOT_SWEEP];
-    SetWorkMode(ch, WORK_SWEEP);
+    m_state.SetWorkMode(ch, WORK_SWEEP);
     UpdateTopMenu(b[SLOT_TOP]);
 }
 
-void CSysParam::SetBurstMenu(CH_Num ch) {
+void CChangeRoad::SetBurstMenu(CH_Num ch) {
     if (!IsAnalog(ch)) return;
-    CHParam& b = Block(ch);
+    CSysParam::CHParam& b = m_state[ch];
     int type = 0;
     if (b[SLOT_BURST_NCYC] && b[SLOT_BURST_NCYC]->Size() > 0) (*b[SLOT_BURST_NCYC])[0]->GetValue(type);
     if (type < 0 || type > 2) type = 0;
     b[SLOT_MODE] = b[SLOT_BURST_NCYC + type];
-    SetWorkMode(ch, WORK_BURST);
+    m_state.SetWorkMode(ch, WORK_BURST);
     b[SLOT_TOP] = b[SLOT_MODE];
 }
 
-void CSysParam::SetBurst(CH_Num ch, enumOptMode mode) {
+void CChangeRoad::SetBurst(CH_Num ch, enumOptMode mode) {
     if (!IsAnalog(ch)) return;
     UpdateDisp(kHelpBurst);
-    if (!Wanted(mode, IsBurst(ch) && ModeOnTop(ch))) {
+    if (!Wanted(mode, m_state.IsBurst(ch) && ModeOnTop(ch))) {
         ModeOff(ch);
         return;
     }
     SetBurstMenu(ch);
-    UpdateTopMenu(Block(ch)[SLOT_MODE]);
+    UpdateTopMenu(m_state[ch][SLOT_MODE]);
 }
 
 // Channels and panels ----------------------------------------------------------
 
-void CSysParam::SetAnalogCH(CH_Num ch, enumOptMode mode) {
+void CChangeRoad::SetAnalogCH(CH_Num ch, enumOptMode mode) {
     if (!IsAnalog(ch)) return;
-    CHParam& b = Block(ch);
+    CSysParam::CHParam& b = m_state[ch];
     CGroupParam* top = b[SLOT_TOP];
     if (mode == OPT_ON)
-        SetCh(ch, true);
+        m_state.SetCh(ch, true);
     else if (mode == OPT_OFF)
-        SetCh(ch, false);
-    else if (mode == OPT_TOGGLE && IsTopCh(ch))
-        SetCh(ch, !ChState(ch));
-    if (!ChState(ch)) CSetParam::SetChOutput(ch, false);
+        m_state.SetCh(ch, false);
+    else if (mode == OPT_TOGGLE && m_state.IsTopCh(ch))
+        m_state.SetCh(ch, !m_state.ChState(ch));
+    if (!m_state.ChState(ch)) CSetParam::SetChOutput(ch, false);
     auto refresh = [](CGroupParam* g) {
         if (!g) return;
         g->Sel(0);
@@ -193,94 +195,94 @@ void CSysParam::SetAnalogCH(CH_Num ch, enumOptMode mode) {
         g->Execute();
     };
     refresh(b[SLOT_BASE]);
-    if (!IsBase(ch)) refresh(b[SLOT_MODE]);
-    UpdateMenu(Block(CH_Num(1 - ch))[SLOT_TOP]);
+    if (!m_state.IsBase(ch)) refresh(b[SLOT_MODE]);
+    UpdateMenu(m_state[CH_Num(1 - ch)][SLOT_TOP]);
     UpdateDisp(kHelpCh[ch]);
     UpdateTopMenu(top);
 }
 
-void CSysParam::SetPanelTop(bool isCounter, enumOptMode mode) {
+void CChangeRoad::SetPanelTop(bool isCounter, enumOptMode mode) {
     const CH_Num panelCh = isCounter ? CH_COUNTER : CH_DIGITAL;
-    CGroupParam* group = isCounter ? pCounter : pDigital;
-    const bool on = Wanted(mode, TopMenu && TopMenu->CH() == panelCh);
+    CGroupParam* group = isCounter ? m_state.pCounter : m_state.pDigital;
+    const bool on = Wanted(mode, Top() && Top()->CH() == panelCh);
     CGroupParam* next;
     if (on) {
-        SetCh(panelCh, true);
+        m_state.SetCh(panelCh, true);
         if (group) group->OpenPanel();
         UpdateDisp(isCounter ? kHelpCounter : kHelpDigital);
         next = group;
     } else {
-        SetCh(panelCh, false);
+        m_state.SetCh(panelCh, false);
         if (group) {
             group->ClosePanel();
             group->Execute();
         }
-        next = m_ch[0][SLOT_TOP];
+        next = m_state[CH1][SLOT_TOP];
     }
     UpdateTopMenu(next);
 }
 
-void CSysParam::SetCounterCH(enumOptMode mode) { SetPanelTop(true, mode); }
-void CSysParam::SetDigitalCH(enumOptMode mode) { SetPanelTop(false, mode); }
+void CChangeRoad::SetCounterCH(enumOptMode mode) { SetPanelTop(true, mode); }
+void CChangeRoad::SetDigitalCH(enumOptMode mode) { SetPanelTop(false, mode); }
 
-void CSysParam::SetSystemPanel(CGroupParam* panel) {
-    if (panel && IsTopMenu(panel))
-        SetAnalogCH(GetTopSignCh(), OPT_REFRESH);
+void CChangeRoad::SetSystemPanel(CGroupParam* panel) {
+    if (panel && m_state.IsTopMenu(panel))
+        SetAnalogCH(m_state.GetTopSignCh(), OPT_REFRESH);
     else
         UpdateTopMenu(panel);
 }
 
-void CSysParam::SetUser() {
-    if (TopMenu && TopMenu->CH() > CH_DIGITAL) return;
-    SetSystemPanel(pUser);
+void CChangeRoad::SetUser() {
+    if (Top() && Top()->CH() > CH_DIGITAL) return;
+    SetSystemPanel(m_state.pUser);
 }
 
-void CSysParam::SetStorage() { SetSystemPanel(pStorage); }
-void CSysParam::SetUtility() { SetSystemPanel(pUtility); }
+void CChangeRoad::SetStorage() { SetSystemPanel(m_state.pStorage); }
+void CChangeRoad::SetUtility() { SetSystemPanel(m_state.pUtility); }
 
-void CSysParam::SetHelp() {
-    if (!pHelp) return;
+void CChangeRoad::SetHelp() {
+    if (!m_state.pHelp) return;
     MenuDialogs& dialogs = MenuRegistry::Dialogs();
-    if (dialogs.HelpHidden(*pHelp)) {
-        dialogs.ShowHelp(*pHelp);
-        dialogs.InitHelp(*pHelp);
+    if (dialogs.HelpHidden(*m_state.pHelp)) {
+        dialogs.ShowHelp(*m_state.pHelp);
+        dialogs.InitHelp(*m_state.pHelp);
         UpdateDisp(kHelpHelp);
     } else {
-        dialogs.HideHelp(*pHelp);
-        dialogs.ReleaseHelp(*pHelp);
+        dialogs.HideHelp(*m_state.pHelp);
+        dialogs.ReleaseHelp(*m_state.pHelp);
     }
 }
 
 // Menus from the record --------------------------------------------------------
 
-void CSysParam::InitChMenu(CH_Num ch) {
+void CChangeRoad::InitChMenu(CH_Num ch) {
     if (!IsAnalog(ch)) return;
-    CHParam& b = Block(ch);
-    b[SLOT_BASE] = BaseMenu(ch);
+    CSysParam::CHParam& b = m_state[ch];
+    b[SLOT_BASE] = m_state.BaseMenu(ch);
     if (b[SLOT_BASE]) {
         b[SLOT_BASE]->CheckRange();
         b[SLOT_BASE]->Execute();
     }
-    if (IsSweep(ch))
+    if (m_state.IsSweep(ch))
         b[SLOT_MODE] = b[SLOT_TOP] = b[SLOT_SWEEP];
-    else if (IsBurst(ch))
+    else if (m_state.IsBurst(ch))
         SetBurstMenu(ch);
-    else if (IsMod(ch))
+    else if (m_state.IsMod(ch))
         SetModMenu(ch);
     else
         b[SLOT_TOP] = b[SLOT_BASE];
     UpdateMenu(b[SLOT_TOP]);
 }
 
-void CSysParam::InitChsMenu() {
+void CChangeRoad::InitChsMenu() {
     // Built from a record (start-up, a recalled file): it names the top
     // channel, also where the system menus were on top.
     const CH_Num t = MenuRegistry::StoredTopCh();
-    SetTopCh(t);
+    m_state.SetTopCh(t);
     InitChMenu(CH1);
     InitChMenu(CH2);
     auto panelIfOn = [this](CH_Num panel) {
-        if (!ChState(panel)) return;
+        if (!m_state.ChState(panel)) return;
         if (panel == CH_DIGITAL)
             SetDigitalCH(OPT_TOGGLE);
         else
@@ -311,11 +313,11 @@ void CSysParam::InitChsMenu() {
     }
 }
 
-void CSysParam::PreSetMenu() {
-    SetCh(CH_COUNTER, false);
-    SetCh(CH_DIGITAL, false);
+void CChangeRoad::PreSetMenu() {
+    m_state.SetCh(CH_COUNTER, false);
+    m_state.SetCh(CH_DIGITAL, false);
     for (CH_Num ch : {CH1, CH2}) {
-        CHParam& b = Block(ch);
+        CSysParam::CHParam& b = m_state[ch];
         b[SLOT_BASE] = b[SLOT_TOP] = b[SLOT_SINE];
         b[SLOT_MODE] = b[SLOT_MOD_FIRST + MOD_AM];
         CGroupParam* sine = b[SLOT_SINE];
@@ -327,16 +329,16 @@ void CSysParam::PreSetMenu() {
         sine->CreatWave();
         sine->Execute();
     }
-    UpdateTopMenu(m_ch[0][SLOT_TOP]);
+    UpdateTopMenu(m_state[CH1][SLOT_TOP]);
 }
 
 // Copy and reset ---------------------------------------------------------------
 
-void CSysParam::ChCopy(CH_Num dst, CH_Num src, bool swap) {
+void CChangeRoad::ChCopy(CH_Num dst, CH_Num src, bool swap) {
     if (!IsAnalog(dst) || !IsAnalog(src) || dst == src) return;
     const HWinfoParam srcRec = ChRecord(src), dstRec = ChRecord(dst);
-    CHParam& d = Block(dst);
-    CHParam& s = Block(src);
+    CSysParam::CHParam& d = m_state[dst];
+    CSysParam::CHParam& s = m_state[src];
     if (swap) {
         // Each channel keeps the wave files its settings name.
         std::swap(d.ArbFileInfo, s.ArbFileInfo);
@@ -345,18 +347,18 @@ void CSysParam::ChCopy(CH_Num dst, CH_Num src, bool swap) {
         d.ArbFileInfo = s.ArbFileInfo;
         d.ModArbFileInfo = s.ModArbFileInfo;
     }
-    const CH_Num top = TopMenu && TopMenu->CH() == CH2 ? CH2 : CH1;
+    const CH_Num top = Top() && Top()->CH() == CH2 ? CH2 : CH1;
     for (int pass = 0; pass < 2; ++pass) {
         ChRecord(dst) = srcRec;
         if (swap) ChRecord(src) = dstRec;
         InitChMenu(CH_Num(1 - top));
         InitChMenu(top);
-        UpdateTopMenu(Block(top)[SLOT_TOP]);
+        UpdateTopMenu(m_state[top][SLOT_TOP]);
         CSetParam::Channels_SYNC();
     }
 }
 
-void CSysParam::SwapCh() {
+void CChangeRoad::SwapCh() {
     switch (HWinfo.CopyMode) {
     case 0: ChCopy(CH2, CH1, false); break;
     case 1: ChCopy(CH1, CH2, false); break;
@@ -365,13 +367,13 @@ void CSysParam::SwapCh() {
     UpdateDisp(kHelpCopy);
 }
 
-void CSysParam::PreSet(int comm) {
+void CChangeRoad::PreSet(int comm) {
     if (MenuRegistry::Dialogs().MessageBox(TXT_MESSAGE, TXT_RESTORE_FACTORY, true, kPresetBoxMs,
                                            *CLan::TStr(TXT_OK), *CLan::TStr(TXT_CANCEL)))
         ResetToFactory(comm);
 }
 
-void CSysParam::ResetToFactory(int comm) {
+void CChangeRoad::ResetToFactory(int comm) {
     const HWinfoRecord kept = HWinfo;
     PreSetHWI();
     HWinfo.Language = kept.Language;
