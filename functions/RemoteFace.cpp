@@ -1,6 +1,7 @@
 #include "functions/RemoteFace.h"
 
 #include "Param/menu/CGroupParam.h"
+#include "Param/menu/MenuRegistry.h"
 #include "Param/texts/CLan.h"
 #include "core/CArbReader.h"
 #include "core/CSetParam.h"
@@ -68,17 +69,17 @@ int RemoteFace::ModeKind(int ch) const {
     return CSysParam::IsMod(c) ? 1 : CSysParam::IsSweep(c) ? 2 : CSysParam::IsBurst(c) ? 3 : 0;
 }
 
-CH_Num RemoteFace::TopChannel() const { return CSysParam::TopCh(); }
-bool RemoteFace::IsTopChannel(CH_Num ch) const { return CSysParam::IsTopCh(ch); }
+CH_Num RemoteFace::TopChannel() const { return MenuRegistry::TopCh(); }
+bool RemoteFace::IsTopChannel(CH_Num ch) const { return MenuRegistry::IsTopCh(ch); }
 bool RemoteFace::ModMenuShown(CH_Num ch) const { return m_sys.IsModMenu(ch); }
 unsigned RemoteFace::LitLeds() const { return m_sys.LedSatus(); }
 int RemoteFace::KeyLit(int key) const { return m_sys.GetKeysStatus(key); }
 double RemoteFace::MaxSineFrequency() const { return Bandwidth.MaxSineFre; }
 
 CCounter* RemoteFace::Counter() const { return static_cast<CCounter*>(m_sys.pCounter); }
-bool RemoteFace::CounterInFront() const { return m_sys.pCounter && CSysParam::IsActiveMenu(m_sys.pCounter); }
+bool RemoteFace::CounterInFront() const { return m_sys.pCounter && MenuRegistry::IsActiveMenu(m_sys.pCounter); }
 CDigital* RemoteFace::Digital() const { return static_cast<CDigital*>(m_sys.pDigital); }
-bool RemoteFace::DigitalInFront() const { return m_sys.pDigital && CSysParam::IsActiveMenu(m_sys.pDigital); }
+bool RemoteFace::DigitalInFront() const { return m_sys.pDigital && MenuRegistry::IsActiveMenu(m_sys.pDigital); }
 
 bool RemoteFace::ManualTrigger(int ch) {
     if (HWinfo.Ch[ch].Source != kManualSource) return false;
