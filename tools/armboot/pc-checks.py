@@ -504,8 +504,8 @@ def check_languages(g, inst, out):
 
 
 def stock_client(g, out):
-    """*IDN? and the SYST:CONF? block over VXI-11 with pyvisa-py, the screens
-    of the four languages; the block."""
+    """*IDN? and the SYST:CONF? block over VXI-11 with pyvisa-py: the
+    instrument's session and the block."""
     pmap_port = g.a.portmapper
     import pyvisa
     from pyvisa_py.protocols import rpc
@@ -519,9 +519,7 @@ def stock_client(g, out):
     block = inst.read_raw()
     report("VXI-11 block query SYST:CONF?", block[:6] == b"#42140" and len(block) == 2148,
            "%d bytes, head %r" % (len(block), block[:6]))
-    check_languages(g, inst, out)
-    inst.close()
-    return block
+    return inst, block
 
 
 def switch_usb_port(g):
@@ -554,14 +552,18 @@ def check_vxi11(g, out):
     if not report("USB port to USBTMC: VXI-11 core registered with the guest's portmapper", port, "port %s" % port):
         return
     try:
-        block = stock_client(g, out)
+        inst, block = stock_client(g, out)
     except Exception as e:  # the client's own errors: the check fails, the run goes on
         report("VXI-11 with pyvisa-py", False, "%s: %s" % (type(e).__name__, e))
         return
     conf = os.path.join(out, "pclink-config.set")
     rc, text = g.pclink("config", conf)
-    same = rc == 0 and open(conf, "rb").read() == block[6:6 + 2140]
-    report("the SCPI block is the settings record the PC link sends", same, text if rc else "")
+    record = open(conf, "rb").read() if rc == 0 else b""
+    scpi = block[6:6 + 2140]
+    diff = [i for i in range(min(len(record), len(scpi))) if record[i] != scpi[i]]
+    same = rc == 0 and record == scpi
+    report("the SCPI block is the settings record the PC link sends", same,
+           text if rc else "bytes that differ: %s" % (diff[:12],))
     if usb_sent:
         # Sent over USB just before the switch: only the USB-port mode and the check word may differ.
         scpi = block[6:6 + 2140]
@@ -569,6 +571,12 @@ def check_vxi11(g, out):
         report("the settings record sent over USB equals SYST:CONF?'s, but for the USB-port mode",
                len(usb_sent) == len(scpi) and all(i < 4 or 2116 <= i < 2120 for i in diff),
                "bytes that differ: %s" % (diff[:12],))
+    # The languages change the record: after the records are compared.
+    try:
+        check_languages(g, inst, out)
+        inst.close()
+    except Exception as e:
+        report("the screens of the four languages over VXI-11", False, "%s: %s" % (type(e).__name__, e))
     switch_usb_port(g)
     back = poll(g.usb_present, 60, 0.5)
     if report("USB port back to the PC link: hostlink loaded again, its device on the bus", back,
