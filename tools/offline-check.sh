@@ -19,7 +19,9 @@ for link in json.load(sys.stdin):
 check() {
   local before after fails=0 name n
   before=$(sent)
-  timeout 20 lxi discover -t 1 >/dev/null 2>&1
+  # The discovery asks every instrument the portmapper knows for its *IDN?,
+  # the running tests' too: it takes their lock, as each of them does.
+  flock "${TMPDIR:-/tmp}/wavegen-portmapper.lock" timeout 20 lxi discover -t 1 >/dev/null 2>&1
   "$py" -c '
 import socket
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)

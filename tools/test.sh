@@ -55,10 +55,7 @@ tsan_regex=${TSAN_REGEX:-}
 # 20 ms hold has ended; its timing cannot hold there. The plain and ASan
 # builds run it.
 tsan_exclude=${TSAN_EXCLUDE-'^FpgaControlSocket\.InjectedKeySetsTheKeyRegisterAndRaisesSigio$'}
-# Under AddressSanitizer at load 30 the pyvisa upload was seen to record 6
-# bytes, not 1 MiB, in 2 of 6 runs (never in the plain build): not yet
-# explained, so it runs in the main job only until it is.
-sanitize_exclude=${SANITIZE_EXCLUDE-'^StockPeersPortmapperTest\.PyvisaQueriesReadsWritesAndClears$'}
+sanitize_exclude=${SANITIZE_EXCLUDE:-}
 arm_tests=${ARM_TESTS-platform core}
 fuzz_seconds=${FUZZ_SECONDS:-20}
 
