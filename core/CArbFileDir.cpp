@@ -5,7 +5,6 @@
 #include "Param/menu/CHostWindow.h"
 #include "Param/menu/MenuDialogs.h"
 #include "Param/menu/MenuRegistry.h"
-#include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "core/StorePaths.h"
 
@@ -77,7 +76,7 @@ int CArbFileDir::ShowParam(MyLineEdit* field, int, const char*) {
 }
 
 int CArbFileDir::LoadArbFile(CH_Num ch, ArbParam& p, QFileInfo& file, short* t16k, short* t2k) {
-    CHostWindow* ui = CSysParam::MainUI();
+    CHostWindow* ui = MenuRegistry::MainUI();
     if (!ui || ui->isHidden()) return -1;
     const int n = SetArbToPFGA(file.absoluteFilePath(), ch, p, t16k, t2k);
     if (n > kMinAccepted - 1) return n;

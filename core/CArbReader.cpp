@@ -6,7 +6,7 @@
 #include "Param/menu/MenuProgress.h"
 #include "Param/menu/MenuRegistry.h"
 #include "core/CSetParam.h"
-#include "core/CSysParam.h"
+#include "core/CWaveGreate.h"
 #include "core/WaveMemLayout.h"
 #include "platform/Clock.h"
 #include "platform/RegularFile.h"
@@ -353,7 +353,7 @@ int CArbReader::SetArbToPFGA(QByteArray& data, CH_Num ch, bool carrier, bool) {
     if (!buffer.open(QIODevice::ReadOnly)) return 0;
     ArbParam p;
     Blank(p);
-    short* mem = SysParam[ch].WaveMem;
+    short* mem = CWaveGreate::GetWaveMem(ch);
     return LoadArb(buffer, ch, carrier ? mem + WM_ARB : nullptr, carrier ? nullptr : mem + WM_MOD_ARB, p);
 }
 

@@ -3,7 +3,7 @@
 #include "Param/menu/GlobalMethod.h"
 #include "core/CArbReader.h"
 #include "core/CSetParam.h"
-#include "core/CSysParam.h"
+#include "core/CWaveGreate.h"
 #include "core/WaveMemLayout.h"
 
 #include <QBuffer>
@@ -105,7 +105,7 @@ int CArbStream::Frames(const char* bytes, int n) {
 
 void CArbStream::Finish() {
     if (m_carrier) CSetParam::SetDDRWaveDataFinish(m_ch);
-    short* mem = SysParam[m_ch].WaveMem;
+    short* mem = CWaveGreate::GetWaveMem(m_ch);
     if (m_carrier) {
         std::memcpy(mem + WM_ARB, Table16k(), kStreamTable16k * sizeof(short));
     } else {

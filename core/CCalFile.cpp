@@ -1,7 +1,6 @@
 #include "core/CCalFile.h"
 
 #include "core/CChCharacter.h"
-#include "core/CSysParam.h"
 #include "core/SerialNumber.h"
 #include "platform/Root.h"
 
@@ -137,7 +136,7 @@ bool CCalFile::GetDataAC(const QString& text, int from, int& next, double& freq,
 void CCalFile::analysisCalFlie(const QString& text, CChCharacter* ch1, CChCharacter* ch2) {
     int pos = 0;
     const QString sn = GetSN(text, pos);
-    if (!sn.isEmpty() && IsValidSerialNumber(sn)) CSysParam::SetSN(sn);
+    if (!sn.isEmpty() && IsValidSerialNumber(sn)) SerialNumber::Set(sn);
     for (;;) {
         QString type;
         int next = pos;

@@ -96,6 +96,20 @@ void ScaleAll(unsigned short* out, int count, double num, double den) {
 
 }  // namespace
 
+namespace {
+// Live to the program's end: nothing runs after them that could miss them.
+CChCharacter* gChannel[2] = {nullptr, nullptr};
+}  // namespace
+
+CChCharacter* CChCharacter::Channel(CH_Num ch) { return gChannel[ch == CH2 ? 1 : 0]; }
+
+void CChCharacter::MakeChannels() {
+    for (int c = 0; c < 2; ++c) {
+        delete gChannel[c];
+        gChannel[c] = new CChCharacter(CH_Num(c));
+    }
+}
+
 CChCharacter::CChCharacter(CH_Num ch) : ch_(ch) {
     InitBandwidth(MAX_VPP_Freq, MAX_VPP);
     InitAmpFreTab(MAX_VPP_Freq, MAX_VPP);

@@ -42,6 +42,11 @@ class CChCharacter {
 public:
     explicit CChCharacter(CH_Num ch);
 
+    // The models of the two analog channels (CH2's for CH2, else CH1's),
+    // made anew at start-up; null before.
+    static CChCharacter* Channel(CH_Num ch);
+    static void MakeChannels();
+
     // Model detection and the model-limits file.
     void InitBandwidth(double& freq, double& vpp);
     void InitAmpFreTab(double freq, double vpp);

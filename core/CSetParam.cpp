@@ -80,7 +80,7 @@ bool ReadWhole(int file, std::vector<unsigned char>& buf, long& got) {
 
 unsigned char CSetParam::GetATT(CH_Num ch) { return ATT[ch == CH2 ? 1 : 0]; }
 
-const char* CSetParam::ReadSoftDate() { return WAVEGEN_BUILD_DATE " " WAVEGEN_BUILD_TIME; }
+const char* CSetParam::ReadSoftDate() { return WAVEGEN_BUILD_STAMP; }
 
 const char* CSetParam::GetSoftDate() { return WAVEGEN_BUILD_DATE; }
 

@@ -2,7 +2,8 @@
 // amplitude multiplier, the offset DAC and the fine-amplitude table.
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
-#include "core/CSysParam.h"
+#include "core/ChannelState.h"
+#include "Param/menu/MenuRegistry.h"
 #include "core/ChRecord.h"
 #include "platform/Clock.h"
 #include "platform/FpgaReg.h"
@@ -53,9 +54,9 @@ void ApplyCode(CH_Num ch, unsigned char code, bool settleWhenSame) {
     Clock::SleepMs(10);
     CSetParam::SetATT(ch, code);
     Clock::SleepMs(1);
-    CSetParam::SetChOutput(ch, CSysParam::ChState(ch));
+    CSetParam::SetChOutput(ch, MenuRegistry::ChState(ch));
     Clock::SleepMs(10);
-    CSetParam::SetWorkModeReg(ch, *CSysParam::WorkMode(ch));
+    CSetParam::SetWorkModeReg(ch, WORK_MODE(ChRecord(ch).WorkMode));
 }
 
 }  // namespace

@@ -3,9 +3,8 @@
 #include "core/CCalFile.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
-#include "core/CWaveGreate.h"
 #include "core/HWinfoStore.h"
-#include "core/CSysParam.h"
+#include "core/SerialNumber.h"
 #include "core/StorePaths.h"
 #include "platform/Root.h"
 #include "platform/SafeFile.h"
@@ -40,25 +39,25 @@ void CSetParam::LoadCalData(const QString& given) {
         QFile file(Root::Path(QString(StorePaths::CalFile)));
         if (!file.open(QIODevice::ReadOnly)) file.setFileName(Root::Path(QString(StorePaths::CalFileFallback)));
         if (!file.isOpen() && !file.open(QIODevice::ReadOnly)) {
-            Uncalibrated(CSysParam::Character(CH1));
-            Uncalibrated(CSysParam::Character(CH2));
+            Uncalibrated(CChCharacter::Channel(CH1));
+            Uncalibrated(CChCharacter::Channel(CH2));
             return;
         }
         text = QString::fromLatin1(file.readAll());
     }
-    CCalFile().analysisCalFlie(text, CSysParam::Character(CH1), CSysParam::Character(CH2));
+    CCalFile().analysisCalFlie(text, CChCharacter::Channel(CH1), CChCharacter::Channel(CH2));
 }
 
 bool CSetParam::SaveCalData() {
     QDir().mkpath(Root::Path(QString(StorePaths::AppData)));
     char sn[kSnLineSize];
-    std::snprintf(sn, sizeof sn, "[SN:%s]\r\n", CSysParam::GetSN());
+    std::snprintf(sn, sizeof sn, "[SN:%s]\r\n", SerialNumber::Get());
     QByteArray text(sn);
     CCalFile f;
-    f.SaveDCToFlie(text, CSysParam::Character(CH1));
-    f.SaveDCToFlie(text, CSysParam::Character(CH2));
-    f.SaveACToFlie(text, CSysParam::Character(CH1));
-    f.SaveACToFlie(text, CSysParam::Character(CH2));
+    f.SaveDCToFlie(text, CChCharacter::Channel(CH1));
+    f.SaveDCToFlie(text, CChCharacter::Channel(CH2));
+    f.SaveACToFlie(text, CChCharacter::Channel(CH1));
+    f.SaveACToFlie(text, CChCharacter::Channel(CH2));
     // A failed write keeps the previous file whole, so it is not removed first.
     const SafeFile::Result r =
         SafeFile::Write(Root::Path(std::string(StorePaths::CalFile)), text.constData(), size_t(text.size()), kCalFileMode);
@@ -70,17 +69,17 @@ bool CSetParam::SaveCalData() {
 }
 
 bool CSetParam::SaveSN(const QString& sn) {
-    const QByteArray previous(CSysParam::GetSN());
-    CSysParam::SetSN(sn);
+    const QByteArray previous(SerialNumber::Get());
+    SerialNumber::Set(sn);
     if (SaveCalData()) return true;
-    CSysParam::SetSN(previous.constData());
+    SerialNumber::Set(previous.constData());
     return false;
 }
 
 void CSetParam::CalClearAll() {
     QFile::remove(Root::Path(QString(StorePaths::CalFile)));
-    Uncalibrated(CSysParam::Character(CH1));
-    Uncalibrated(CSysParam::Character(CH2));
+    Uncalibrated(CChCharacter::Channel(CH1));
+    Uncalibrated(CChCharacter::Channel(CH2));
 }
 
 // Calibration modes and raw writes ------------------------------------------
@@ -96,7 +95,7 @@ enum ParamId : unsigned { ID_FREQUENCY = 2, ID_AMPLITUDE = 51, ID_OFFSET = 99, I
 bool IsChannel(CH_Num ch) { return ch == CH1 || ch == CH2; }
 
 void CalLoad(CH_Num ch) {
-    if (CChCharacter* c = CSysParam::Character(ch)) c->SetLoad(kCalLoad);
+    if (CChCharacter* c = CChCharacter::Channel(ch)) c->SetLoad(kCalLoad);
 }
 
 void BothIdle() {

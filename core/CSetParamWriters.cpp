@@ -5,9 +5,7 @@
 #include "Param/items/CUnit.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
-#include "core/CSysParam.h"
 #include "core/ChRecord.h"
-#include "core/CWaveGreate.h"
 #include "platform/Clock.h"
 #include "platform/FpgaReg.h"
 #include "platform/FpgaTransaction.h"
@@ -34,8 +32,6 @@ constexpr double kEdgeLatency = 1.2254901960784314e-9;
 constexpr double kEdgeRateBase = 0.2631720156862745;  // 2^26 / 255e6
 constexpr double kEdgeRateFloor = 65536.0;
 constexpr uint64_t kLargest3Byte = 0xFFFFFF;
-constexpr double kBandLimitFre = 1e6;  // square and pulse tables from here up
-constexpr double kFastestEdge = 8e7;
 constexpr unsigned char kLatchTripped = 0xA5;
 constexpr int kLatchClearMs = 25;
 constexpr int kManualTrigMs = 20;
@@ -155,7 +151,7 @@ double CSetParam::GetFreStep(CParam* item) { return GetFreToStep(GetFre(item)); 
 
 unsigned CSetParam::SetDigitalFreToStep(double f) { return TruncU32(f * 4294967296.0 / kDdsClock); }
 
-CChCharacter* CSetParam::GetCharacter(CH_Num ch) { return CSysParam::Character(ch); }
+CChCharacter* CSetParam::GetCharacter(CH_Num ch) { return CChCharacter::Channel(ch); }
 
 // ---- work mode, frequency, phase ----
 
@@ -223,46 +219,6 @@ void CSetParam::SetPN_SEL(CParam* item) { Write1(ChOf(item), FpgaReg::PnSel, uns
 void CSetParam::SetQAM_Mode(CParam* item) { Write1(ChOf(item), FpgaReg::QamMode, unsigned(IntValue(item))); }
 
 void CSetParam::SetArbPlayEN(CParam* item) { Write1(ChOf(item), FpgaReg::ArbPlayEN, unsigned(IntValue(item))); }
-
-// ---- base wave ----
-
-void CSetParam::SetBaseWaveType(CH_Num ch) {
-    const BASE_WAVE_TYPE wave = *CSysParam::BaseWave(ch);
-    const HWinfoParam& rec = ChRecord(ch);
-    unsigned code = 0;
-    switch (wave) {
-    case WAVE_SQUARE:
-        if (rec.Frequency < kBandLimitFre) {
-            code = 1;
-        } else {
-            short* band = CWaveGreate::GetWaveMem(ch) + WM_BAND;
-            CWaveGreate::GreatSquareWaveSin(ch, band, WAVE_POINTS, WAVE_FULL_SCALE, MinEdge(), MinEdge(),
-                                            CWaveGreate::GetBasePeriod(ch), rec.Duty, kFastestEdge, MinEdge());
-            SetBaseWaveData(ch, band, WAVE_POINTS, kBothBanks);
-        }
-        break;
-    case WAVE_PULSE:
-        if (rec.Frequency < kBandLimitFre || *CSysParam::WorkMode(ch) == WORK_PWM) {
-            code = 4;
-        } else {
-            CWaveGreate::GreateBasePulseSin(ch);
-            SetBaseWaveData(ch, CWaveGreate::GetWaveMem(ch) + WM_BAND, WAVE_POINTS, kBothBanks);
-        }
-        break;
-    case WAVE_NOISE:
-    case WAVE_HARMONIC:
-    case WAVE_DC:
-        code = 0;
-        break;
-    case WAVE_ARB:
-        code = rec.ArbPlayMode != 0 ? 6 : 0;
-        break;
-    default:
-        code = unsigned(wave);
-        break;
-    }
-    Write1(ch, FpgaReg::BaseWaveType, code);
-}
 
 // ---- bursts, sweeps, triggers ----
 

@@ -32,6 +32,8 @@ class CoreForMenus final : public MenuCore {
 public:
     void ResetBaseMenu(CH_Num ch) override { SysParam[ch][SLOT_BASE] = SysParam.BaseMenu(ch); }
     bool IsBaseMenu(CH_Num ch) override { return SysParam.IsBaseMenu(ch); }
+    bool IsSweepMenu(CH_Num ch) override { return SysParam.IsSweepMenu(ch); }
+    bool IsModMenu(CH_Num ch) override { return SysParam.IsModMenu(ch); }
     const short* GetWaveMem(CH_Num ch) override { return CWaveGreate::GetWaveMem(ch); }
     void GreateWave(CGroupParam* group) override { CWaveGreate::GreateWave(group); }
     double GetLoad(CH_Num ch) override { return CSysParam::Character(ch)->GetLoad(); }
@@ -45,8 +47,6 @@ CoreForMenus gCoreForMenus;
 CSysParam SysParam;
 
 CGroupParam* CSysParam::TopMenu = nullptr;
-CChCharacter* CSysParam::pCharacter[2] = {nullptr, nullptr};
-char CSysParam::SN[SN_SIZE] = "0000000000";
 
 namespace {
 
@@ -106,6 +106,9 @@ QString UserFilePath(int n) { return QString(StorePaths::UserFileDir) + QString:
 
 }  // namespace
 
+CSysParam::CHParam::CHParam(CH_Num ch)
+    : WaveMem(CWaveGreate::Memory(ch)), HarmonicSpan(CWaveGreate::GetHarmonicSpan(ch)) {}
+
 CSysParam::CSysParam() { MenuRegistry::SetCore(&gCoreForMenus); }
 
 void CSysParam::Init() {
@@ -116,10 +119,7 @@ void CSysParam::Init() {
     pStorage = nullptr;
     pUtility = nullptr;
     m_leds.Trig(false);
-    for (int c = 0; c < 2; ++c) {
-        delete pCharacter[c];
-        pCharacter[c] = new CChCharacter(CH_Num(c));
-    }
+    CChCharacter::MakeChannels();
     LoadArbFileInfo(CH1, false);
     LoadArbFileInfo(CH2, false);
     LoadArbFileInfo(CH1, true);
@@ -142,7 +142,7 @@ QFileInfo& CSysParam::GetUserFileInfo(int n) { return m_userFile[std::clamp(n, 0
 
 CGroupParam* CSysParam::GetMod(CH_Num ch) { return IsAnalog(ch) ? Block(ch)[SLOT_MODE] : nullptr; }
 
-CChCharacter* CSysParam::Character(CH_Num ch) { return pCharacter[ch == CH2 ? 1 : 0]; }
+CChCharacter* CSysParam::Character(CH_Num ch) { return CChCharacter::Channel(ch); }
 
 // HWinfo accessors -----------------------------------------------------------
 
@@ -297,21 +297,9 @@ void CSysParam::DrawWave(CH_Num ch, QWidget* widget) {
 
 // Serial number --------------------------------------------------------------
 
-const char* CSysParam::GetSN() { return SN; }
-
-void CSysParam::SetSN(const char* sn) {
-    std::memset(SN, 0, sizeof SN);
-    if (sn) std::strncpy(SN, sn, sizeof SN - 1);
-}
-
-void CSysParam::SetSN(const QString& sn) {
-    std::memset(SN, 0, sizeof SN);
-    const QByteArray text = sn.toUtf8();
-    int n = std::min<int>(text.size(), sizeof SN - 1);
-    // never cut a character in two
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    std::memcpy(SN, text.constData(), n);
-}
+const char* CSysParam::GetSN() { return SerialNumber::Get(); }
+void CSysParam::SetSN(const char* sn) { SerialNumber::Set(sn); }
+void CSysParam::SetSN(const QString& sn) { SerialNumber::Set(sn); }
 
 // File records ---------------------------------------------------------------
 

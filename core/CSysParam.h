@@ -41,9 +41,11 @@ public:
         QFileInfo ArbFileInfoBak;
         QFileInfo ModArbFileInfo;
         QFileInfo ModArbFileInfoBak;
-        // Wave tables and previews; the last double is the harmonic span ratio.
-        short WaveMem[WAVE_MEM_ELEMENTS] = {};
-        double HarmonicSpan = 0;
+        // Wave tables and previews, and the harmonic span ratio: the
+        // synthesis' memory of the channel (CWaveGreate::Memory).
+        explicit CHParam(CH_Num ch);
+        short (&WaveMem)[WAVE_MEM_ELEMENTS];
+        double& HarmonicSpan;
 
         CGroupParam*& operator[](int slot) { return group[slot]; }
     };
@@ -221,7 +223,7 @@ private:
     CParam* SlotItem(CH_Num ch, int slot, int which);
     double SlotValue(CH_Num ch, int slot, int which);
 
-    CHParam m_ch[2];
+    CHParam m_ch[2]{CHParam(CH1), CHParam(CH2)};
     QFileInfo m_userFile[USER_KEYS];
     // What the LEDs show of this state.
     CPanelLeds::Lit LedInputs();
@@ -229,8 +231,6 @@ private:
     CChangeRoad m_road{*this};
 
     static CGroupParam* TopMenu;
-    static CChCharacter* pCharacter[2];
-    static char SN[SN_SIZE];
 };
 
 extern CSysParam SysParam;

@@ -5,7 +5,6 @@
 #include "Param/menu/GlobalMethod.h"
 #include "core/CChCharacter.h"
 #include "core/CSetParam.h"
-#include "core/CSysParam.h"
 #include "core/ChRecord.h"
 #include "core/WaveMath.h"
 #include "core/HarmonicMask.h"
@@ -73,9 +72,17 @@ void CWaveGreate::Init() {
     for (int i = 0; i < WAVE_POINTS; ++i) sintable[i] = short(std::sin(i * kTwoPi / WAVE_POINTS) * WAVE_FULL_SCALE);
 }
 
-short* CWaveGreate::GetWaveMem(CH_Num ch) { return SysParam[ch].WaveMem; }
+namespace {
+short gWaveMem[2][WAVE_MEM_ELEMENTS];
+double gHarmonicSpan[2];
+int MemoryIndex(CH_Num ch) { return ch == CH1 ? 0 : 1; }
+}  // namespace
 
-double& CWaveGreate::GetHarmonicSpan(CH_Num ch) { return SysParam[ch].HarmonicSpan; }
+short (&CWaveGreate::Memory(CH_Num ch))[WAVE_MEM_ELEMENTS] { return gWaveMem[MemoryIndex(ch)]; }
+
+short* CWaveGreate::GetWaveMem(CH_Num ch) { return gWaveMem[MemoryIndex(ch)]; }
+
+double& CWaveGreate::GetHarmonicSpan(CH_Num ch) { return gHarmonicSpan[MemoryIndex(ch)]; }
 
 double CWaveGreate::GetBaseFre(CH_Num ch) { return ChRecord(ch).Frequency; }
 
@@ -88,7 +95,7 @@ void CWaveGreate::GreateBaseWave(CGroupParam* group) {
     const CH_Num ch = group->CH();
     const HWinfoParam& rec = ChRecord(ch);
     const int start = PhaseStart(rec.Phase, WAVE_POINTS);
-    switch (*CSysParam::BaseWave(ch)) {
+    switch (BASE_WAVE_TYPE(ChRecord(ch).BaseWave)) {
     case WAVE_SINE:
         GreateBaseSine(ch);
         break;

@@ -27,6 +27,9 @@ public:
     CWaveGreate() = delete;
 
     static void Init();
+    // The channel's wave memory (CH2's for CH2 and the panels, else CH1's);
+    // the state model shows it as its channels' WaveMem.
+    static short (&Memory(CH_Num ch))[WAVE_MEM_ELEMENTS];
     static short* GetWaveMem(CH_Num ch);
     // The harmonic span ratio kept after the previews.
     static double& GetHarmonicSpan(CH_Num ch);

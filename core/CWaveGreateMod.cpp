@@ -3,7 +3,8 @@
 
 #include "Param/menu/CGroupParam.h"
 #include "Param/menu/GlobalMethod.h"
-#include "core/CSysParam.h"
+#include "Param/menu/MenuCore.h"
+#include "Param/menu/MenuRegistry.h"
 #include "core/ChRecord.h"
 #include "core/WaveMath.h"
 
@@ -27,7 +28,7 @@ struct View {
           B(mem + WM_BASE_PREVIEW),
           S(mem + WM_SOURCE_PREVIEW),
           O(mem + WM_OUT_PREVIEW),
-          H(CSysParam::IsOpenCntDgt() ? kPreviewHSmall : kPreviewH),
+          H(MenuRegistry::IsOpenCntDgt() ? kPreviewHSmall : kPreviewH),
           M(H / 2) {}
     short* mem;
     short* src;
@@ -70,7 +71,7 @@ void SourceFrame(CH_Num ch, MOD_WAVE_TYPE type) {
     CWaveGreate::sample(v.src, SOURCE_POINTS, 0, v.S, PREVIEW_POINTS, 0);
 }
 
-MOD_WAVE_TYPE ModWave(CH_Num ch) { return *CSysParam::ModWave(ch); }
+MOD_WAVE_TYPE ModWave(CH_Num ch) { return MOD_WAVE_TYPE(ChRecord(ch).ModWave); }
 
 // The key is off where the square source is below its top (positive
 // polarity) or at it (negative polarity).
@@ -86,12 +87,13 @@ void CWaveGreate::GreateWave(CGroupParam* group) {
     const CH_Num ch = group->CH();
     if (ch != CH1 && ch != CH2) return;
     GreateBaseWave(group);
-    if (SysParam.IsSweepMenu(ch)) {
+    MenuCore* state = MenuRegistry::Core();
+    if (state && state->IsSweepMenu(ch)) {
         GreateSweepWave(ch);
         return;
     }
-    if (SysParam.IsModMenu(ch)) {
-        GreateModWave(ch, *CSysParam::WorkMode(ch));
+    if (state && state->IsModMenu(ch)) {
+        GreateModWave(ch, WORK_MODE(ChRecord(ch).WorkMode));
         return;
     }
     View v(ch);

@@ -1,7 +1,7 @@
 #include "core/HWinfoStore.h"
 
+#include "BuildStamp.h"
 #include "core/CRC.h"
-#include "core/CSetParam.h"
 #include "core/HWinfoCheck.h"
 #include "platform/RegularFile.h"
 #include "platform/Root.h"
@@ -80,14 +80,14 @@ unsigned char* Bytes(HWinfoRecord& r) { return reinterpret_cast<unsigned char*>(
 
 void StampMagicAndBuild(HWinfoRecord& r) {
     std::memcpy(r.Magic, kHWinfoMagic, sizeof kHWinfoMagic);
-    const char* stamp = CSetParam::ReadSoftDate();
+    const char* stamp = WAVEGEN_BUILD_STAMP;
     const size_t n = std::min(std::strlen(stamp), sizeof r.BuildStamp - 1);
     std::memcpy(r.BuildStamp, stamp, n);
     r.BuildStamp[n] = '\0';
 }
 
 bool StampIsThisBuild(const HWinfoRecord& r) {
-    const char* stamp = CSetParam::ReadSoftDate();
+    const char* stamp = WAVEGEN_BUILD_STAMP;
     const size_t n = std::strlen(stamp) + 1;
     return n <= sizeof r.BuildStamp && std::memcmp(r.BuildStamp, stamp, n) == 0;
 }

@@ -16,3 +16,12 @@ inline bool IsValidSerialNumber(const QString& sn) {
     }
     return true;
 }
+
+// The instrument's serial number, held once for the calibration file, the
+// writers and the remote links (CSysParam::GetSN and SetSN forward here).
+namespace SerialNumber {
+const char* Get();
+// Cut to 31 bytes, never inside a character.
+void Set(const char* sn);
+void Set(const QString& sn);
+}  // namespace SerialNumber
