@@ -6,16 +6,13 @@
  *   relay PORT PATH
  */
 #include <errno.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "relaycommon.h"
 
 static int connect_unix(const char *path)
 {
@@ -31,22 +28,6 @@ static int connect_unix(const char *path)
 		fd = -1;
 	}
 	return fd;
-}
-
-/* writes all of buf; 0 on success */
-static int put(int fd, const char *buf, ssize_t n)
-{
-	while (n > 0) {
-		ssize_t w = write(fd, buf, (size_t)n);
-
-		if (w < 0 && errno == EINTR)
-			continue;
-		if (w <= 0)
-			return -1;
-		buf += w;
-		n -= w;
-	}
-	return 0;
 }
 
 static void pump(int a, int b)
@@ -68,44 +49,21 @@ static void pump(int a, int b)
 			if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
 				continue;
 			n = read(p[i].fd, buf, sizeof(buf));
-			if (n <= 0 || put(p[1 - i].fd, buf, n) != 0)
+			if (n <= 0 || relay_put(p[1 - i].fd, buf, (size_t)n) != 0)
 				return;
 		}
 	}
 }
 
+static void serve(int c, char **argv)
+{
+	int u = connect_unix(argv[2]);
+
+	if (u >= 0)
+		pump(c, u);
+}
+
 int main(int argc, char **argv)
 {
-	struct sockaddr_in a = { .sin_family = AF_INET };
-	int one = 1, ls;
-
-	if (argc != 3) {
-		fprintf(stderr, "usage: relay PORT PATH\n");
-		return 2;
-	}
-	signal(SIGCHLD, SIG_IGN);	/* no zombies */
-	signal(SIGPIPE, SIG_IGN);
-	a.sin_port = htons((unsigned short)atoi(argv[1]));
-	a.sin_addr.s_addr = htonl(INADDR_ANY);
-	ls = socket(AF_INET, SOCK_STREAM, 0);
-	setsockopt(ls, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-	if (ls < 0 || bind(ls, (struct sockaddr *)&a, sizeof(a)) != 0 || listen(ls, 8) != 0) {
-		perror("relay: listen");
-		return 1;
-	}
-	for (;;) {
-		int c = accept(ls, NULL, NULL);
-
-		if (c < 0)
-			continue;
-		if (fork() == 0) {
-			int u = connect_unix(argv[2]);
-
-			close(ls);
-			if (u >= 0)
-				pump(c, u);
-			_exit(0);
-		}
-		close(c);
-	}
+	return relay_main(argc, argv, "relay", "PORT PATH", serve);
 }

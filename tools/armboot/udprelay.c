@@ -10,31 +10,15 @@
  *
  *   udprelay PORT TO
  */
-#include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "relaycommon.h"
+
 #define ANSWER_MS 2000
-
-static int get(int s, unsigned char *p, size_t n)
-{
-	while (n > 0) {
-		ssize_t r = read(s, p, n);
-
-		if (r < 0 && errno == EINTR)
-			continue;
-		if (r <= 0)
-			return -1;
-		p += r;
-		n -= (size_t)r;
-	}
-	return 0;
-}
 
 /* one datagram to the instrument; its answer's length in buf, 0 for none */
 static size_t ask(unsigned short to, unsigned char *buf, size_t n, size_t size)
@@ -54,14 +38,15 @@ static size_t ask(unsigned short to, unsigned char *buf, size_t n, size_t size)
 	return got > 0 ? (size_t)got : 0;
 }
 
-static void serve(int c, unsigned short to)
+static void serve(int c, char **argv)
 {
+	unsigned short to = (unsigned short)atoi(argv[2]);
 	unsigned char head[2], buf[65536];
 
-	while (get(c, head, 2) == 0) {
+	while (relay_get(c, head, 2) == 0) {
 		size_t n = head[0] | head[1] << 8;
 
-		if (get(c, buf, n))
+		if (relay_get(c, buf, n))
 			return;
 		n = ask(to, buf, n, sizeof(buf) - 1);
 		head[0] = n & 0xff;
@@ -73,33 +58,5 @@ static void serve(int c, unsigned short to)
 
 int main(int argc, char **argv)
 {
-	struct sockaddr_in a = { .sin_family = AF_INET };
-	int one = 1, ls;
-
-	if (argc != 3) {
-		fprintf(stderr, "usage: udprelay PORT TO\n");
-		return 2;
-	}
-	signal(SIGCHLD, SIG_IGN);	/* no zombies */
-	signal(SIGPIPE, SIG_IGN);
-	a.sin_port = htons((unsigned short)atoi(argv[1]));
-	a.sin_addr.s_addr = htonl(INADDR_ANY);
-	ls = socket(AF_INET, SOCK_STREAM, 0);
-	if (ls < 0 || setsockopt(ls, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one)) ||
-	    bind(ls, (struct sockaddr *)&a, sizeof(a)) != 0 || listen(ls, 8) != 0) {
-		perror("udprelay: listen");
-		return 1;
-	}
-	for (;;) {
-		int c = accept(ls, NULL, NULL);
-
-		if (c < 0)
-			continue;
-		if (fork() == 0) {
-			close(ls);
-			serve(c, (unsigned short)atoi(argv[2]));
-			_exit(0);
-		}
-		close(c);
-	}
+	return relay_main(argc, argv, "udprelay", "PORT TO", serve);
 }

@@ -25,7 +25,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -35,9 +34,12 @@
 #include <unistd.h>
 #include <linux/usbdevice_fs.h>
 
+#include "relaycommon.h"
+
 #define MAX_TRANSFER	(1 << 20)	/* usbfs holds at most 16 MiB at once */
 #define DEFAULT_TIMEOUT_MS 10000
 
+/* the device looked for, from the command line (each client's child reads it) */
 static unsigned int want_vid, want_pid;
 
 struct device {
@@ -219,40 +221,6 @@ static int plug(void)
 	return r;
 }
 
-static int get(int s, void *buf, size_t n)
-{
-	unsigned char *p = buf;
-
-	while (n > 0) {
-		ssize_t r = read(s, p, n);
-
-		if (r < 0 && errno == EINTR)
-			continue;
-		if (r <= 0)
-			return -1;
-		p += r;
-		n -= (size_t)r;
-	}
-	return 0;
-}
-
-static int put(int s, const void *buf, size_t n)
-{
-	const unsigned char *p = buf;
-
-	while (n > 0) {
-		ssize_t r = write(s, p, n);
-
-		if (r < 0 && errno == EINTR)
-			continue;
-		if (r <= 0)
-			return -1;
-		p += r;
-		n -= (size_t)r;
-	}
-	return 0;
-}
-
 static uint32_t le32(const unsigned char *p)
 {
 	return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
@@ -263,12 +231,12 @@ static int answer(int s, int32_t result, const unsigned char *data)
 	unsigned char w[4] = { result & 0xff, (result >> 8) & 0xff,
 			       (result >> 16) & 0xff, (result >> 24) & 0xff };
 
-	if (put(s, w, 4))
+	if (relay_put(s, w, 4))
 		return -1;
-	return data && result > 0 ? put(s, data, (size_t)result) : 0;
+	return data && result > 0 ? relay_put(s, data, (size_t)result) : 0;
 }
 
-static void serve(int s)
+static void serve(int s, char **argv)
 {
 	static unsigned char buf[MAX_TRANSFER];
 	struct device dev = { .fd = -1 };
@@ -277,8 +245,10 @@ static void serve(int s)
 	char name[256];
 	int one = 1;
 
+	want_vid = strtoul(argv[2], NULL, 16);
+	want_pid = strtoul(argv[3], NULL, 16);
 	setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-	while (get(s, head, sizeof(head)) == 0) {
+	while (relay_get(s, head, sizeof(head)) == 0) {
 		uint32_t n = le32(head + 1);
 		int r;
 
@@ -286,7 +256,7 @@ static void serve(int s)
 		case 'W':
 			if (n > MAX_TRANSFER)
 				return;
-			if (get(s, buf, n))
+			if (relay_get(s, buf, n))
 				return;
 			r = answer(s, transfer(&dev, 0, buf, n, timeout), NULL);
 			break;
@@ -321,35 +291,5 @@ static void serve(int s)
 
 int main(int argc, char **argv)
 {
-	struct sockaddr_in a = { .sin_family = AF_INET };
-	int one = 1, ls;
-
-	if (argc != 4) {
-		fprintf(stderr, "usage: usbrelay PORT VID PID\n");
-		return 2;
-	}
-	want_vid = strtoul(argv[2], NULL, 16);
-	want_pid = strtoul(argv[3], NULL, 16);
-	signal(SIGCHLD, SIG_IGN);	/* no zombies */
-	signal(SIGPIPE, SIG_IGN);
-	a.sin_port = htons((unsigned short)atoi(argv[1]));
-	a.sin_addr.s_addr = htonl(INADDR_ANY);
-	ls = socket(AF_INET, SOCK_STREAM, 0);
-	if (ls < 0 || setsockopt(ls, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one)) ||
-	    bind(ls, (struct sockaddr *)&a, sizeof(a)) != 0 || listen(ls, 8) != 0) {
-		perror("usbrelay: listen");
-		return 1;
-	}
-	for (;;) {
-		int c = accept(ls, NULL, NULL);
-
-		if (c < 0)
-			continue;
-		if (fork() == 0) {
-			close(ls);
-			serve(c);
-			_exit(0);
-		}
-		close(c);
-	}
+	return relay_main(argc, argv, "usbrelay", "PORT VID PID", serve);
 }
