@@ -142,8 +142,12 @@ public:
     static void SetFineAmpDataReg(CH_Num ch, unsigned short* table, int n);
 
     // Channel register writers. Frequencies in Hz, times in s, angles in
-    // degrees; items are read through their channel and value.
+    // degrees, duties and depths in percent. A writer taking an item reads its
+    // channel and value and forwards to the number form of the same name; a
+    // frequency or period item is read through GetFre.
     static double GetFre(CParam* item);
+    // An entry's frequency: 0 or below gives 1000 Hz, a period its reciprocal.
+    static double GetFre(double v, bool period);
     static double GetFreToStep(double f);
     static double GetFreStep(CParam* item);
     static unsigned SetDigitalFreToStep(double f);
@@ -155,16 +159,23 @@ public:
     static void SetPhase(CParam* item);
     static void SetPhase(CH_Num ch, double deg);
     static void SetSweepStopFre(CParam* item);
+    static void SetSweepStopFre(CH_Num ch, double f);
     static void SetModFre(CParam* item);
     static void SetModFre(CH_Num ch, double f);
     static void SetBurstCycles(CParam* item);
+    static void SetBurstCycles(CH_Num ch, int cycles);
     static void SetModDepth(CParam* item);
+    static void SetModDepth(CH_Num ch, double percent);
     static void SetModFreDev(CParam* item);
+    static void SetModFreDev(CH_Num ch, double f);
     static void SetModPhaseDev(CParam* item);
+    static void SetModPhaseDev(CH_Num ch, double deg);
     static void SetModPWMDutyDev(CParam* item);
+    static void SetModPWMDutyDev(CH_Num ch, double percent);
     static void SetModWaveType(CH_Num ch, MOD_WAVE_TYPE type);
     static void SetBaseWaveType(CH_Num ch);
     static void SetArbPlayEN(CParam* item);
+    static void SetArbPlayEN(CH_Num ch, int code);
     static void SetBurstMode(CH_Num ch, unsigned char mode);
     static void SetBurstStart(CH_Num ch, bool run);
     static void SetSweepMode(CH_Num ch, unsigned char mode);
@@ -174,8 +185,11 @@ public:
     static void SetEXT_TrigOut(CH_Num ch, unsigned char code);
     static void SetTrigIO(CH_Num ch, EXT_TRIG_OUT out);
     static void Channels_SYNC();
+    // Ramp symmetry in percent.
     static void SetTriRiseStep(CParam* item);
+    static void SetTriRiseStep(CH_Num ch, double symmetry);
     static void SetTriFallStep(CParam* item);
+    static void SetTriFallStep(CH_Num ch, double symmetry);
     static void SetPulseParam(CH_Num ch, double f, double duty, double rise, double fall);
     static void SetAD5627(CH_Num ch, unsigned word);
     static void SetSyncOut(CH_Num ch, int type);
@@ -184,12 +198,19 @@ public:
     static void SetSYNCMode(CH_Num ch, bool on);
     static void SetSweepSyncFre(CH_Num ch, double x);
     static void SetPhase1(CParam* item);
+    static void SetPhase1(CH_Num ch, double deg);
     static void SetPhase2(CParam* item);
+    static void SetPhase2(CH_Num ch, double deg);
     static void SetPhase3(CParam* item);
+    static void SetPhase3(CH_Num ch, double deg);
     static void SetPN_SEL(CParam* item);
+    static void SetPN_SEL(CH_Num ch, int code);
     static void SetQAM_Mode(CParam* item);
+    static void SetQAM_Mode(CH_Num ch, int code);
     static void SetFSK_TrigType(CH_Num ch, unsigned char type);
+    // The OSK time in s; 0 or below programs 1 ms, as GetFre does.
     static void SetOscTime(CParam* item);
+    static void SetOscTime(CH_Num ch, double s);
     static void SetWaveOutEN(CH_Num ch, bool bank);
     static void SetDACMode(CH_Num ch, bool counter);
     static void SetSafeRegClr(CH_Num ch, bool on);

@@ -82,6 +82,12 @@ int IntValue(CParam* item) {
     return v;
 }
 CH_Num ChOf(CParam* item) { return item ? item->CH() : CH1; }
+// Any unit other than frequency holds a period; an item without data is a
+// frequency.
+bool IsPeriod(CParam* item) {
+    CData* data = item ? item->GetData() : nullptr;
+    return data && data->Uint() != UINT_FREQUENCY;
+}
 
 // Edge point of a time at a frequency: f x 2^48 x t.
 uint64_t EP(double f, double t) { return TruncU64(f * k2p48 * t); }
@@ -137,12 +143,11 @@ int RampPoints(double symmetry) {
 
 // ---- conversions ----
 
-double CSetParam::GetFre(CParam* item) {
-    const double v = Value(item);
+double CSetParam::GetFre(CParam* item) { return GetFre(Value(item), IsPeriod(item)); }
+
+double CSetParam::GetFre(double v, bool period) {
     if (!(v > 0)) return 1000.0;
-    CData* data = item->GetData();
-    if (data && data->Uint() != UINT_FREQUENCY) return 1.0 / v;
-    return v;
+    return period ? 1.0 / v : v;
 }
 
 double CSetParam::GetFreToStep(double f) { return std::ceil(f * k2p48 / kDdsClock); }
@@ -157,7 +162,7 @@ CChCharacter* CSetParam::GetCharacter(CH_Num ch) { return CChCharacter::Channel(
 
 void CSetParam::SetWorkMode(CH_Num ch, bool on, WORK_MODE mode) { SetWorkModeReg(ch, on ? mode : WORK_IDLE); }
 
-void CSetParam::SetFre(CParam* item) { Write6(ChOf(item), FpgaReg::Fre, TruncU64(GetFreStep(item))); }
+void CSetParam::SetFre(CParam* item) { SetFre(ChOf(item), GetFre(item)); }
 
 void CSetParam::SetFre(CH_Num ch, double f) { Write6(ch, FpgaReg::Fre, TruncU64(GetFreToStep(f))); }
 
@@ -168,57 +173,72 @@ void CSetParam::SetPhase(CH_Num ch, double deg) {
     SetFPGA_reg(ch, FpgaReg::Phase, TruncU32(deg * kPhaseScale32 / 360), 4u);
 }
 
-void CSetParam::SetSweepStopFre(CParam* item) {
-    Write6(ChOf(item), FpgaReg::SweepStopFre, TruncU64(GetFreStep(item)));
-}
+void CSetParam::SetSweepStopFre(CParam* item) { SetSweepStopFre(ChOf(item), GetFre(item)); }
+
+void CSetParam::SetSweepStopFre(CH_Num ch, double f) { Write6(ch, FpgaReg::SweepStopFre, TruncU64(GetFreToStep(f))); }
 
 void CSetParam::SetModFre(CParam* item) { SetModFre(ChOf(item), GetFre(item)); }
 
 void CSetParam::SetModFre(CH_Num ch, double f) { Write6(ch, FpgaReg::ModFre, TruncU64(f * k2p48 / kDdsClock)); }
 
-// A time entry gives the word of its reciprocal.
-void CSetParam::SetOscTime(CParam* item) { Write6(ChOf(item), FpgaReg::OscTime, TruncU64(GetFreStep(item))); }
+void CSetParam::SetOscTime(CParam* item) { SetOscTime(ChOf(item), Value(item)); }
+
+// The register takes the word of the time's reciprocal.
+void CSetParam::SetOscTime(CH_Num ch, double s) {
+    Write6(ch, FpgaReg::OscTime, TruncU64(GetFreToStep(GetFre(s, true))));
+}
 
 // ---- modulation ----
 
-void CSetParam::SetBurstCycles(CParam* item) { Write2(ChOf(item), FpgaReg::BurstCycles, unsigned(IntValue(item))); }
+void CSetParam::SetBurstCycles(CParam* item) { SetBurstCycles(ChOf(item), IntValue(item)); }
 
-void CSetParam::SetModDepth(CParam* item) {
-    Write6(ChOf(item), FpgaReg::ModAmount, TruncU64(Value(item) * kDepthScale / 100));
+void CSetParam::SetBurstCycles(CH_Num ch, int cycles) { Write2(ch, FpgaReg::BurstCycles, unsigned(cycles)); }
+
+void CSetParam::SetModDepth(CParam* item) { SetModDepth(ChOf(item), Value(item)); }
+
+void CSetParam::SetModDepth(CH_Num ch, double percent) {
+    Write6(ch, FpgaReg::ModAmount, TruncU64(percent * kDepthScale / 100));
 }
 
-void CSetParam::SetModFreDev(CParam* item) {
-    Write6(ChOf(item), FpgaReg::ModAmount, TruncU64(GetFreToStep(Value(item))));
+void CSetParam::SetModFreDev(CParam* item) { SetModFreDev(ChOf(item), Value(item)); }
+
+void CSetParam::SetModFreDev(CH_Num ch, double f) { Write6(ch, FpgaReg::ModAmount, TruncU64(GetFreToStep(f))); }
+
+void CSetParam::SetModPhaseDev(CParam* item) { SetModPhaseDev(ChOf(item), Value(item)); }
+
+void CSetParam::SetModPhaseDev(CH_Num ch, double deg) {
+    if (std::fabs(deg) != 360) deg = deg < 0 ? 360 - std::fmod(std::fabs(deg), 360) : std::fmod(deg, 360);
+    else deg = 360;
+    Write6(ch, FpgaReg::ModAmount, TruncU64(deg * k2p47 / 360));
 }
 
-void CSetParam::SetModPhaseDev(CParam* item) {
-    double a = Value(item);
-    if (std::fabs(a) != 360) a = a < 0 ? 360 - std::fmod(std::fabs(a), 360) : std::fmod(a, 360);
-    else a = 360;
-    Write6(ChOf(item), FpgaReg::ModAmount, TruncU64(a * k2p47 / 360));
-}
+void CSetParam::SetModPWMDutyDev(CParam* item) { SetModPWMDutyDev(ChOf(item), Value(item)); }
 
-void CSetParam::SetModPWMDutyDev(CParam* item) {
-    Write6(ChOf(item), FpgaReg::ModAmount, TruncU64(Value(item) * k2p48 / 100));
+void CSetParam::SetModPWMDutyDev(CH_Num ch, double percent) {
+    Write6(ch, FpgaReg::ModAmount, TruncU64(percent * k2p48 / 100));
 }
 
 void CSetParam::SetModWaveType(CH_Num ch, MOD_WAVE_TYPE type) { Write1(ch, FpgaReg::ModWaveType, unsigned(type)); }
 
-void CSetParam::SetPhase1(CParam* item) {
-    Write2(ChOf(item), FpgaReg::Phase1, TruncU32(Value(item) * kPhaseScale16 / 360));
-}
-void CSetParam::SetPhase2(CParam* item) {
-    Write2(ChOf(item), FpgaReg::Phase2, TruncU32(Value(item) * kPhaseScale16 / 360));
-}
-void CSetParam::SetPhase3(CParam* item) {
-    Write2(ChOf(item), FpgaReg::Phase3, TruncU32(Value(item) * kPhaseScale16 / 360));
-}
+namespace {
+void KeyingPhase(CH_Num ch, unsigned reg, double deg) { Write2(ch, reg, TruncU32(deg * kPhaseScale16 / 360)); }
+}  // namespace
 
-void CSetParam::SetPN_SEL(CParam* item) { Write1(ChOf(item), FpgaReg::PnSel, unsigned(IntValue(item))); }
+void CSetParam::SetPhase1(CParam* item) { SetPhase1(ChOf(item), Value(item)); }
+void CSetParam::SetPhase1(CH_Num ch, double deg) { KeyingPhase(ch, FpgaReg::Phase1, deg); }
+void CSetParam::SetPhase2(CParam* item) { SetPhase2(ChOf(item), Value(item)); }
+void CSetParam::SetPhase2(CH_Num ch, double deg) { KeyingPhase(ch, FpgaReg::Phase2, deg); }
+void CSetParam::SetPhase3(CParam* item) { SetPhase3(ChOf(item), Value(item)); }
+void CSetParam::SetPhase3(CH_Num ch, double deg) { KeyingPhase(ch, FpgaReg::Phase3, deg); }
 
-void CSetParam::SetQAM_Mode(CParam* item) { Write1(ChOf(item), FpgaReg::QamMode, unsigned(IntValue(item))); }
+void CSetParam::SetPN_SEL(CParam* item) { SetPN_SEL(ChOf(item), IntValue(item)); }
+void CSetParam::SetPN_SEL(CH_Num ch, int code) { Write1(ch, FpgaReg::PnSel, unsigned(code)); }
 
-void CSetParam::SetArbPlayEN(CParam* item) { Write1(ChOf(item), FpgaReg::ArbPlayEN, unsigned(IntValue(item))); }
+void CSetParam::SetQAM_Mode(CParam* item) { SetQAM_Mode(ChOf(item), IntValue(item)); }
+void CSetParam::SetQAM_Mode(CH_Num ch, int code) { Write1(ch, FpgaReg::QamMode, unsigned(code)); }
+
+void CSetParam::SetArbPlayEN(CParam* item) { SetArbPlayEN(ChOf(item), IntValue(item)); }
+void CSetParam::SetArbPlayEN(CH_Num ch, int code) { Write1(ch, FpgaReg::ArbPlayEN, unsigned(code)); }
 
 // ---- bursts, sweeps, triggers ----
 
@@ -274,12 +294,16 @@ void CSetParam::SetSweepSyncFre(CH_Num ch, double x) {
 
 // ---- ramp and pulse ----
 
-void CSetParam::SetTriRiseStep(CParam* item) {
-    Write2(ChOf(item), FpgaReg::TriRiseStep, unsigned(27304 / RampPoints(Value(item))));
+void CSetParam::SetTriRiseStep(CParam* item) { SetTriRiseStep(ChOf(item), Value(item)); }
+
+void CSetParam::SetTriRiseStep(CH_Num ch, double symmetry) {
+    Write2(ch, FpgaReg::TriRiseStep, unsigned(27304 / RampPoints(symmetry)));
 }
 
-void CSetParam::SetTriFallStep(CParam* item) {
-    Write2(ChOf(item), FpgaReg::TriFallStep, unsigned(27304 / (16384 - RampPoints(Value(item)))));
+void CSetParam::SetTriFallStep(CParam* item) { SetTriFallStep(ChOf(item), Value(item)); }
+
+void CSetParam::SetTriFallStep(CH_Num ch, double symmetry) {
+    Write2(ch, FpgaReg::TriFallStep, unsigned(27304 / (16384 - RampPoints(symmetry))));
 }
 
 void CSetParam::SetPulseParam(CH_Num ch, double f, double duty, double rise, double fall) {

@@ -177,6 +177,82 @@ TEST_F(WriterTest, EveryWriterProgramsItsRegister) {
     }
 }
 
+// The menus reach these writers through an item, remote callers and tests
+// through the number form: both roads must program the same registers. A
+// missing item reads as 0 on CH1 (a frequency or period entry as 1 kHz).
+TEST_F(WriterTest, ItemFormsForwardToTheNumberForms) {
+    struct Row {
+        const char* name;
+        double value;  // what the item holds and the number form is given
+        UintType unit;  // UINT_NUMBER rows use an int item
+        std::function<void(CH_Num, double)> number;
+        std::function<void(CParam*)> item;
+        double missing = 0;  // what the number form is given for a missing item
+    };
+    const std::vector<Row> rows = {
+        {"carrier", 1234.5678, UINT_FREQUENCY, [](CH_Num c, double v) { CSetParam::SetFre(c, v); },
+         [](CParam* p) { CSetParam::SetFre(p); }, 1000},
+        {"start phase", -123.4, UINT_ANGLE, [](CH_Num c, double v) { CSetParam::SetPhase(c, v); },
+         [](CParam* p) { CSetParam::SetPhase(p); }},
+        {"sweep stop", 98765.4321, UINT_FREQUENCY, [](CH_Num c, double v) { CSetParam::SetSweepStopFre(c, v); },
+         [](CParam* p) { CSetParam::SetSweepStopFre(p); }, 1000},
+        {"modulating frequency", 12.345, UINT_FREQUENCY, [](CH_Num c, double v) { CSetParam::SetModFre(c, v); },
+         [](CParam* p) { CSetParam::SetModFre(p); }, 1000},
+        {"OSK time", 0.0123, UINT_PERIOD, [](CH_Num c, double v) { CSetParam::SetOscTime(c, v); },
+         [](CParam* p) { CSetParam::SetOscTime(p); }},
+        {"burst cycles", 54321, UINT_NUMBER, [](CH_Num c, double v) { CSetParam::SetBurstCycles(c, int(v)); },
+         [](CParam* p) { CSetParam::SetBurstCycles(p); }},
+        {"AM depth", 37.3, UINT_RATIO, [](CH_Num c, double v) { CSetParam::SetModDepth(c, v); },
+         [](CParam* p) { CSetParam::SetModDepth(p); }},
+        {"FM deviation", 4321.123, UINT_FREQUENCY, [](CH_Num c, double v) { CSetParam::SetModFreDev(c, v); },
+         [](CParam* p) { CSetParam::SetModFreDev(p); }},
+        {"PM deviation", -390.5, UINT_ANGLE, [](CH_Num c, double v) { CSetParam::SetModPhaseDev(c, v); },
+         [](CParam* p) { CSetParam::SetModPhaseDev(p); }},
+        {"PWM deviation", 12.34, UINT_RATIO, [](CH_Num c, double v) { CSetParam::SetModPWMDutyDev(c, v); },
+         [](CParam* p) { CSetParam::SetModPWMDutyDev(p); }},
+        {"arbitrary play", 3, UINT_NUMBER, [](CH_Num c, double v) { CSetParam::SetArbPlayEN(c, int(v)); },
+         [](CParam* p) { CSetParam::SetArbPlayEN(p); }},
+        {"ramp rising step", 33.3, UINT_RATIO, [](CH_Num c, double v) { CSetParam::SetTriRiseStep(c, v); },
+         [](CParam* p) { CSetParam::SetTriRiseStep(p); }},
+        {"ramp falling step", 66.7, UINT_RATIO, [](CH_Num c, double v) { CSetParam::SetTriFallStep(c, v); },
+         [](CParam* p) { CSetParam::SetTriFallStep(p); }},
+        {"keying phase 1", 45.6, UINT_ANGLE, [](CH_Num c, double v) { CSetParam::SetPhase1(c, v); },
+         [](CParam* p) { CSetParam::SetPhase1(p); }},
+        {"keying phase 2", 191.9, UINT_ANGLE, [](CH_Num c, double v) { CSetParam::SetPhase2(c, v); },
+         [](CParam* p) { CSetParam::SetPhase2(p); }},
+        {"keying phase 3", 300.3, UINT_ANGLE, [](CH_Num c, double v) { CSetParam::SetPhase3(c, v); },
+         [](CParam* p) { CSetParam::SetPhase3(p); }},
+        {"PN selection", 5, UINT_NUMBER, [](CH_Num c, double v) { CSetParam::SetPN_SEL(c, int(v)); },
+         [](CParam* p) { CSetParam::SetPN_SEL(p); }},
+        {"QAM mode", 2, UINT_NUMBER, [](CH_Num c, double v) { CSetParam::SetQAM_Mode(c, int(v)); },
+         [](CParam* p) { CSetParam::SetQAM_Mode(p); }},
+    };
+    const auto texts = [](const std::function<void()>& run) {
+        std::vector<std::string> got;
+        for (const Access& a : Writes(run)) got.push_back(Text(a));
+        return got;
+    };
+    for (const Row& row : rows) {
+        double v = row.value;
+        int iv = int(row.value);
+        std::unique_ptr<CParam> item;
+        if (row.unit == UINT_NUMBER)
+            item = std::make_unique<CParamNum>(CH2, nullptr, iv, UINT_NUMBER, -100000, 100000, 10, 0);
+        else
+            item = Item(CH2, v, row.unit);
+        const std::vector<std::string> number = texts([&] { row.number(CH2, row.value); });
+        ASSERT_FALSE(number.empty()) << row.name;
+        EXPECT_EQ(number.front().rfind("W1:", 0), 0u) << row.name;  // CH2's FPGA
+        EXPECT_EQ(texts([&] { row.item(item.get()); }), number) << row.name;
+        EXPECT_EQ(texts([&] { row.item(nullptr); }), texts([&] { row.number(CH1, row.missing); })) << row.name;
+    }
+    // The frequency reading shared by the frequency writers.
+    EXPECT_EQ(CSetParam::GetFre(0.0, false), 1000.0);
+    EXPECT_EQ(CSetParam::GetFre(-2.0, true), 1000.0);
+    EXPECT_EQ(CSetParam::GetFre(0.004, true), 250.0);
+    EXPECT_EQ(CSetParam::GetFre(0.004, false), 0.004);
+}
+
 TEST_F(WriterTest, PulseAtOneKilohertzHalfDutyMinimumEdges) {
     const std::vector<Access> log = Writes([] { CSetParam::SetPulseParam(CH1, 1000, 50, 4.2e-9, 4.2e-9); });
     std::vector<std::string> got;
