@@ -3,8 +3,8 @@
 // simulated FPGA's DDR, as a PC-link or SCPI upload does. Bytes per second
 // are the file's bytes. The header alone is the parse of a file's head.
 #include "bench/BenchApp.h"
-#include "core/CArbReader.h"
-#include "core/CSetParam.h"
+#include "core/synth/CArbReader.h"
+#include "core/hw/CSetParam.h"
 #include "platform/Clock.h"
 #include "platform/FpgaPort.h"
 #include "platform/Root.h"

@@ -1,4 +1,4 @@
-#include "core/HWinfoStore.h"
+#include "core/record/HWinfoStore.h"
 
 #include <benchmark/benchmark.h>
 

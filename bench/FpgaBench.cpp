@@ -1,6 +1,6 @@
 // A 16384-element table written as one block through CSetParam into the
 // simulated FPGA: the cost of the host-side port per wave-table upload.
-#include "core/CSetParam.h"
+#include "core/hw/CSetParam.h"
 #include "platform/FpgaPort.h"
 #include "platform/Root.h"
 #include "platform/SimFpga.h"

@@ -3,9 +3,9 @@
 // USB node stand-in. The PC runs on its own thread, the GUI thread serves the
 // link (and, for USB, the reader's hand-offs).
 #include "bench/BenchApp.h"
-#include "core/CChCharacter.h"
-#include "core/CSetParam.h"
-#include "core/CSysParam.h"
+#include "core/cal/CChCharacter.h"
+#include "core/hw/CSetParam.h"
+#include "core/state/CSysParam.h"
 #include "platform/FpgaPort.h"
 #include "platform/GadgetDrivers.h"
 #include "platform/Root.h"

@@ -1,10 +1,10 @@
 // The sine group's share of one key's road on the simulated FPGA: its range
 // check, its wave and its Execute after a frequency change.
 #include "Param/texts/CLan.h"
-#include "core/CSetParam.h"
-#include "core/CSysParam.h"
-#include "core/CWaveGreate.h"
-#include "core/ChRecord.h"
+#include "core/hw/CSetParam.h"
+#include "core/state/CSysParam.h"
+#include "core/synth/CWaveGreate.h"
+#include "core/record/ChRecord.h"
 #include "functions/basic/CSine.h"
 #include "platform/FpgaPort.h"
 #include "platform/Root.h"

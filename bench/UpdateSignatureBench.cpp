@@ -1,6 +1,6 @@
 // Checking a 64 MiB signed update file: read and Ed25519 verify, as the update
 // watcher does after its copy. Judges the size limit for the board.
-#include "core/UpdateSignature.h"
+#include "core/record/UpdateSignature.h"
 #include "platform/Root.h"
 
 #include <QDir>

@@ -15,9 +15,9 @@
 //   the product's rate; "writes" is the rate of the writes alone.
 //
 //   wavegen_vxi11_bench [--short]     (--short: one small round, for the test run)
-#include "core/CArbReader.h"
-#include "core/HWinfo.h"
-#include "core/HWinfoStore.h"
+#include "core/synth/CArbReader.h"
+#include "core/record/HWinfo.h"
+#include "core/record/HWinfoStore.h"
 #include "platform/Root.h"
 #include "remote/scpi/vxi11/Vxi11Server.h"
 #include "testsupport/FreePort.h"

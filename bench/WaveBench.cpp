@@ -3,13 +3,13 @@
 // A base table is timed as the group's recomputation builds it: table, Vrms
 // ratio where the wave has one, and the base preview.
 #include "Param/menu/CGroupParam.h"
-#include "core/CChCharacter.h"
-#include "core/CSetParam.h"
-#include "core/CSysParam.h"
-#include "core/CWaveGreate.h"
-#include "core/ChRecord.h"
-#include "core/HWinfo.h"
-#include "core/HarmonicMask.h"
+#include "core/cal/CChCharacter.h"
+#include "core/hw/CSetParam.h"
+#include "core/state/CSysParam.h"
+#include "core/synth/CWaveGreate.h"
+#include "core/record/ChRecord.h"
+#include "core/record/HWinfo.h"
+#include "core/synth/HarmonicMask.h"
 
 #include <benchmark/benchmark.h>
 

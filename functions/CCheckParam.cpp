@@ -3,9 +3,9 @@
 #include "Param/data/CData.h"
 #include "Param/items/CParam.h"
 #include "Param/items/CParamAmp.h"
-#include "core/CChCharacter.h"
-#include "core/CSysParam.h"
-#include "core/ChRecord.h"
+#include "core/cal/CChCharacter.h"
+#include "core/state/CSysParam.h"
+#include "core/record/ChRecord.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/CH_Num.h"
+#include "core/record/CH_Num.h"
 
 class CParam;
 class CParamAmp;

@@ -3,8 +3,8 @@
 #include "Param/texts/CLan.h"
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamStr.h"
-#include "core/CChCharacter.h"
-#include "core/ChRecord.h"
+#include "core/cal/CChCharacter.h"
+#include "core/record/ChRecord.h"
 #include "functions/CCheckParam.h"
 #include "functions/CPhase.h"
 

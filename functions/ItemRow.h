@@ -1,8 +1,8 @@
 #pragma once
-#include "core/CH_Num.h"
-#include "core/ChannelState.h"
-#include "core/HWinfo.h"
-#include "core/UintType.h"
+#include "core/record/CH_Num.h"
+#include "core/record/ChannelState.h"
+#include "core/record/HWinfo.h"
+#include "core/record/UintType.h"
 
 class CParamDouble;
 class CParamStr;

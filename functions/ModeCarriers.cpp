@@ -1,7 +1,7 @@
 #include "functions/ModeCarriers.h"
 
 #include "Param/menu/CGroupParam.h"
-#include "core/CSetParam.h"
+#include "core/hw/CSetParam.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "Param/texts/CLan.h"
 #include "Param/menu/RunInfo.h"
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 
 class CGroupParam;
 

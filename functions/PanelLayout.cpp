@@ -4,7 +4,7 @@
 #include "Param/screen/CImgLocation.h"
 #include "Param/dialogs/DialogPicture.h"
 #include "Param/screen/RGB.h"
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "Param/menu/CHostWindow.h"
 #include "Param/screen/UiFont.h"
 

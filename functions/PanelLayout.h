@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-#include "core/CH_Num.h"
+#include "core/record/CH_Num.h"
 
 class QWidget;
 struct CImgLocation;

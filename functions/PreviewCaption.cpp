@@ -2,7 +2,7 @@
 
 #include "Param/menu/CGroupParam.h"
 #include "Param/screen/RGB.h"
-#include "core/WaveMemLayout.h"
+#include "core/record/WaveMemLayout.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
-#include "core/CH_Num.h"
-#include "core/HWinfo.h"
-#include "core/SerialNumber.h"
+#include "core/record/CH_Num.h"
+#include "core/record/HWinfo.h"
+#include "core/record/SerialNumber.h"
 
 #include <QByteArray>
 #include <QString>

@@ -12,11 +12,11 @@
 #include "Param/items/CParamOffset.h"
 #include "Param/items/CParamStr.h"
 #include "Param/menu/MenuRegistry.h"
-#include "core/CChCharacter.h"
-#include "core/CSysParam.h"
-#include "core/ChRecord.h"
-#include "core/HWinfo.h"
-#include "core/HWinfoCheck.h"
+#include "core/cal/CChCharacter.h"
+#include "core/state/CSysParam.h"
+#include "core/record/ChRecord.h"
+#include "core/record/HWinfo.h"
+#include "core/record/HWinfoCheck.h"
 #include "functions/mod/CPnCodeStr.h"
 
 #include <climits>

@@ -1,6 +1,6 @@
 #pragma once
-#include "core/CH_Num.h"
-#include "core/GroupSlot.h"
+#include "core/record/CH_Num.h"
+#include "core/state/GroupSlot.h"
 
 #include <functional>
 #include <initializer_list>

@@ -1,6 +1,6 @@
 #include "functions/RemoteWaveStream.h"
 
-#include "core/CArbStream.h"
+#include "core/synth/CArbStream.h"
 
 static_assert(int(RemoteWaveStream::kMore) == int(CArbStream::kMore) &&
               int(RemoteWaveStream::kComplete) == int(CArbStream::kComplete) &&

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/CH_Num.h"
+#include "core/record/CH_Num.h"
 
 #include <QByteArray>
 
@@ -8,7 +8,7 @@
 class CArbStream;
 
 // The PC link's wave that loads block by block as the blocks come, with the
-// states and results of the wave reader behind it (core/CArbStream.h). Each
+// states and results of the wave reader behind it (core/synth/CArbStream.h). Each
 // engine holds its own; like the remote face, every call but Now and
 // Loaded belongs to the GUI thread.
 class RemoteWaveStream {

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/UpdateSignature.h"
+#include "core/record/UpdateSignature.h"
 
 #include <string>
 

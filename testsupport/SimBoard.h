@@ -1,5 +1,5 @@
 #pragma once
-#include "core/CSetParam.h"
+#include "core/hw/CSetParam.h"
 #include "platform/FpgaPort.h"
 #include "platform/SimFpga.h"
 #include "testsupport/TempRoot.h"

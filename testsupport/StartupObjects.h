@@ -3,7 +3,7 @@
 // that start several windows in one process keep the previous start-up's
 // groups and panels here, so they stay reachable (no leak reports) after
 // the next start-up has replaced them in the state model.
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "Param/dialogs/CHelp.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #include "testsupport/UpdateKeys.h"
 
-#include "core/UpdateSignature.h"
+#include "core/record/UpdateSignature.h"
 #include "testsupport/TempRoot.h"
 
 #include <QFile>

@@ -25,35 +25,40 @@ fi
 # remote <- shell, or against the record headers, core's share of Param and
 # mediaflash's narrow rows.
 PLANTS=(
-    "platform Param/items/CParam.h" "platform core/CH_Num.h" "platform functions/CCheckParam.h"
+    "platform Param/items/CParam.h" "platform core/record/CH_Num.h" "platform functions/CCheckParam.h"
     "platform remote/pclink/CComm.h" "platform shell/window/CSG.h"
-    "Param core/CSysParam.h" "Param functions/CCheckParam.h" "Param remote/pclink/CComm.h" "Param shell/window/CSG.h"
+    "Param core/state/CSysParam.h" "Param functions/CCheckParam.h" "Param remote/pclink/CComm.h" "Param shell/window/CSG.h"
     "core functions/CCheckParam.h" "core remote/pclink/CComm.h" "core shell/window/CSG.h"
     "core Param/dialogs/CHelp.h" "core Param/fields/CMyLineEdit.h"
     "functions remote/pclink/CComm.h" "functions shell/window/CSG.h"
-    "remote shell/window/CSG.h" "remote core/CSysParam.h" "remote/pclink core/CSetParam.h"
-    "remote/scpi/commands ../../../core/HWinfoCheck.h" "remote <core/CArbReader.h>"
-    "mediaflash Param/items/CParam.h" "mediaflash core/CSysParam.h" "mediaflash functions/CCheckParam.h"
+    "remote shell/window/CSG.h" "remote core/state/CSysParam.h" "remote/pclink core/hw/CSetParam.h"
+    "remote/scpi/commands ../../../core/record/HWinfoCheck.h" "remote <core/synth/CArbReader.h>"
+    "mediaflash Param/items/CParam.h" "mediaflash core/state/CSysParam.h" "mediaflash functions/CCheckParam.h"
     "mediaflash remote/pclink/CComm.h" "mediaflash shell/window/CSG.h"
-    "core/ChRecord.h Param/items/CParam.h" "core/UpdateSignature.h core/CSysParam.h"
-    "Param/menu/CFileBrowse.cpp core/CArbFileDir.h" "Param/items/CParam.cpp core/CChCharacter.h"
+    "core/record/ChRecord.h Param/items/CParam.h" "core/record/UpdateSignature.h core/state/CSysParam.h"
+    "Param/menu/CFileBrowse.cpp core/synth/CArbFileDir.h" "Param/items/CParam.cpp core/cal/CChCharacter.h"
+    # Within core, against its order of roles.
+    "core/record/HWinfoStore.cpp core/hw/CSetParam.h" "core/cal/CCalFile.cpp core/state/CSysParam.h"
+    "core/hw/CSetParamWriters.cpp core/synth/CWaveGreate.h" "core/synth/CWaveGreate.cpp core/state/CSysParam.h"
+    "core/hw ../synth/CWaveGreate.h" "core/cal <core/hw/CSetParam.h>"
     # Beside the includer, then up and across.
     "remote/scpi ../../shell/window/CSG.h" "functions ./../remote/pclink/CComm.h"
-    "Param/items/CParam.cpp ../../core/CChCharacter.h" "core/ChRecord.h ../Param/items/CParam.h"
-    "core ../core/../shell/window/CSG.h" "mediaflash ../core/CSysParam.h"
+    "Param/items/CParam.cpp ../../core/cal/CChCharacter.h" "core/record/ChRecord.h ../../Param/items/CParam.h"
+    "core ../core/../shell/window/CSG.h" "mediaflash ../core/state/CSysParam.h"
     # On the include path only.
-    "platform <core/CH_Num.h>" "Param <core/CSysParam.h>" "remote <shell/window/CSG.h>"
-    "core/UpdateSignature.h <core/CSysParam.h>" "mediaflash <functions/CCheckParam.h>"
+    "platform <core/record/CH_Num.h>" "Param <core/state/CSysParam.h>" "remote <shell/window/CSG.h>"
+    "core/record/UpdateSignature.h <core/state/CSysParam.h>" "mediaflash <functions/CCheckParam.h>"
     "core <Param/./dialogs/CHelp.h>"
     # Absolute.
-    "core ROOT/functions/CCheckParam.h" "Param/items <ROOT/core/CSysParam.h>"
+    "core ROOT/functions/CCheckParam.h" "Param/items <ROOT/core/state/CSysParam.h>"
 )
 # Includes that keep the order, in the same forms: the check must not see
 # them as crossing.
 ALLOWED=(
-    "remote/scpi ../pclink/CComm.h" "shell <remote/pclink/CComm.h>" "functions ../core/CH_Num.h"
-    "Param/items CParam.h" "core/ChRecord.h CRC.h" "shell ROOT/remote/pclink/CComm.h"
-    "remote core/HWinfo.h" "remote/fuzz core/CSysParam.h"
+    "remote/scpi ../pclink/CComm.h" "shell <remote/pclink/CComm.h>" "functions ../core/record/CH_Num.h"
+    "Param/items CParam.h" "core/record/ChRecord.h CRC.h" "shell ROOT/remote/pclink/CComm.h"
+    "remote core/record/HWinfo.h" "remote/fuzz core/state/CSysParam.h"
+    "core/synth ../hw/CSetParam.h" "core/state core/hw/CSetParam.h" "core/hw CSetParam.h"
 )
 
 # Plants one include; sets rel (the file it is in) and written (the include

@@ -18,12 +18,17 @@ set -uo pipefail
 
 # The record headers core/ shares with the menu framework: plain layouts and
 # the CRC, which include nothing but each other.
-RECORDS="core/CH_Num.h core/ChannelState.h core/ChRecord.h core/HWinfo.h core/HardwareBandwidth.h core/CRC.h core/UintType.h core/WaveMemLayout.h"
+RECORDS="core/record/CH_Num.h core/record/ChannelState.h core/record/ChRecord.h core/record/HWinfo.h core/record/HardwareBandwidth.h core/record/CRC.h core/record/UintType.h core/record/WaveMemLayout.h"
 # The update-signature check, a library of its own beside platform.
-SIGNATURE="core/UpdateSignature.h"
+SIGNATURE="core/record/UpdateSignature.h"
 # What remote/ may use of core/: the record headers and the update signature.
 # It acts on the instrument only through functions/RemoteFace.h.
 REMOTE_FROM_CORE="$RECORDS $SIGNATURE"
+# core/ by role, each using only those before it: record (the settings record,
+# its checks and store), cal (channel models and calibration), hw (the FPGA
+# writers), synth (wave memory, synthesis, wave files), state (the state model
+# and the change road). The writers and the synthesis read the record itself,
+# and ask which menu a channel shows through the menu framework's MenuCore.
 # What core/ may use of Param/: the framework, the items and their texts and
 # pictures; the dialogs and value fields only through Param/menu/MenuDialogs.h.
 PARAM_FOR_CORE="Param/menu/ Param/items/ Param/data/ Param/texts/ Param/screen/"
@@ -33,6 +38,11 @@ declare -A MAY=(
     [platform]="platform"
     [Param]="Param platform $RECORDS"
     [core]="core $PARAM_FOR_CORE platform"
+    [core/record]="core/record/ platform"
+    [core/cal]="core/cal/ core/record/ platform"
+    [core/hw]="core/hw/ core/cal/ core/record/ Param/menu/ Param/items/ Param/data/ platform"
+    [core/synth]="core/synth/ core/hw/ core/cal/ core/record/ Param/menu/ Param/items/ platform"
+    [core/state]="core $PARAM_FOR_CORE platform"
     [functions]="functions core Param platform"
     [remote]="remote functions $REMOTE_FROM_CORE Param platform vxi11"
     [remote/fuzz]="remote functions core Param platform vxi11 testsupport"
@@ -122,6 +132,17 @@ function allowed(row, inc,    n, e, i, top) {
     }
     return 0
 }
+# The row a path falls under: its sub-folder where the table has one, else
+# its top folder.
+function folder(p,    top, sub2) {
+    top = p; sub(/\/.*/, "", top)
+    sub2 = p
+    if (sub(/^[^\/]+\/[^\/]+\//, "", sub2)) {
+        sub2 = substr(p, 1, length(p) - length(sub2) - 1)
+        if (sub2 in may) return sub2
+    }
+    return top
+}
 FNR == NR { present[$0] = 1; next }
 {
     file = $0; sub(/:.*/, "", file)
@@ -136,10 +157,10 @@ FNR == NR { present[$0] = 1; next }
     inc = resolve(file, substr(text, 2, close_at - 1), quoted)
     top = inc; sub(/\/.*/, "", top)
     if (inc == "" || !(top in our)) next
-    row = file; sub(/\/.*/, "", row)
+    row = folder(file)
     if (file in rec) row = "records"
     if (file == signature || file == sigcpp) row = "signature"
-    node = top
+    node = folder(inc)
     if (inc in rec) node = "records"
     if (inc == signature) node = "signature"
     if (node != row && top != "testsupport" && top != "vxi11") print "edge " row " " node

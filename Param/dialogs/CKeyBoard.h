@@ -1,6 +1,6 @@
 #pragma once
 #include "Param/menu/KBD_KEY.h"
-#include "core/CH_Num.h"
+#include "core/record/CH_Num.h"
 
 #include <QDialog>
 #include <QString>

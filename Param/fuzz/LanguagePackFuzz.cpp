@@ -4,7 +4,7 @@
 // slot on a text that ends inside the pool.
 #include "Param/texts/CLan.h"
 #include "Param/texts/LpkHead.h"
-#include "core/CRC.h"
+#include "core/record/CRC.h"
 #include "testsupport/TempRoot.h"
 
 #include <QString>

@@ -6,7 +6,7 @@
 #include "Param/screen/RGB.h"
 #include "Param/menu/MenuCore.h"
 #include "Param/menu/MenuRegistry.h"
-#include "core/HWinfo.h"
+#include "core/record/HWinfo.h"
 #include "Param/screen/UiFont.h"
 
 #include <QFontMetrics>

@@ -4,8 +4,8 @@
 #include "Param/menu/KBD_KEY.h"
 #include "Param/menu/MenuType.h"
 #include "Param/menu/RunInfo.h"
-#include "core/CH_Num.h"
-#include "core/UintType.h"
+#include "core/record/CH_Num.h"
+#include "core/record/UintType.h"
 
 #include <QColor>
 #include <QFont>

@@ -7,7 +7,7 @@
 #include "Param/items/CUnit.h"
 #include "Param/screen/PreviewFrame.h"
 #include "Param/menu/MenuRegistry.h"
-#include "core/ChRecord.h"
+#include "core/record/ChRecord.h"
 
 #include <QColor>
 

@@ -4,9 +4,9 @@
 #include "Param/fields/CIndicator.h"
 #include "Param/menu/GlobalMethod.h"
 #include "Param/screen/PreviewFrame.h"
-#include "core/ChRecord.h"
-#include "core/ChannelState.h"
-#include "core/HardwareBandwidth.h"
+#include "core/record/ChRecord.h"
+#include "core/record/ChannelState.h"
+#include "core/record/HardwareBandwidth.h"
 
 #include <QColor>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "core/CH_Num.h"
-#include "core/ChannelState.h"
+#include "core/record/CH_Num.h"
+#include "core/record/ChannelState.h"
 
 // Amplitude conversions between Vpp, Vrms and dBm. The Vpp-to-Vrms ratio
 // depends on the wave shape; dBm also on the load. Never instantiated.

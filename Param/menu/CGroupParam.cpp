@@ -4,8 +4,8 @@
 #include "Param/screen/RGB.h"
 #include "Param/menu/MenuCore.h"
 #include "Param/menu/MenuRegistry.h"
-#include "core/ChRecord.h"
-#include "core/WaveMemLayout.h"
+#include "core/record/ChRecord.h"
+#include "core/record/WaveMemLayout.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 #include "Param/menu/CDirectory.h"
 #include "Param/texts/CLan.h"
-#include "core/ChannelState.h"
+#include "core/record/ChannelState.h"
 
 #include <QPoint>
 #include <QVector>

@@ -4,7 +4,7 @@
 #include "Param/menu/CDirectory.h"
 #include "Param/menu/CHostWindow.h"
 #include "Param/items/CParam.h"
-#include "core/HWinfo.h"
+#include "core/record/HWinfo.h"
 
 CParam* MenuRegistry::s_activeMenu = nullptr;
 CHostWindow* MenuRegistry::s_mainUI = nullptr;

@@ -2,8 +2,8 @@
 
 #include "Param/fields/CIndicator.h"
 #include "Param/menu/MenuRegistry.h"
-#include "core/ChRecord.h"
-#include "core/ChannelState.h"
+#include "core/record/ChRecord.h"
+#include "core/record/ChannelState.h"
 
 #include <QColor>
 

@@ -7,8 +7,8 @@
 #include "Param/items/CParamDMTime.h"
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamOffset.h"
-#include "core/CChCharacter.h"
-#include "core/ChRecord.h"
+#include "core/cal/CChCharacter.h"
+#include "core/record/ChRecord.h"
 #include "testsupport/TempRoot.h"
 
 #include <memory>

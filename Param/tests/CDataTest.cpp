@@ -1,7 +1,7 @@
 // Value holders: top digit, text forms with cursor span, knob steps, keys.
 #include "Param/data/CDataDouble.h"
 #include "Param/data/CDataNum.h"
-#include "core/HWinfo.h"
+#include "core/record/HWinfo.h"
 
 #include <cmath>
 #include <cstring>

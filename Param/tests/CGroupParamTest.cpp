@@ -1,7 +1,7 @@
 #include "Param/menu/CGroupParam.h"
 
-#include "core/CSysParam.h"
-#include "core/HWinfo.h"
+#include "core/state/CSysParam.h"
+#include "core/record/HWinfo.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "Param/dialogs/CProgressBar.h"
 #include "Param/screen/RGB.h"
 #include "Param/tests/ItemFixture.h"
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "Param/menu/CHostWindow.h"
 #include "testsupport/TempRoot.h"
 

@@ -4,8 +4,8 @@
 #include "Param/texts/CLan.h"
 #include "Param/items/CParam.h"
 #include "Param/menu/MenuRegistry.h"
-#include "core/CSysParam.h"
-#include "core/HWinfo.h"
+#include "core/state/CSysParam.h"
+#include "core/record/HWinfo.h"
 
 #include <QtGlobal>
 #include <cstring>

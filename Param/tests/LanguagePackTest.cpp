@@ -1,7 +1,7 @@
 #include "Param/texts/CLan.h"
 #include "Param/texts/LangTable.h"
 #include "Param/texts/LpkHead.h"
-#include "core/HWinfo.h"
+#include "core/record/HWinfo.h"
 #include "testsupport/TempRoot.h"
 
 #include <QCoreApplication>

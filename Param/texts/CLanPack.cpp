@@ -3,8 +3,8 @@
 #include "Param/menu/CMyFileList.h"
 #include "Param/texts/LangTable.h"
 #include "Param/texts/LpkHead.h"
-#include "core/CRC.h"
-#include "core/HWinfo.h"
+#include "core/record/CRC.h"
+#include "core/record/HWinfo.h"
 #include "platform/RegularFile.h"
 #include "platform/Root.h"
 

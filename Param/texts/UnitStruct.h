@@ -1,5 +1,5 @@
 #pragma once
-#include "core/UintType.h"
+#include "core/record/UintType.h"
 
 // One row of a unit table: how a number is shown in this unit and what the
 // numeric input dialog's soft key of the row enters.

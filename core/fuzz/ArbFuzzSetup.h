@@ -2,7 +2,7 @@
 // What the arbitrary-wave fuzz targets share: an offscreen application (the
 // loader's progress box is a widget), a virtual clock, and a simulated board
 // in a temporary instrument root, the FPGA port open.
-#include "core/CSetParam.h"
+#include "core/hw/CSetParam.h"
 #include "platform/Clock.h"
 #include "platform/FpgaPort.h"
 #include "platform/Root.h"

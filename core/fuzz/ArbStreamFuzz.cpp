@@ -4,10 +4,10 @@
 // (arbitrary table and DDR) or modulating table, bit 1 the channel, bits 2-7
 // the size of the pieces after the first, which holds the head.
 #include "Param/items/CUnit.h"
-#include "core/CArbReader.h"
-#include "core/CArbStream.h"
-#include "core/CSysParam.h"
-#include "core/WaveMemLayout.h"
+#include "core/synth/CArbReader.h"
+#include "core/synth/CArbStream.h"
+#include "core/state/CSysParam.h"
+#include "core/record/WaveMemLayout.h"
 #include "core/fuzz/ArbFuzzSetup.h"
 #include "platform/FpgaReg.h"
 

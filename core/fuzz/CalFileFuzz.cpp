@@ -1,7 +1,7 @@
 // The calibration text reader and the model-limits file reader on any bytes.
-#include "core/CCalFile.h"
-#include "core/CChCharacter.h"
-#include "core/HWinfo.h"
+#include "core/cal/CCalFile.h"
+#include "core/cal/CChCharacter.h"
+#include "core/record/HWinfo.h"
 #include "platform/Root.h"
 
 #include <QByteArray>

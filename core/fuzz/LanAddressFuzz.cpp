@@ -1,7 +1,7 @@
 // LAN texts: an accepted text rebuilds to a command argument that parses to
 // the same numbers, and the padded editor form of an address parses back too.
 // A first byte 1 selects the MAC form; the rest is the field.
-#include "core/LanAddress.h"
+#include "core/record/LanAddress.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The header parser of arbitrary-wave files on any bytes.
-#include "core/CArbReader.h"
+#include "core/synth/CArbReader.h"
 #include "core/fuzz/ArbFuzzSetup.h"
 
 #include <QBuffer>

@@ -1,5 +1,5 @@
 // A wave file on the instrument's store, loaded by its path into both tables.
-#include "core/CArbReader.h"
+#include "core/synth/CArbReader.h"
 #include "core/fuzz/ArbFuzzSetup.h"
 
 #include <QFile>

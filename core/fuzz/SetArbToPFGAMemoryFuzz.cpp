@@ -1,9 +1,9 @@
 // A whole wave file handed in from memory (the PC link's and SCPI's form),
 // first byte: bit 0 carrier (arbitrary table and DDR) or modulating table,
 // bit 1 the channel.
-#include "core/CArbReader.h"
-#include "core/CSysParam.h"
-#include "core/WaveMemLayout.h"
+#include "core/synth/CArbReader.h"
+#include "core/state/CSysParam.h"
+#include "core/record/WaveMemLayout.h"
 #include "core/fuzz/ArbFuzzSetup.h"
 
 #include <cstdint>

@@ -5,9 +5,9 @@
 // one byte 2 and an image also gets the running build's stamp. The same bytes
 // then go the ".set" road, as a file on a disk: loaded only when the image
 // road with the build check takes them too, and refused without a change.
-#include "core/CSetParam.h"
-#include "core/HWinfoCheck.h"
-#include "core/HWinfoStore.h"
+#include "core/hw/CSetParam.h"
+#include "core/record/HWinfoCheck.h"
+#include "core/record/HWinfoStore.h"
 #include "platform/RegularFile.h"
 #include "platform/Root.h"
 

@@ -1,7 +1,7 @@
 // The text of a user-key binding file on any bytes: what is taken back lies
 // inside a root without a ".." part or a line end, and writes back as the
 // same bytes.
-#include "core/UserBinding.h"
+#include "core/state/UserBinding.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,8 +2,8 @@
 // Arbitrary-wave images for the reader and menu tests, and a simulated board
 // with the FPGA port open on a virtual clock.
 #include "Param/items/CUnit.h"
-#include "core/ArbParam.h"
-#include "core/CArbReader.h"
+#include "core/synth/ArbParam.h"
+#include "core/synth/CArbReader.h"
 #include "platform/Clock.h"
 #include "platform/FpgaReg.h"
 #include "testsupport/SimBoard.h"

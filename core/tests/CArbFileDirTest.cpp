@@ -1,4 +1,4 @@
-#include "core/CArbFileDir.h"
+#include "core/synth/CArbFileDir.h"
 #include "Param/dialogs/CProgressBar.h"
 #include "Param/menu/CFileBrowse.h"
 #include "Param/tests/DialogFixture.h"

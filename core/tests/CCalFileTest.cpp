@@ -1,12 +1,12 @@
 // Calibration text and model-limits file: the golden text, save and load,
 // what the reader accepts and what it refuses.
-#include "core/CCalFile.h"
+#include "core/cal/CCalFile.h"
 
-#include "core/CChCharacter.h"
-#include "core/CSetParam.h"
-#include "core/CSysParam.h"
-#include "core/ChRecord.h"
-#include "core/StorePaths.h"
+#include "core/cal/CChCharacter.h"
+#include "core/hw/CSetParam.h"
+#include "core/state/CSysParam.h"
+#include "core/record/ChRecord.h"
+#include "core/record/StorePaths.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempRoot.h"
 

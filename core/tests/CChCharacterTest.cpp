@@ -1,6 +1,6 @@
-#include "core/CChCharacter.h"
+#include "core/cal/CChCharacter.h"
 
-#include "core/ChRecord.h"
+#include "core/record/ChRecord.h"
 #include "testsupport/TempRoot.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The amplitude path on the simulated FPGA pair: attenuator code, output
 // path, inversion, multiplier, DAC full scale, offset DAC codes and the
 // fine-amplitude table, with the muted range change on the virtual clock.
-#include "core/CChCharacter.h"
-#include "core/CSetParam.h"
-#include "core/CSysParam.h"
-#include "core/CWaveGreate.h"
-#include "core/ChRecord.h"
+#include "core/cal/CChCharacter.h"
+#include "core/hw/CSetParam.h"
+#include "core/state/CSysParam.h"
+#include "core/synth/CWaveGreate.h"
+#include "core/record/ChRecord.h"
 #include "platform/Clock.h"
 #include "platform/FpgaReg.h"
 #include "platform/SimFpga.h"

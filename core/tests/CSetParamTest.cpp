@@ -1,4 +1,4 @@
-#include "core/CSetParam.h"
+#include "core/hw/CSetParam.h"
 #include "platform/Clock.h"
 #include "platform/FpgaReg.h"
 #include "platform/SimFpga.h"

@@ -1,11 +1,11 @@
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 
 #include "Param/menu/CGroupParam.h"
 #include "Param/items/CParamLabel.h"
-#include "core/CChCharacter.h"
-#include "core/ChRecord.h"
-#include "core/HWinfo.h"
-#include "core/StorePaths.h"
+#include "core/cal/CChCharacter.h"
+#include "core/record/ChRecord.h"
+#include "core/record/HWinfo.h"
+#include "core/record/StorePaths.h"
 #include "testsupport/TempRoot.h"
 
 #include <QDateTime>

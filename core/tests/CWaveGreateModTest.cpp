@@ -1,9 +1,9 @@
-#include "core/CWaveGreate.h"
+#include "core/synth/CWaveGreate.h"
 
 #include "Param/menu/CGroupParam.h"
-#include "core/CSysParam.h"
-#include "core/ChRecord.h"
-#include "core/HWinfo.h"
+#include "core/state/CSysParam.h"
+#include "core/record/ChRecord.h"
+#include "core/record/HWinfo.h"
 #include "core/tests/WaveMemFixture.h"
 
 #include <gtest/gtest.h>

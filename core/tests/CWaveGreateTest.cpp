@@ -1,13 +1,13 @@
-#include "core/CWaveGreate.h"
+#include "core/synth/CWaveGreate.h"
 
 #include "Param/menu/CGroupParam.h"
 #include "Param/items/CUnit.h"
 #include "Param/menu/GlobalMethod.h"
-#include "core/CChCharacter.h"
-#include "core/CSetParam.h"
-#include "core/CSysParam.h"
-#include "core/ChRecord.h"
-#include "core/HWinfo.h"
+#include "core/cal/CChCharacter.h"
+#include "core/hw/CSetParam.h"
+#include "core/state/CSysParam.h"
+#include "core/record/ChRecord.h"
+#include "core/record/HWinfo.h"
 #include "core/tests/WaveMemFixture.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // after a key, and the outputs derived afterwards (LEDs, key letters).
 #include "Param/menu/CGroupParam.h"
 #include "Param/items/CParam.h"
-#include "core/CSysParam.h"
-#include "core/HWinfo.h"
+#include "core/state/CSysParam.h"
+#include "core/record/HWinfo.h"
 #include "testsupport/SimBoard.h"
 
 #include <gtest/gtest.h>

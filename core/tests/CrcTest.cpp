@@ -1,4 +1,4 @@
-#include "core/CRC.h"
+#include "core/record/CRC.h"
 
 #include <gtest/gtest.h>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "core/CSetParam.h"
-#include "core/HWinfoCheck.h"
-#include "core/HWinfoStore.h"
+#include "core/hw/CSetParam.h"
+#include "core/record/HWinfoCheck.h"
+#include "core/record/HWinfoStore.h"
 #include "testsupport/TempRoot.h"
 
 #include <QByteArray>

@@ -1,5 +1,5 @@
-#include "core/CSetParam.h"
-#include "core/HWinfoStore.h"
+#include "core/hw/CSetParam.h"
+#include "core/record/HWinfoStore.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempRoot.h"
 

@@ -1,6 +1,6 @@
-#include "core/HarmonicMask.h"
+#include "core/synth/HarmonicMask.h"
 
-#include "core/ChRecord.h"
+#include "core/record/ChRecord.h"
 
 #include <climits>
 #include <gtest/gtest.h>

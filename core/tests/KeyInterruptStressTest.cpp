@@ -1,7 +1,7 @@
 // The key interrupt against everything else the program does at once: a
 // handler shaped like the key handler (one key read, the ring, the click)
 // interrupts threads that map paths, log commands and write registers.
-#include "core/CSetParam.h"
+#include "core/hw/CSetParam.h"
 #include "platform/CommandRunner.h"
 #include "platform/FpgaPort.h"
 #include "platform/FpgaReg.h"

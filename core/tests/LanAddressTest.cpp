@@ -1,4 +1,4 @@
-#include "core/LanAddress.h"
+#include "core/record/LanAddress.h"
 
 #include <gtest/gtest.h>
 

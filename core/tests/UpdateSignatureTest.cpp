@@ -1,4 +1,4 @@
-#include "core/UpdateSignature.h"
+#include "core/record/UpdateSignature.h"
 #include "testsupport/TempRoot.h"
 #include "testsupport/UpdateKeys.h"
 

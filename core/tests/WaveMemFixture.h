@@ -2,7 +2,7 @@
 // What the synthesis tests share: a bare group of a channel, and a copy of
 // an area of the channel's wave memory.
 #include "Param/menu/CGroupParam.h"
-#include "core/CWaveGreate.h"
+#include "core/synth/CWaveGreate.h"
 
 #include <vector>
 

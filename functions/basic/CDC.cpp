@@ -2,8 +2,8 @@
 
 #include "Param/items/CParamDouble.h"
 #include "Param/screen/PreviewFrame.h"
-#include "core/CSetParam.h"
-#include "core/CSysParam.h"
+#include "core/hw/CSetParam.h"
+#include "core/state/CSysParam.h"
 #include "functions/CCheckParam.h"
 #include "functions/basic/BasicWaveRows.h"
 

@@ -2,10 +2,10 @@
 
 #include "Param/items/CParamAmp.h"
 #include "Param/items/CParamDouble.h"
-#include "core/CSetParam.h"
-#include "core/CSysParam.h"
-#include "core/CWaveGreate.h"
-#include "core/WaveMemLayout.h"
+#include "core/hw/CSetParam.h"
+#include "core/state/CSysParam.h"
+#include "core/synth/CWaveGreate.h"
+#include "core/record/WaveMemLayout.h"
 #include "functions/basic/BasicWaveRows.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "functions/basic/CParamDutyPulseWidth.h"
 
-#include "core/ChRecord.h"
+#include "core/record/ChRecord.h"
 
 namespace {
 constexpr int kDuty = 0;

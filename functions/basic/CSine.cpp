@@ -3,10 +3,10 @@
 #include "Param/items/CParamAmp.h"
 #include "Param/items/CParamDMTime.h"
 #include "Param/items/CParamDouble.h"
-#include "core/CSetParam.h"
-#include "core/CSysParam.h"
-#include "core/CWaveGreate.h"
-#include "core/WaveMemLayout.h"
+#include "core/hw/CSetParam.h"
+#include "core/state/CSysParam.h"
+#include "core/synth/CWaveGreate.h"
+#include "core/record/WaveMemLayout.h"
 
 CSine::CSine(CH_Num ch, const _MenuTEXT* text, int* selection)
     : CGroupParam(ch, text, selection), m_items(ch, WAVE_SINE) {

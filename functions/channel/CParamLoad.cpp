@@ -6,7 +6,7 @@
 #include "Param/texts/CLan.h"
 #include "Param/menu/CMenuLock.h"
 #include "Param/fields/MyLineEdit.h"
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 
 #include <QByteArray>
 #include <QPainter>

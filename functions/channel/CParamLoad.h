@@ -1,6 +1,6 @@
 #pragma once
 #include "Param/items/CParamNum.h"
-#include "core/ChannelState.h"
+#include "core/record/ChannelState.h"
 
 // The output load of a channel in ohms (1-1000); 1000 stands for high
 // impedance and shows "HighZ". Its soft key opens the numeric entry holding

@@ -8,10 +8,10 @@
 #include "Param/screen/RGB.h"
 #include "Param/screen/UiRes.h"
 #include "Param/texts/TextSlots.h"
-#include "core/CSetParam.h"
+#include "core/hw/CSetParam.h"
 #include "Param/menu/CHostWindow.h"
-#include "core/CSysParam.h"
-#include "core/HWinfoCheck.h"
+#include "core/state/CSysParam.h"
+#include "core/record/HWinfoCheck.h"
 #include "functions/PanelLayout.h"
 
 #include <QPainter>

@@ -2,8 +2,8 @@
 #include "functions/digital/CDigital.h"
 
 #include "Param/data/CData.h"
-#include "core/CSetParam.h"
-#include "core/HWinfo.h"
+#include "core/hw/CSetParam.h"
+#include "core/record/HWinfo.h"
 #include "functions/digital/DdfFile.h"
 #include "platform/RegularFile.h"
 #include "platform/Root.h"

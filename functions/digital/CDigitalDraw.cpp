@@ -5,7 +5,7 @@
 #include "Param/menu/CDirectory.h"
 #include "Param/screen/RGB.h"
 #include "Param/screen/UiRes.h"
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "functions/PanelLayout.h"
 #include "functions/digital/CDArbStr.h"
 

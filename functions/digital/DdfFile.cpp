@@ -1,6 +1,6 @@
 #include "functions/digital/DdfFile.h"
 
-#include "core/CRC.h"
+#include "core/record/CRC.h"
 
 #include <cstring>
 

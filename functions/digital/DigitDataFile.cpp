@@ -1,6 +1,6 @@
 #include "functions/digital/DigitDataFile.h"
 
-#include "core/CRC.h"
+#include "core/record/CRC.h"
 
 #include <cstring>
 

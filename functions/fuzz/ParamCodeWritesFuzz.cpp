@@ -3,9 +3,9 @@
 // and an 8-byte double. Without groups the entry codes are refused; the
 // codes that store into the record must never leave one that the next
 // start would refuse.
-#include "core/CSysParam.h"
-#include "core/HWinfoCheck.h"
-#include "core/HWinfoStore.h"
+#include "core/state/CSysParam.h"
+#include "core/record/HWinfoCheck.h"
+#include "core/record/HWinfoStore.h"
 #include "platform/Clock.h"
 #include "functions/RemoteParamCodes.h"
 #include "testsupport/SimBoard.h"

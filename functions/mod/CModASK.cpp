@@ -2,7 +2,7 @@
 
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamStr.h"
-#include "core/CSetParam.h"
+#include "core/hw/CSetParam.h"
 #include "functions/mod/ModRows.h"
 
 CModASK::CModASK(CH_Num ch, const _MenuTEXT* text)

@@ -1,8 +1,8 @@
 #include "functions/mod/CModBPSK.h"
 
 #include "Param/items/CParamDouble.h"
-#include "core/CSetParam.h"
-#include "core/ChRecord.h"
+#include "core/hw/CSetParam.h"
+#include "core/record/ChRecord.h"
 #include "functions/mod/CPnCodeStr.h"
 #include "functions/mod/ModRows.h"
 

@@ -3,8 +3,8 @@
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamStr.h"
 #include "Param/screen/RGB.h"
-#include "core/CSetParam.h"
-#include "core/CSysParam.h"
+#include "core/hw/CSetParam.h"
+#include "core/state/CSysParam.h"
 #include "functions/mod/ModOverlays.h"
 #include "functions/mod/ModRows.h"
 

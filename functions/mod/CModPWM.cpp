@@ -2,9 +2,9 @@
 
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamStr.h"
-#include "core/CChCharacter.h"
-#include "core/CSetParam.h"
-#include "core/CSysParam.h"
+#include "core/cal/CChCharacter.h"
+#include "core/hw/CSetParam.h"
+#include "core/state/CSysParam.h"
 #include "functions/mod/ModRows.h"
 
 #include <algorithm>

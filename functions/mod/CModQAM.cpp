@@ -2,9 +2,9 @@
 
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamStr.h"
-#include "core/CSetParam.h"
-#include "core/CSysParam.h"
-#include "core/ChRecord.h"
+#include "core/hw/CSetParam.h"
+#include "core/state/CSysParam.h"
+#include "core/record/ChRecord.h"
 #include "functions/mod/ModOverlays.h"
 #include "functions/mod/ModRows.h"
 

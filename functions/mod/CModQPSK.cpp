@@ -1,7 +1,7 @@
 #include "functions/mod/CModQPSK.h"
 
 #include "Param/items/CParamDouble.h"
-#include "core/CSetParam.h"
+#include "core/hw/CSetParam.h"
 #include "functions/mod/CPnCodeStr.h"
 #include "functions/mod/ModRows.h"
 

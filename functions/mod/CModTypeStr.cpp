@@ -1,7 +1,7 @@
 #include "functions/mod/CModTypeStr.h"
 
-#include "core/CSysParam.h"
-#include "core/ChRecord.h"
+#include "core/state/CSysParam.h"
+#include "core/record/ChRecord.h"
 
 namespace {
 constexpr int kTypeText = 110;     // MStr "Type"

@@ -3,8 +3,8 @@
 #include "Param/menu/CFileBrowse.h"
 #include "Param/items/CParamStr.h"
 #include "Param/texts/TextSlots.h"
-#include "core/CArbFileDir.h"
-#include "core/CSysParam.h"
+#include "core/synth/CArbFileDir.h"
+#include "core/state/CSysParam.h"
 #include "functions/PreviewCaption.h"
 #include "functions/mod/ModRows.h"
 

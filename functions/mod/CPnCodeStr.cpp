@@ -3,8 +3,8 @@
 #include "Param/menu/CHostWindow.h"
 #include "Param/menu/CMenuLock.h"
 #include "Param/menu/MenuRegistry.h"
-#include "core/CSysParam.h"
-#include "core/ChRecord.h"
+#include "core/state/CSysParam.h"
+#include "core/record/ChRecord.h"
 #include "functions/mod/ModRows.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "Param/fields/CIndicator.h"
 #include "Param/screen/RGB.h"
-#include "core/WaveMemLayout.h"
+#include "core/record/WaveMemLayout.h"
 
 #include <QPainter>
 #include <QWidget>

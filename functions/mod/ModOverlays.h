@@ -1,6 +1,6 @@
 #pragma once
-#include "core/CH_Num.h"
-#include "core/ChannelState.h"
+#include "core/record/CH_Num.h"
+#include "core/record/ChannelState.h"
 
 #include <QLine>
 #include <QPoint>

@@ -1,9 +1,9 @@
 #include "functions/sweep/CBurst.h"
 
-#include "core/CSetParam.h"
-#include "core/CWaveGreate.h"
-#include "core/ChRecord.h"
-#include "core/WaveMemLayout.h"
+#include "core/hw/CSetParam.h"
+#include "core/synth/CWaveGreate.h"
+#include "core/record/ChRecord.h"
+#include "core/record/WaveMemLayout.h"
 #include "functions/sweep/CBurstType.h"
 
 #include <QPainter>

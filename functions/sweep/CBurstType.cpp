@@ -1,6 +1,6 @@
 #include "functions/sweep/CBurstType.h"
 
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 
 CBurstType::~CBurstType() = default;
 

@@ -3,8 +3,8 @@
 #include "Param/texts/CLan.h"
 #include "Param/items/CParamStr.h"
 #include "Param/texts/TextSlots.h"
-#include "core/CSetParam.h"
-#include "core/ChRecord.h"
+#include "core/hw/CSetParam.h"
+#include "core/record/ChRecord.h"
 
 namespace {
 

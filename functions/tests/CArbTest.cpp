@@ -9,8 +9,8 @@
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamOffset.h"
 #include "Param/items/CParamStr.h"
-#include "core/CArbFileDir.h"
-#include "core/WaveMemLayout.h"
+#include "core/synth/CArbFileDir.h"
+#include "core/record/WaveMemLayout.h"
 #include "functions/tests/WindowedGroupFixture.h"
 
 #include <QLabel>

@@ -7,9 +7,9 @@
 #include "Param/items/CParamAmp.h"
 #include "Param/items/CParamDouble.h"
 #include "Param/texts/TextSlots.h"
-#include "core/CChCharacter.h"
-#include "core/CSysParam.h"
-#include "core/ChRecord.h"
+#include "core/cal/CChCharacter.h"
+#include "core/state/CSysParam.h"
+#include "core/record/ChRecord.h"
 #include "testsupport/TempRoot.h"
 
 #include <gtest/gtest.h>

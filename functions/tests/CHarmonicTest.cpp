@@ -10,8 +10,8 @@
 #include "Param/items/CParamDMTime.h"
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamNum.h"
-#include "core/WaveMemLayout.h"
-#include "core/HarmonicMask.h"
+#include "core/record/WaveMemLayout.h"
+#include "core/synth/HarmonicMask.h"
 #include "functions/tests/BasicGroupFixture.h"
 
 #include <cstddef>

@@ -6,7 +6,7 @@
 #include "Param/dialogs/CMessageBox.h"
 #include "Param/items/CParamStr.h"
 #include "Param/tests/DialogFixture.h"
-#include "core/CArbFileDir.h"
+#include "core/synth/CArbFileDir.h"
 #include "functions/ModeCarriers.h"
 #include "functions/mod/CModTypeStr.h"
 #include "functions/tests/ModFixture.h"

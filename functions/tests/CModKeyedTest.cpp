@@ -3,7 +3,7 @@
 // code field and the pictures over the preview.
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamStr.h"
-#include "core/CChCharacter.h"
+#include "core/cal/CChCharacter.h"
 #include "functions/mod/CModASK.h"
 #include "functions/mod/CModBPSK.h"
 #include "functions/mod/CModFSK.h"

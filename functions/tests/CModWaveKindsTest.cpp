@@ -2,8 +2,8 @@
 // bounds of the FM and PWM deviations, and what each Execute writes.
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamStr.h"
-#include "core/CArbFileDir.h"
-#include "core/CChCharacter.h"
+#include "core/synth/CArbFileDir.h"
+#include "core/cal/CChCharacter.h"
 #include "functions/mod/CModFM.h"
 #include "functions/mod/CModPM.h"
 #include "functions/mod/CModPWM.h"

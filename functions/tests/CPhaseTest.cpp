@@ -1,8 +1,8 @@
 // The phase item's mark over the preview, as geometry and as painted.
 #include "functions/CPhase.h"
 
-#include "core/CSysParam.h"
-#include "core/ChRecord.h"
+#include "core/state/CSysParam.h"
+#include "core/record/ChRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Param/items/CParamDMTime.h"
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamOffset.h"
-#include "core/WaveMemLayout.h"
+#include "core/record/WaveMemLayout.h"
 #include "functions/CCheckParam.h"
 #include "functions/basic/CParamDutyPulseWidth.h"
 #include "functions/tests/BasicGroupFixture.h"

@@ -4,7 +4,7 @@
 #include "Param/items/CParamDMTime.h"
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamOffset.h"
-#include "core/WaveMemLayout.h"
+#include "core/record/WaveMemLayout.h"
 #include "functions/basic/CDC.h"
 #include "functions/basic/CNoise.h"
 #include "functions/basic/CRamp.h"

@@ -6,7 +6,7 @@
 #include "Param/data/CData.h"
 #include "Param/items/CParamDouble.h"
 #include "Param/items/CParamStr.h"
-#include "core/CChCharacter.h"
+#include "core/cal/CChCharacter.h"
 #include "functions/ModeCarriers.h"
 #include "functions/tests/ModeFixture.h"
 #include "platform/FpgaReg.h"

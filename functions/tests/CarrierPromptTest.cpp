@@ -5,8 +5,8 @@
 #include "functions/sweep/CSweep.h"
 
 #include "Param/tests/DialogFixture.h"
-#include "core/ChRecord.h"
-#include "core/HWinfoStore.h"
+#include "core/record/ChRecord.h"
+#include "core/record/HWinfoStore.h"
 
 #include <QLabel>
 

@@ -4,7 +4,7 @@
 #include "functions/digital/CDigital.h"
 #include "functions/digital/DdfFile.h"
 #include "Param/tests/ItemFixture.h"
-#include "core/HWinfo.h"
+#include "core/record/HWinfo.h"
 #include "platform/FpgaReg.h"
 #include "platform/SimFpga.h"
 #include "testsupport/DdfImage.h"

@@ -4,8 +4,8 @@
 // the panels to stand on, and a virtual clock.
 #include "Param/items/CParam.h"
 #include "Param/tests/DialogFixture.h"
-#include "core/CSysParam.h"
-#include "core/HWinfoStore.h"
+#include "core/state/CSysParam.h"
+#include "core/record/HWinfoStore.h"
 #include "platform/Clock.h"
 #include "platform/SimFpga.h"
 #include "testsupport/SimBoard.h"

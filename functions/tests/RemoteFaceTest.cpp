@@ -1,8 +1,8 @@
 // The remote face stores a record field only when the field's check takes
 // the value; a refused value leaves the record as it was.
-#include "core/CSysParam.h"
-#include "core/HWinfo.h"
-#include "core/HWinfoCheck.h"
+#include "core/state/CSysParam.h"
+#include "core/record/HWinfo.h"
+#include "core/record/HWinfoCheck.h"
 #include "functions/RemoteFace.h"
 
 #include <gtest/gtest.h>

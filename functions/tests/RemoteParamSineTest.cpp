@@ -1,9 +1,9 @@
 // The parameter codes against the real sine group: a remote frequency goes
 // through the group's own pair and reaches the FPGA with the refresh.
-#include "core/CSetParam.h"
-#include "core/CSysParam.h"
-#include "core/CWaveGreate.h"
-#include "core/ChRecord.h"
+#include "core/hw/CSetParam.h"
+#include "core/state/CSysParam.h"
+#include "core/synth/CWaveGreate.h"
+#include "core/record/ChRecord.h"
 #include "functions/basic/CSine.h"
 #include "platform/Clock.h"
 #include "platform/FpgaReg.h"

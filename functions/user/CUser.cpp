@@ -2,7 +2,7 @@
 
 #include "Param/screen/RGB.h"
 #include "Param/screen/SoftKeyColumn.h"
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "functions/user/CUserN.h"
 #include "Param/screen/UiFont.h"
 

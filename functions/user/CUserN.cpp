@@ -1,9 +1,9 @@
 #include "functions/user/CUserN.h"
 
 #include "Param/dialogs/CMessageBox.h"
-#include "core/CArbReader.h"
-#include "core/CSysParam.h"
-#include "core/HWinfoStore.h"
+#include "core/synth/CArbReader.h"
+#include "core/state/CSysParam.h"
+#include "core/record/HWinfoStore.h"
 #include "platform/Root.h"
 
 #include <QWidget>

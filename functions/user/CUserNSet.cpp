@@ -2,8 +2,8 @@
 
 #include "Param/menu/CFileBrowse.h"
 #include "Param/menu/CFileBrowseDir.h"
-#include "core/CArbFileDir.h"
-#include "core/StorePaths.h"
+#include "core/synth/CArbFileDir.h"
+#include "core/record/StorePaths.h"
 #include "functions/user/CUserN.h"
 
 namespace {

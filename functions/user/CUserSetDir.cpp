@@ -1,7 +1,7 @@
 #include "functions/user/CUserSetDir.h"
 
 #include "Param/menu/CFileBrowse.h"
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "functions/user/CUser.h"
 #include "functions/user/CUserNSet.h"
 

@@ -1,6 +1,6 @@
 #include "mediaflash/tests/WatcherFixture.h"
 
-#include "core/UpdateSignature.h"
+#include "core/record/UpdateSignature.h"
 
 #include <QDateTime>
 #include <QDir>

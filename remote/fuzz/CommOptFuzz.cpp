@@ -1,7 +1,7 @@
 // The PC-link engine on any bytes. The first byte picks the link (bit 0: USB
 // with 512-byte chunks, else the LAN with the chunks its stream cutter makes)
 // and whether the panel can be taken (bit 1); the rest is what the PC sends.
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "remote/pclink/CComm.h"
 #include "remote/tests/FakeCommHost.h"
 #include "testsupport/SimBoard.h"

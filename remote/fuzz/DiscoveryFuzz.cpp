@@ -1,8 +1,8 @@
 // Discovery requests on any bytes. When the first byte is odd the check word
 // is set right, so the checks behind it are reached too; the rest is the
 // datagram, which must hold a whole request.
-#include "core/CRC.h"
-#include "core/CSysParam.h"
+#include "core/record/CRC.h"
+#include "core/state/CSysParam.h"
 #include "remote/pclink/CNetServer.h"
 #include "remote/tests/FakeCommHost.h"
 #include "testsupport/TempRoot.h"

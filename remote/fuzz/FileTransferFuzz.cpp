@@ -5,7 +5,7 @@
 //   kind 2: a data frame for the bytes after its first 116 (the record),
 //           with its size and a right check word, then the block itself.
 // Bit 7 of the first byte picks USB, else the LAN.
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "remote/pclink/CComm.h"
 #include "remote/tests/FakeCommHost.h"
 #include "testsupport/SimBoard.h"

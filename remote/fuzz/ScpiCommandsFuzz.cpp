@@ -4,8 +4,8 @@
 // the application object, so hand-offs to the GUI thread run at once. No
 // worker exists, so nothing reaches a main window. No message may leave a
 // record that the next start would refuse.
-#include "core/HWinfoCheck.h"
-#include "core/HWinfoStore.h"
+#include "core/record/HWinfoCheck.h"
+#include "core/record/HWinfoStore.h"
 #include "platform/Clock.h"
 #include "remote/scpi/commands/ScpiContext.h"
 #include "remote/scpi/worker/ScpiMessages.h"

@@ -1,6 +1,6 @@
 #include "remote/pclink/CComm.h"
 
-#include "core/CRC.h"
+#include "core/record/CRC.h"
 #include "functions/RemoteFace.h"
 #include "functions/RemoteParamCodes.h"
 #include "remote/pclink/CAutoLockWin.h"

@@ -3,8 +3,8 @@
 // as a firmware update; the PC can read the settings record back.
 #include "Param/menu/KBD_KEY.h"
 #include "functions/RemoteFace.h"
-#include "core/ChannelState.h"
-#include "core/UpdateSignature.h"
+#include "core/record/ChannelState.h"
+#include "core/record/UpdateSignature.h"
 #include "platform/CommandRunner.h"
 #include "platform/Root.h"
 #include "remote/pclink/CComm.h"

@@ -1,7 +1,7 @@
 #include "remote/pclink/CNetServer.h"
 
-#include "core/HardwareBandwidth.h"
-#include "core/CRC.h"
+#include "core/record/HardwareBandwidth.h"
+#include "core/record/CRC.h"
 #include "functions/RemoteFace.h"
 #include "platform/NetIf.h"
 #include "remote/pclink/CComm.h"

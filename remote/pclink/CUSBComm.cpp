@@ -1,6 +1,6 @@
 #include "remote/pclink/CUSBComm.h"
 
-#include "core/HardwareBandwidth.h"
+#include "core/record/HardwareBandwidth.h"
 #include "platform/Clock.h"
 #include "platform/CommandRunner.h"
 #include "platform/GadgetNode.h"

@@ -2,9 +2,9 @@
 // stores and the firmware package, and the settings record read back.
 #include "Cmd13Frames.h"
 #include "FakeCommHost.h"
-#include "core/CSysParam.h"
-#include "core/HWinfo.h"
-#include "core/HWinfoStore.h"
+#include "core/state/CSysParam.h"
+#include "core/record/HWinfo.h"
+#include "core/record/HWinfoStore.h"
 #include "platform/Clock.h"
 #include "platform/CommandRunner.h"
 #include "platform/FpgaReg.h"

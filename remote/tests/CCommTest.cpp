@@ -1,9 +1,9 @@
 // The PC-link engine against a recording main window: frames in, answer
 // bytes out.
 #include "FakeCommHost.h"
-#include "core/CRC.h"
-#include "core/CSysParam.h"
-#include "core/StorePaths.h"
+#include "core/record/CRC.h"
+#include "core/state/CSysParam.h"
+#include "core/record/StorePaths.h"
 #include "platform/Clock.h"
 #include "remote/pclink/CComm.h"
 #include "testsupport/SimBoard.h"

@@ -1,9 +1,9 @@
 // The LAN transport on real loopback sockets, each test on its own free port.
 #include "Cmd13Frames.h"
 #include "FakeCommHost.h"
-#include "core/CChCharacter.h"
-#include "core/CRC.h"
-#include "core/CSysParam.h"
+#include "core/cal/CChCharacter.h"
+#include "core/record/CRC.h"
+#include "core/state/CSysParam.h"
 #include "platform/Clock.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CNetServer.h"

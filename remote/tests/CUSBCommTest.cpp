@@ -1,8 +1,8 @@
 // The USB transport against the driver stand-in: a PC connects to the node
 // and sends 512-byte transfers, as the host side of the gadget does.
 #include "FakeCommHost.h"
-#include "core/CChCharacter.h"
-#include "core/CSysParam.h"
+#include "core/cal/CChCharacter.h"
+#include "core/state/CSysParam.h"
 #include "platform/CommandRunner.h"
 #include "platform/GadgetDrivers.h"
 #include "platform/GadgetNode.h"

@@ -1,6 +1,6 @@
 #pragma once
 // A main window for the PC-link engine that records what reaches it.
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "functions/RemoteFace.h"
 #include "platform/Clock.h"
 #include "remote/pclink/CommHost.h"

@@ -3,8 +3,8 @@
 // makes each block as it goes: the wave memory holds what the whole file,
 // loaded from memory, puts there, and the link holds one block at a time.
 #include "FakeCommHost.h"
-#include "core/CArbReader.h"
-#include "core/CSysParam.h"
+#include "core/synth/CArbReader.h"
+#include "core/state/CSysParam.h"
 #include "platform/FpgaReg.h"
 #include "platform/GadgetDrivers.h"
 #include "platform/SimFpga.h"

@@ -1,6 +1,6 @@
 // tools/pclink, the PC side, against the LAN transport and the USB stand-in.
 #include "FakeCommHost.h"
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "platform/GadgetDrivers.h"
 #include "remote/pclink/CNetServer.h"
 #include "remote/pclink/CUSBComm.h"

@@ -1,5 +1,5 @@
 // The debug console's command reader on any line.
-#include "core/CSetParam.h"
+#include "core/hw/CSetParam.h"
 #include "platform/Clock.h"
 #include "platform/FpgaPort.h"
 #include "platform/Root.h"

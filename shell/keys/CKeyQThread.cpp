@@ -1,8 +1,8 @@
 #include "shell/keys/CKeyQThread.h"
 
 #include "Param/menu/KBD_KEY.h"
-#include "core/CSetParam.h"
-#include "core/HWinfo.h"
+#include "core/hw/CSetParam.h"
+#include "core/record/HWinfo.h"
 #include "platform/Clock.h"
 #include "platform/FpgaPort.h"
 #include "shell/window/CSG.h"

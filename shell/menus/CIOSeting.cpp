@@ -2,8 +2,8 @@
 
 #include "Param/dialogs/CMessageBox.h"
 #include "Param/items/CParamStr.h"
-#include "core/CSetParam.h"
-#include "core/HWinfo.h"
+#include "core/hw/CSetParam.h"
+#include "core/record/HWinfo.h"
 #include "shell/menus/CUtility.h"
 
 namespace {

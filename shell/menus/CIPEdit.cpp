@@ -1,7 +1,7 @@
 #include "shell/menus/CIPEdit.h"
 
 #include "Param/screen/RGB.h"
-#include "core/LanAddress.h"
+#include "core/record/LanAddress.h"
 #include "shell/window/CSG.h"
 
 #include <QFontMetrics>

@@ -4,8 +4,8 @@
 
 #include "Param/dialogs/CMessageBox.h"
 #include "Param/menu/CMyFileList.h"
-#include "core/StorePaths.h"
-#include "core/UpdateSignature.h"
+#include "core/record/StorePaths.h"
+#include "core/record/UpdateSignature.h"
 #include "platform/CommandRunner.h"
 #include "platform/DiskSpace.h"
 #include "platform/Root.h"

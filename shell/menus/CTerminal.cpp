@@ -1,7 +1,7 @@
 #include "shell/menus/CTerminal.h"
 
 #include "BuildStamp.h"
-#include "core/CSetParam.h"
+#include "core/hw/CSetParam.h"
 #include "platform/Clock.h"
 
 #include <cctype>

@@ -1,5 +1,5 @@
 #include "Param/screen/UiFont.h"
-#include "core/HardwareBandwidth.h"
+#include "core/record/HardwareBandwidth.h"
 #include "Param/dialogs/CMessageBox.h"
 #include "platform/Clock.h"
 #include "platform/RealGadgets.h"

@@ -9,7 +9,7 @@
 #include "Param/screen/ChoiceBox.h"
 #include "Param/screen/SoftKeyColumn.h"
 #include "Param/screen/UiRes.h"
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "shell/tests/PanelFixture.h"
 
 #include <QImage>

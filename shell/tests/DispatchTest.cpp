@@ -5,7 +5,7 @@
 #include "Param/menu/MenuRegistry.h"
 #include "Param/texts/CLan.h"
 #include "Param/dialogs/CMessageBox.h"
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "platform/FpgaReg.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CNetServer.h"

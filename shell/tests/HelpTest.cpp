@@ -1,6 +1,6 @@
 #include "Param/dialogs/CHelp.h"
 #include "Param/texts/CLan.h"
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "shell/tests/PanelFixture.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "Param/dialogs/CMessageBox.h"
-#include "core/CSysParam.h"
-#include "core/HWinfo.h"
+#include "core/state/CSysParam.h"
+#include "core/record/HWinfo.h"
 #include "shell/keys/KeyMap.h"
 #include "shell/tests/PanelFixture.h"
 

@@ -1,6 +1,6 @@
 #include "Param/menu/CHostWindow.h"
 #include "Param/menu/KBD_KEY.h"
-#include "core/HWinfo.h"
+#include "core/record/HWinfo.h"
 #include "platform/Clock.h"
 #include "platform/FpgaControlSocket.h"
 #include "platform/FpgaReg.h"

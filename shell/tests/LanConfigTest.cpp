@@ -1,8 +1,8 @@
 #include "shell/menus/CLanConfig.h"
 
 #include "Param/texts/CLan.h"
-#include "core/HWinfo.h"
-#include "core/LanAddress.h"
+#include "core/record/HWinfo.h"
+#include "core/record/LanAddress.h"
 #include "platform/CommandRunner.h"
 #include "remote/pclink/CNetServer.h"
 #include "shell/menus/CIPEdit.h"

@@ -2,7 +2,7 @@
 // offers, how it opens, and the text store reloaded on a change.
 #include "Param/texts/CLan.h"
 #include "Param/items/CMyStr.h"
-#include "core/HWinfo.h"
+#include "core/record/HWinfo.h"
 #include "shell/menus/CLanguage.h"
 #include "testsupport/TempRoot.h"
 

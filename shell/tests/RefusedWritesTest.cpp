@@ -2,9 +2,9 @@
 // file does not take, from the PC's side: SCPI over the USBTMC node and the
 // PC link over its TCP port, with the error queue, the saved "Parm.dat", the
 // calibration file and a restart on the same root.
-#include "core/CSysParam.h"
-#include "core/HWinfoStore.h"
-#include "core/StorePaths.h"
+#include "core/state/CSysParam.h"
+#include "core/record/HWinfoStore.h"
+#include "core/record/StorePaths.h"
 #include "remote/pclink/CNetServer.h"
 #include "remote/scpi/worker/scpi_thread.h"
 #include "remote/tests/Cmd13Frames.h"

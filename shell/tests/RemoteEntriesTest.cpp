@@ -2,9 +2,9 @@
 // each reaches its group's entry in every source and type state of that
 // group, whatever its soft keys show, and no write leaves a record that the
 // next start would refuse.
-#include "core/CSysParam.h"
-#include "core/ChRecord.h"
-#include "core/HWinfoCheck.h"
+#include "core/state/CSysParam.h"
+#include "core/record/ChRecord.h"
+#include "core/record/HWinfoCheck.h"
 #include "platform/FpgaReg.h"
 #include "platform/SimFpga.h"
 #include "shell/tests/ScpiWindowFixture.h"

@@ -1,7 +1,7 @@
 // The main window behind its PC links: frames over the LAN and the USB
 // device node reach the parameter slots, the key lock and the panel lock.
-#include "core/CSysParam.h"
-#include "core/ChRecord.h"
+#include "core/state/CSysParam.h"
+#include "core/record/ChRecord.h"
 #include "platform/FpgaReg.h"
 #include "platform/SimFpga.h"
 #include "remote/pclink/CNetServer.h"

@@ -4,7 +4,7 @@
 #include "Param/menu/CGroupParam.h"
 #include "Param/menu/MenuRegistry.h"
 #include "Param/texts/CLan.h"
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "functions/basic/CSine.h"
 #include "platform/FpgaReg.h"
 #include "shell/tests/WindowFixture.h"

@@ -4,8 +4,8 @@
 // sizes, and every message box that opens answered by a script of keys and
 // waits, its texts recorded.
 #include "Param/dialogs/CMessageBox.h"
-#include "core/CSysParam.h"
-#include "core/StorePaths.h"
+#include "core/state/CSysParam.h"
+#include "core/record/StorePaths.h"
 #include "platform/DiskSpace.h"
 #include "platform/Root.h"
 #include "shell/menus/CStorage.h"

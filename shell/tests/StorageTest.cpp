@@ -1,7 +1,7 @@
 // The storage menu in the running main window: the drive list, the views
 // and keys, saving and loading settings files, copies between the store and
 // the first disk, and what a hostile disk or a corrupted file may not do.
-#include "core/HWinfoStore.h"
+#include "core/record/HWinfoStore.h"
 #include "Param/items/CNullButton.h"
 #include "Param/items/CParamStr.h"
 #include "functions/digital/CDigital.h"

@@ -9,7 +9,7 @@
 #include "Param/fields/MyLineEdit.h"
 #include "Param/screen/SoftKeyColumn.h"
 #include "Param/screen/UiFont.h"
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "functions/channel/CChCongfig.h"
 #include "functions/counter/CCounter.h"
 #include "functions/digital/CDigital.h"

@@ -3,9 +3,9 @@
 // settings checker, and a refused file shows text 106 and changes nothing.
 #include "Param/dialogs/CMessageBox.h"
 #include "Param/menu/MenuRegistry.h"
-#include "core/CSysParam.h"
-#include "core/HWinfoStore.h"
-#include "core/StorePaths.h"
+#include "core/state/CSysParam.h"
+#include "core/record/HWinfoStore.h"
+#include "core/record/StorePaths.h"
 #include "functions/user/CUser.h"
 #include "shell/tests/PanelFixture.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "Param/menu/CHostWindow.h"
-#include "core/CH_Num.h"
+#include "core/record/CH_Num.h"
 #include "platform/ClockTimer.h"
 #include "platform/ElapsedClock.h"
 #include "remote/scpi/worker/scpi_thread.h"

@@ -2,7 +2,7 @@
 // storage menu lists it, and the claim marker tells the update watcher.
 #include "shell/window/CSG.h"
 
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "platform/Clock.h"
 #include "platform/CommandRunner.h"
 #include "platform/Hal.h"

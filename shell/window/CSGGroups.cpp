@@ -4,7 +4,7 @@
 #include "Param/dialogs/CHelp.h"
 #include "Param/texts/CLan.h"
 #include "Param/texts/TextSlots.h"
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "functions/basic/CArb.h"
 #include "functions/basic/CDC.h"
 #include "functions/basic/CHarmonic.h"

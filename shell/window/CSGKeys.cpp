@@ -5,9 +5,9 @@
 #include "Param/menu/MenuRegistry.h"
 #include "Param/texts/CLan.h"
 #include "Param/dialogs/CMessageBox.h"
-#include "core/CSetParam.h"
-#include "core/CSysParam.h"
-#include "core/HWinfoStore.h"
+#include "core/hw/CSetParam.h"
+#include "core/state/CSysParam.h"
+#include "core/record/HWinfoStore.h"
 #include "shell/menus/CBackLight.h"
 #include "shell/keys/KeyMap.h"
 

@@ -3,8 +3,8 @@
 #include "shell/window/CSG.h"
 
 #include "Param/menu/KBD_KEY.h"
-#include "core/CSysParam.h"
-#include "core/HWinfo.h"
+#include "core/state/CSysParam.h"
+#include "core/record/HWinfo.h"
 #include "platform/HostResources.h"
 #include "functions/RemoteFace.h"
 #include "functions/RemoteParamCodes.h"

@@ -2,8 +2,8 @@
 
 #include "Param/screen/BoardPicture.h"
 #include "Param/screen/RGB.h"
-#include "core/CSysParam.h"
-#include "core/HWinfo.h"
+#include "core/state/CSysParam.h"
+#include "core/record/HWinfo.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "shell/window/WindowCommHost.h"
 
 #include "Param/menu/KBD_KEY.h"
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "functions/digital/CDigital.h"
 #include "shell/menus/CBackLight.h"
 #include "shell/keys/CKeyQThread.h"

@@ -2,8 +2,8 @@
 // per function, mode, panel and menu, kept in <build>/artefacts/screens/ and
 // put together as one contact sheet per language, for a look by eye. Not a
 // test: the panel-mock target runs it.
-#include "core/ChannelState.h"
-#include "core/HWinfo.h"
+#include "core/record/ChannelState.h"
+#include "core/record/HWinfo.h"
 #include "shell/tests/PanelFixture.h"
 #include "tools/imagegen/Artefacts.h"
 

@@ -1,6 +1,6 @@
 #include "remote/scpi/worker/scpi_thread.h"
 
-#include "core/HardwareBandwidth.h"
+#include "core/record/HardwareBandwidth.h"
 #include "functions/RemoteFace.h"
 #include "platform/Clock.h"
 #include "platform/ClockWait.h"

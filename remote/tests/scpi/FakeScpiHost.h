@@ -1,7 +1,7 @@
 #pragma once
 // A main window for the SCPI worker that records what reaches it.
 #include "Param/menu/KBD_KEY.h"
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "remote/scpi/worker/ScpiHost.h"
 #include "remote/tests/FakeCommHost.h"
 

@@ -1,7 +1,7 @@
 // Channel commands: parameter writes as the main window gets them, record
 // bytes, replies and error entries.
-#include "core/HWinfo.h"
-#include "core/HWinfoStore.h"
+#include "core/record/HWinfo.h"
+#include "core/record/HWinfoStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Digital-output settings, the screen picture and the wave uploads.
-#include "core/HWinfo.h"
-#include "core/HWinfoStore.h"
+#include "core/record/HWinfo.h"
+#include "core/record/HWinfoStore.h"
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
 
 #include <QImage>

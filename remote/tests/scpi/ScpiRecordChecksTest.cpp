@@ -1,9 +1,9 @@
 // Every set row against the settings record's own field checks: a value at
 // or past a bound is refused and changes nothing, or it is stored so that
 // the saved record loads again and gives the value back.
-#include "core/HWinfo.h"
-#include "core/HWinfoCheck.h"
-#include "core/HWinfoStore.h"
+#include "core/record/HWinfo.h"
+#include "core/record/HWinfoCheck.h"
+#include "core/record/HWinfoStore.h"
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // Identification, system and factory commands: message in, exact reply and
 // error list out, and what the settings record and the main window got.
-#include "core/HWinfo.h"
-#include "core/HWinfoStore.h"
+#include "core/record/HWinfo.h"
+#include "core/record/HWinfoStore.h"
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
 
 #include <cstring>

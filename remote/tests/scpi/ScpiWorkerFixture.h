@@ -2,7 +2,7 @@
 // A running SCPI worker on a fresh simulated board, with a recording main
 // window. Its VXI-11 service keeps away from the host's portmapper unless a
 // test asks for it (platform/HOST-RESOURCES.md).
-#include "core/CSysParam.h"
+#include "core/state/CSysParam.h"
 #include "platform/GadgetDrivers.h"
 #include "remote/scpi/commands/ScpiContext.h"
 #include "remote/scpi/worker/ScpiMessages.h"

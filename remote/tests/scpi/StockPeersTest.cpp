@@ -1,7 +1,7 @@
 // Stock VXI-11 clients against the running worker: pyvisa-py on Debian's
 // system Python and lxi-tools, through the host's portmapper (hence one at a
 // time: the suite's name carries "Portmapper", and PortmapperLock below).
-#include "core/HWinfoStore.h"
+#include "core/record/HWinfoStore.h"
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
 
 #include <QDir>

@@ -1,0 +1,236 @@
+#pragma once
+#include "core/record/CH_Num.h"
+#include "Param/texts/CLan.h"
+#include "Param/menu/KBD_KEY.h"
+#include "Param/menu/RunInfo.h"
+#include "core/state/CChangeRoad.h"
+#include "core/hw/CPanelLeds.h"
+#include "core/record/ChannelState.h"
+#include "core/record/HWinfo.h"
+#include "core/record/WaveMemLayout.h"
+#include "core/state/GroupSlot.h"
+#include "core/record/SerialNumber.h"
+
+#include <QFileInfo>
+#include <QString>
+
+class CParam;
+class CGroupParam;
+class CChCharacter;
+class CHelp;
+class CHostWindow;
+class QWidget;
+
+// The storage menu's file kinds (its Browser choice).
+enum StorageKindCode { STORAGE_BSV = 0, STORAGE_DDF = 1, STORAGE_SET = 2, STORAGE_IMG = 3 };
+
+constexpr int USER_KEYS = 6;
+
+// The state model: every channel's function groups, file records and wave
+// memory, the top menu, and accessors of HWinfo. The change road and the
+// function keys are CChangeRoad's, the LEDs CPanelLeds'; the calls of those
+// here forward to them. The active menu, the main window, the top channel,
+// the redraw flag and the painting of the soft-key column belong to the menu
+// framework (MenuRegistry); the calls of those here forward to it.
+class CSysParam {
+public:
+    struct CHParam {
+        CGroupParam* group[GROUP_SLOTS] = {};
+        int ArbLen = 0;
+        QFileInfo ArbFileInfo;
+        QFileInfo ArbFileInfoBak;
+        QFileInfo ModArbFileInfo;
+        QFileInfo ModArbFileInfoBak;
+        // Wave tables and previews, and the harmonic span ratio: the
+        // synthesis' memory of the channel (CWaveGreate::Memory).
+        explicit CHParam(CH_Num ch);
+        short (&WaveMem)[WAVE_MEM_ELEMENTS];
+        double& HarmonicSpan;
+
+        CGroupParam*& operator[](int slot) { return group[slot]; }
+    };
+
+    CSysParam();
+    CSysParam(const CSysParam&) = delete;
+    CSysParam& operator=(const CSysParam&) = delete;
+
+    // Start-up, after HWinfo is loaded and before the groups exist.
+    void Init();
+
+    CHParam& operator[](int ch);
+    int& GetArbLen(CH_Num ch);
+    QFileInfo& GetArbFileInfo(CH_Num ch);
+    QFileInfo& GetArbFInfoBak(CH_Num ch);
+    QFileInfo& GetModArbFileInfo(CH_Num ch);
+    QFileInfo& GetModArbFileInfoBak(CH_Num ch);
+    // Record of user key n + 1; n is clamped to 0-5.
+    QFileInfo& GetUserFileInfo(int n);
+    CGroupParam* GetMod(CH_Num ch);
+    static CChCharacter* Character(CH_Num ch);
+
+    // HWinfo accessors.
+    static WORK_MODE* WorkMode(CH_Num ch);
+    static BASE_WAVE_TYPE* BaseWave(CH_Num ch);
+    static MOD_WAVE_TYPE* ModWave(CH_Num ch);
+    static void SetWorkMode(CH_Num ch, WORK_MODE mode);
+    static void SetBaseWave(CH_Num ch, BASE_WAVE_TYPE wave);
+    static bool IsWorkMode(CH_Num ch, WORK_MODE mode);
+    static WORK_MODE SetModWork(CH_Num ch, MOD_Type type);
+    static WORK_MODE SetModWork(CH_Num ch);
+
+    static CH_Num TopCh();
+    static bool IsTopCh(CH_Num ch);
+    static void SetTopCh(CH_Num ch);
+    static CH_Num GetTopSignCh();
+    static void SetCh(CH_Num ch, bool on);
+    static bool ChState(CH_Num ch);
+    static bool IsOpenCntDgt();
+
+    // Work-mode predicates, false for every channel but CH1 and CH2.
+    static bool IsSweep(CH_Num ch);
+    static bool IsBurst(CH_Num ch);
+    static bool IsBase(CH_Num ch);
+    static bool IsMod(CH_Num ch);
+    static bool IsAnalogMod(CH_Num ch);
+
+    // Group selection.
+    CGroupParam* BaseMenu(CH_Num ch);
+    CGroupParam* ModMenu(CH_Num ch);
+    bool IsBaseMenu(CH_Num ch);
+    bool IsModMenu(CH_Num ch);
+    bool IsSweepMenu(CH_Num ch);
+    bool TopMenuIsBase(CH_Num ch);
+    static bool IsTopMenu(CGroupParam* g);
+    void SetTopMenu(CGroupParam* g);
+
+    static CParam* ActiveMenu();
+    static void SetActiveMenu(CParam* menu);
+    static bool IsActiveMenu(CParam* menu);
+    static void SetMainUI(CHostWindow* ui);
+    static CHostWindow* MainUI();
+    static void UpdateMainUI();
+    void EnUpdateBackground();
+    // Reads and clears the background-redraw flag.
+    bool refreshBG();
+
+    // Values read through the groups' items; 0 for other channels.
+    double GetBaseWaveFre(CH_Num ch);
+    double GetBaseWaveAmp(CH_Num ch);
+    double GetBaseWaveOffset(CH_Num ch);
+    double GetBaseWaveDuty(CH_Num ch);
+    void SetBaseWaveAmp(CH_Num ch, double vpp);
+    double GetModWaveFre(CH_Num ch);
+    double GetModWaveTime(CH_Num ch);
+    double GetCurWorkModeMaxFreq(CH_Num ch);
+
+    // Painting of the main window: the soft-key column is the registry's, the
+    // wave area the groups'.
+    void ShowTitlePage(QWidget* widget);
+    void ShowMenu(QWidget* widget);
+    void DrawWave(CH_Num ch, QWidget* widget);
+
+    static const char* GetSN();
+    static void SetSN(const char* sn);
+    static void SetSN(const QString& sn);
+
+    // A wave file record is valid when it names an existing .bsv or .csv file
+    // that really lies inside the wave library or the user store.
+    static bool IsValidArbFileName(QFileInfo& file);
+    bool SaveArbFileInfo(CH_Num ch, bool mod);
+    bool LoadArbFileInfo(CH_Num ch, bool mod);
+    bool LoadUserFileInfo();
+    bool SaveUserFileInfo();
+
+    // Settles the shared trigger connector from both channels' source and
+    // trigger-output fields; returns ch.
+    static CH_Num VerdictTrogIO(CH_Num ch);
+
+    // The change road (CChangeRoad): a key (or 93 after a remote write)
+    // through the active menu, the channel's groups, and on a change the
+    // hardware and the derived outputs. These forward to it.
+    CChangeRoad& Road() { return m_road; }
+    RUN_INFO Onkey(KBD_KEY key, int count);
+    void UpdatedSetting();
+    bool CalcEccHWinfo();
+    bool IsUpdatedHWinfo(bool = false);
+    void UpdatedHWinfo();
+    void UpdateTopMenu(CGroupParam* g);
+    void UpdateMenu(CGroupParam* g);
+    void InitSidebar(bool) {}
+    void UpdateDisp(MSTR_INDEX i);
+    void UpdateHelp();
+
+    // The function keys and their remote equivalents.
+    void SetSine(CH_Num ch);
+    void SetSquare(CH_Num ch);
+    void SetRamp(CH_Num ch);
+    void SetPulse(CH_Num ch);
+    void SetNoise(CH_Num ch);
+    void SetArb(CH_Num ch);
+    void SetHarmonic(CH_Num ch);
+    void SetDC(CH_Num ch);
+    void SetMod(CH_Num ch, enumOptMode mode);
+    void SetModMenu(CH_Num ch);
+    void SetModMenuToTop(CH_Num ch);
+    void SetSweep(CH_Num ch, enumOptMode mode);
+    void SetBurstMenu(CH_Num ch);
+    void SetBurst(CH_Num ch, enumOptMode mode);
+    void SetAnalogCH(CH_Num ch, enumOptMode mode);
+    void SetCounterCH(enumOptMode mode);
+    void SetDigitalCH(enumOptMode mode);
+    void SetUser();
+    void SetStorage();
+    void SetUtility();
+    void SetHelp();
+    void InitChMenu(CH_Num ch);
+    void InitChsMenu();
+    void PreSetMenu();
+    void ChCopy(CH_Num dst, CH_Num src, bool swap);
+    void SwapCh();
+    void PreSet(int comm);
+    void ResetToFactory(int comm);
+
+    // Front-panel LEDs (CPanelLeds) of this state: the word (set = lit)
+    // comes out inverted.
+    unsigned LedSatus();
+    void UpdateLED();
+    int GetKeysStatus(int letter);
+    bool LEDTrig() const { return m_leds.Trig(); }
+    void LEDTrig(bool on) { m_leds.Trig(on); }
+    bool LEDTrigNot() { return m_leds.TrigNot(); }
+
+    static bool IsManualCh(CH_Num ch);
+    static bool IsManual();
+    void Trigger();
+    void SetChSYNC_Param(CH_Num ch);
+    void SetFSK_TrigType();
+    static CGroupParam* GetTopMenu() { return TopMenu; }
+
+    // Panels; filled by the main window.
+    CGroupParam* pCounter = nullptr;  // a CCounter
+    CGroupParam* pDigital = nullptr;  // a CDigital
+    CGroupParam* pStorage = nullptr;
+    CGroupParam* pUtility = nullptr;
+    CHelp* pHelp = nullptr;
+    CGroupParam* pUser = nullptr;
+    // The kind the storage menu lists (StorageKindCode); a panel may choose
+    // it before opening the menu.
+    int StorageKind = STORAGE_BSV;
+
+private:
+    CHParam& Block(CH_Num ch);
+    // Item `which` (a GroupItem) of the group in `slot` of an analog channel.
+    CParam* SlotItem(CH_Num ch, int slot, int which);
+    double SlotValue(CH_Num ch, int slot, int which);
+
+    CHParam m_ch[2]{CHParam(CH1), CHParam(CH2)};
+    QFileInfo m_userFile[USER_KEYS];
+    // What the LEDs show of this state.
+    CPanelLeds::Lit LedInputs();
+    CPanelLeds m_leds;
+    CChangeRoad m_road{*this};
+
+    static CGroupParam* TopMenu;
+};
+
+extern CSysParam SysParam;
