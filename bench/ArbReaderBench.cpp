@@ -5,10 +5,10 @@
 #include "bench/BenchApp.h"
 #include "core/synth/CArbReader.h"
 #include "core/hw/CSetParam.h"
-#include "platform/Clock.h"
-#include "platform/FpgaPort.h"
-#include "platform/Root.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/FpgaPort.h"
+#include "platform/seams/Root.h"
+#include "platform/sim/SimFpga.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,9 +1,9 @@
 // A 16384-element table written as one block through CSetParam into the
 // simulated FPGA: the cost of the host-side port per wave-table upload.
 #include "core/hw/CSetParam.h"
-#include "platform/FpgaPort.h"
-#include "platform/Root.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/FpgaPort.h"
+#include "platform/seams/Root.h"
+#include "platform/sim/SimFpga.h"
 
 #include <QDir>
 #include <QFile>

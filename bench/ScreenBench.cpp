@@ -3,9 +3,9 @@
 // channel panels) and one whole 800 x 480 paint (after every key).
 #include "Param/screen/UiFont.h"
 #include "bench/BenchApp.h"
-#include "platform/Clock.h"
-#include "platform/FpgaPort.h"
-#include "platform/Root.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/FpgaPort.h"
+#include "platform/seams/Root.h"
 #include "shell/keys/CKeyQThread.h"
 #include "shell/window/CSG.h"
 

@@ -6,9 +6,9 @@
 #include "core/synth/CWaveGreate.h"
 #include "core/record/ChRecord.h"
 #include "functions/basic/CSine.h"
-#include "platform/FpgaPort.h"
-#include "platform/Root.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/FpgaPort.h"
+#include "platform/seams/Root.h"
+#include "platform/sim/SimFpga.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Checking a 64 MiB signed update file: read and Ed25519 verify, as the update
 // watcher does after its copy. Judges the size limit for the board.
 #include "core/record/UpdateSignature.h"
-#include "platform/Root.h"
+#include "platform/seams/Root.h"
 
 #include <QDir>
 #include <QFile>

@@ -18,7 +18,7 @@
 #include "core/synth/CArbReader.h"
 #include "core/record/HWinfo.h"
 #include "core/record/HWinfoStore.h"
-#include "platform/Root.h"
+#include "platform/seams/Root.h"
 #include "remote/scpi/vxi11/Vxi11Server.h"
 #include "testsupport/FreePort.h"
 #include "testsupport/Vxi11Peer.h"

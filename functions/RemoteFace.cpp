@@ -10,7 +10,7 @@
 #include "core/record/HWinfoStore.h"
 #include "core/record/HardwareBandwidth.h"
 #include "core/record/SerialNumber.h"
-#include "platform/Clock.h"
+#include "platform/seams/Clock.h"
 #include "functions/counter/CCounter.h"
 #include "functions/digital/CDigital.h"
 

@@ -1,11 +1,11 @@
 #include "mediaflash/Cmediaflash.h"
 
 #include "mediaflash/UpdateCopy.h"
-#include "platform/Clock.h"
-#include "platform/CommandRunner.h"
-#include "platform/Hal.h"
-#include "platform/Root.h"
-#include "platform/SystemBus.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/CommandRunner.h"
+#include "platform/seams/Hal.h"
+#include "platform/seams/Root.h"
+#include "platform/seams/SystemBus.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Hal.h"
+#include "platform/seams/Hal.h"
 
 #include <QString>
 #include <QThread>

@@ -1,6 +1,6 @@
 #include "mediaflash/Cmediaflash.h"
 
-#include "platform/Root.h"
+#include "platform/seams/Root.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
 #include "testsupport/FakeHalBus.h"
 
-#include "platform/Root.h"
-#include "platform/SystemBus.h"
+#include "platform/seams/Root.h"
+#include "platform/seams/SystemBus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

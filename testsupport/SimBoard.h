@@ -1,7 +1,7 @@
 #pragma once
 #include "core/hw/CSetParam.h"
-#include "platform/FpgaPort.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/FpgaPort.h"
+#include "platform/sim/SimFpga.h"
 #include "testsupport/TempRoot.h"
 
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "testsupport/TempRoot.h"
 
-#include "platform/Root.h"
+#include "platform/seams/Root.h"
 
 #include <QDir>
 #include <QFile>

@@ -41,6 +41,11 @@ PLANTS=(
     "core/record/HWinfoStore.cpp core/hw/CSetParam.h" "core/cal/CCalFile.cpp core/state/CSysParam.h"
     "core/hw/CSetParamWriters.cpp core/synth/CWaveGreate.h" "core/synth/CWaveGreate.cpp core/state/CSysParam.h"
     "core/hw ../synth/CWaveGreate.h" "core/cal <core/hw/CSetParam.h>"
+    "core/synth/SineTable.h core/hw/CSetParam.h" "core/hw/CSetParamCal.cpp core/synth/WaveMath.h"
+    # Within platform: the two sides use only the seam headers, the device
+    # side nothing of the simulated board.
+    "platform/sim/SimFpga.cpp platform/seams/GadgetNode.h" "platform/device/RealGadgets.cpp platform/sim/SimEffects.h"
+    "platform/seams/FpgaPort.h platform/sim/SimFpga.h" "platform/device ../sim/SimFpga.h"
     # Beside the includer, then up and across.
     "remote/scpi ../../shell/window/CSG.h" "functions ./../remote/pclink/CComm.h"
     "Param/items/CParam.cpp ../../core/cal/CChCharacter.h" "core/record/ChRecord.h ../../Param/items/CParam.h"
@@ -58,7 +63,7 @@ ALLOWED=(
     "remote/scpi ../pclink/CComm.h" "shell <remote/pclink/CComm.h>" "functions ../core/record/CH_Num.h"
     "Param/items CParam.h" "core/record/ChRecord.h CRC.h" "shell ROOT/remote/pclink/CComm.h"
     "remote core/record/HWinfo.h" "remote/fuzz core/state/CSysParam.h"
-    "core/synth ../hw/CSetParam.h" "core/state core/hw/CSetParam.h" "core/hw CSetParam.h"
+    "platform/sim ../device/RealGadgets.h" "platform/sim platform/seams/Root.h" "core/synth ../hw/CSetParam.h" "core/state core/hw/CSetParam.h" "core/hw core/synth/SineTable.h" "core/hw CSetParam.h"
 )
 
 # Plants one include; sets rel (the file it is in) and written (the include

@@ -19,6 +19,14 @@ set -uo pipefail
 # The record headers core/ shares with the menu framework: plain layouts and
 # the CRC, which include nothing but each other.
 RECORDS="core/record/CH_Num.h core/record/ChannelState.h core/record/ChRecord.h core/record/HWinfo.h core/record/HardwareBandwidth.h core/record/CRC.h core/record/UintType.h core/record/WaveMemLayout.h"
+# The seam headers the simulated board and the device side implement: the
+# FPGA port, the command runner, the root, the clock and the register map,
+# which include nothing but each other. The seams' sources pick between the
+# two sides, which use only these of the seams.
+SEAM_HEADERS="platform/seams/FpgaPort.h platform/seams/FpgaRecord.h platform/seams/FpgaReg.h platform/seams/CommandRunner.h platform/seams/Root.h platform/seams/Clock.h"
+# Single headers that are nodes of their own: the synthesis' sine table, which
+# the calibration writers upload.
+LEAVES="core/synth/SineTable.h"
 # The update-signature check, a library of its own beside platform.
 SIGNATURE="core/record/UpdateSignature.h"
 # What remote/ may use of core/: the record headers and the update signature.
@@ -36,11 +44,16 @@ PARAM_FOR_CORE="Param/menu/ Param/items/ Param/data/ Param/texts/ Param/screen/"
 declare -A MAY=(
     [records]="$RECORDS"
     [platform]="platform"
+    [seam-headers]="$SEAM_HEADERS"
+    [platform/device]="platform/device/ $SEAM_HEADERS"
+    [platform/sim]="platform/sim/ platform/device/ $SEAM_HEADERS"
+    [platform/seams]="platform"
     [Param]="Param platform $RECORDS"
     [core]="core $PARAM_FOR_CORE platform"
     [core/record]="core/record/ platform"
     [core/cal]="core/cal/ core/record/ platform"
-    [core/hw]="core/hw/ core/cal/ core/record/ Param/menu/ Param/items/ Param/data/ platform"
+    [core/hw]="core/hw/ core/cal/ core/record/ core/synth/SineTable.h Param/menu/ Param/items/ Param/data/ platform"
+    [core/synth/SineTable.h]="$RECORDS"
     [core/synth]="core/synth/ core/hw/ core/cal/ core/record/ Param/menu/ Param/items/ platform"
     [core/state]="core $PARAM_FOR_CORE platform"
     [functions]="functions core Param platform"
@@ -82,12 +95,14 @@ report=$(grep -rnE --include='*.cpp' --include='*.cc' --include='*.h' --include=
              --include='*.c' --include='*.inc' \
              '^[[:space:]]*#[[:space:]]*include(_next)?[[:space:]]*["<]' $dirs 2>/dev/null |
          grep -vE '^[^:]*/tests/' |
-         awk -v rows="$rows" -v records="$RECORDS" -v signature="$SIGNATURE" -v ours="$OURS" \
+         awk -v rows="$rows" -v records="$RECORDS" -v seamheaders="$SEAM_HEADERS" -v leaves="$LEAVES" -v signature="$SIGNATURE" -v ours="$OURS" \
              -v incdirs="$INCLUDE_DIRS" -v top_dir="$top_dir" '
 BEGIN {
     n = split(rows, r, ";")
     for (i = 1; i <= n; ++i) if (r[i] != "") { split(r[i], kv, "="); may[kv[1]] = kv[2] }
     n = split(records, a, " "); for (i = 1; i <= n; ++i) rec[a[i]] = 1
+    n = split(seamheaders, a, " "); for (i = 1; i <= n; ++i) seamh[a[i]] = 1
+    n = split(leaves, a, " "); for (i = 1; i <= n; ++i) leaf[a[i]] = 1
     n = split(ours, a, " "); for (i = 1; i <= n; ++i) our[a[i]] = 1
     nincdirs = split(incdirs, incdir, " ")
     sigcpp = signature; sub(/\.h$/, ".cpp", sigcpp)
@@ -159,9 +174,13 @@ FNR == NR { present[$0] = 1; next }
     if (inc == "" || !(top in our)) next
     row = folder(file)
     if (file in rec) row = "records"
+    if (file in seamh) row = "seam-headers"
+    if (file in leaf) row = file
     if (file == signature || file == sigcpp) row = "signature"
     node = folder(inc)
     if (inc in rec) node = "records"
+    if (inc in seamh) node = "seam-headers"
+    if (inc in leaf) node = inc
     if (inc == signature) node = "signature"
     if (node != row && top != "testsupport" && top != "vxi11") print "edge " row " " node
     if (file ~ /\/fuzz\// && top == "testsupport") next

@@ -2,7 +2,7 @@
 #include "Param/texts/CLan.h"
 #include "Param/menu/KBD_KEY.h"
 #include "Param/menu/RunInfo.h"
-#include "platform/ClockTimer.h"
+#include "platform/seams/ClockTimer.h"
 
 #include <QColor>
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "Param/dialogs/DialogPlace.h"
 #include "Param/menu/CHostWindow.h"
 #include "Param/menu/CHostWindow.h"
-#include "platform/Clock.h"
+#include "platform/seams/Clock.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -2,7 +2,7 @@
 
 #include "Param/screen/BoardPicture.h"
 #include "Param/dialogs/DialogPlace.h"
-#include "platform/Root.h"
+#include "platform/seams/Root.h"
 
 #include <QPalette>
 #include <QWidget>

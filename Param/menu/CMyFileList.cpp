@@ -1,6 +1,6 @@
 #include "Param/menu/CMyFileList.h"
 
-#include "platform/Root.h"
+#include "platform/seams/Root.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "Param/screen/BoardPicture.h"
 
-#include "platform/RegularFile.h"
-#include "platform/Root.h"
+#include "platform/seams/RegularFile.h"
+#include "platform/seams/Root.h"
 
 #include <QDir>
 #include <QHash>

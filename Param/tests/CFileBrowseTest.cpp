@@ -1,7 +1,7 @@
 #include "Param/menu/CFileBrowse.h"
 #include "Param/menu/CFileBrowseDir.h"
 #include "Param/tests/DialogFixture.h"
-#include "platform/Root.h"
+#include "platform/seams/Root.h"
 
 #include <QLabel>
 

@@ -1,6 +1,6 @@
 #include "Param/dialogs/CMessageBox.h"
 #include "Param/tests/DialogFixture.h"
-#include "platform/Clock.h"
+#include "platform/seams/Clock.h"
 
 namespace {
 

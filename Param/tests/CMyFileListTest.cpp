@@ -1,5 +1,5 @@
 #include "Param/menu/CMyFileList.h"
-#include "platform/Root.h"
+#include "platform/seams/Root.h"
 #include "testsupport/TempRoot.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "Param/items/CMyStr.h"
 #include "Param/dialogs/CPopList.h"
 #include "Param/tests/DialogFixture.h"
-#include "platform/GuiThread.h"
+#include "platform/seams/GuiThread.h"
 
 #include <QCoreApplication>
 #include <atomic>

@@ -5,8 +5,8 @@
 #include "Param/texts/LpkHead.h"
 #include "core/record/CRC.h"
 #include "core/record/HWinfo.h"
-#include "platform/RegularFile.h"
-#include "platform/Root.h"
+#include "platform/seams/RegularFile.h"
+#include "platform/seams/Root.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -20,10 +20,10 @@
 // grows the simulated FPGA's wave memory, which lives in the process; the
 // second shows what the load itself holds.
 #include "Param/screen/UiFont.h"
-#include "platform/Clock.h"
-#include "platform/FpgaPort.h"
-#include "platform/GadgetDrivers.h"
-#include "platform/Root.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/FpgaPort.h"
+#include "platform/sim/GadgetDrivers.h"
+#include "platform/seams/Root.h"
 #include "remote/pclink/CNetServer.h"
 #include "remote/tests/Cmd13Frames.h"
 #include "remote/tests/WaveUploadPc.h"

@@ -2,7 +2,7 @@
 
 #include "core/cal/CChCharacter.h"
 #include "core/record/SerialNumber.h"
-#include "platform/Root.h"
+#include "platform/seams/Root.h"
 
 #include <QFile>
 #include <cmath>

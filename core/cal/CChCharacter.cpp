@@ -4,7 +4,7 @@
 #include "core/record/ChannelState.h"
 #include "core/record/StorePaths.h"
 #include "core/record/ChRecord.h"
-#include "platform/RealGadgets.h"
+#include "platform/device/RealGadgets.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -3,10 +3,10 @@
 // loader's progress box is a widget), a virtual clock, and a simulated board
 // in a temporary instrument root, the FPGA port open.
 #include "core/hw/CSetParam.h"
-#include "platform/Clock.h"
-#include "platform/FpgaPort.h"
-#include "platform/Root.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/FpgaPort.h"
+#include "platform/seams/Root.h"
+#include "platform/sim/SimFpga.h"
 
 #include <QApplication>
 #include <QDir>

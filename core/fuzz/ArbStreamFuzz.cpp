@@ -9,7 +9,7 @@
 #include "core/state/CSysParam.h"
 #include "core/record/WaveMemLayout.h"
 #include "core/fuzz/ArbFuzzSetup.h"
-#include "platform/FpgaReg.h"
+#include "platform/seams/FpgaReg.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "core/cal/CCalFile.h"
 #include "core/cal/CChCharacter.h"
 #include "core/record/HWinfo.h"
-#include "platform/Root.h"
+#include "platform/seams/Root.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -8,8 +8,8 @@
 #include "core/hw/CSetParam.h"
 #include "core/record/HWinfoCheck.h"
 #include "core/record/HWinfoStore.h"
-#include "platform/RegularFile.h"
-#include "platform/Root.h"
+#include "platform/seams/RegularFile.h"
+#include "platform/seams/Root.h"
 
 #include <cstdint>
 #include <cstdlib>

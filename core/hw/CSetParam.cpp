@@ -1,12 +1,12 @@
 #include "core/hw/CSetParam.h"
 
 #include "BuildStamp.h"
-#include "platform/Clock.h"
-#include "platform/FpgaPort.h"
-#include "platform/FpgaReg.h"
-#include "platform/FpgaTransaction.h"
-#include "platform/RegularFile.h"
-#include "platform/Root.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/FpgaPort.h"
+#include "platform/seams/FpgaReg.h"
+#include "platform/seams/FpgaTransaction.h"
+#include "platform/seams/RegularFile.h"
+#include "platform/seams/Root.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/record/CH_Num.h"
 #include "core/record/ChannelState.h"
-#include "platform/FpgaRecord.h"
+#include "platform/seams/FpgaRecord.h"
 
 class CParam;
 class CChCharacter;
@@ -16,7 +16,7 @@ enum EXT_TRIG_OUT : int {
 class QString;
 
 // Static access to the two signal FPGAs. Never instantiated. Every access is
-// one call on the FPGA port (platform/FpgaPort.h). Qt-free: the ARM layout
+// one call on the FPGA port (platform/seams/FpgaPort.h). Qt-free: the ARM layout
 // check compiles this header.
 class CSetParam {
 public:

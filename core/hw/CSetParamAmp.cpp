@@ -5,8 +5,8 @@
 #include "core/record/ChannelState.h"
 #include "Param/menu/MenuRegistry.h"
 #include "core/record/ChRecord.h"
-#include "platform/Clock.h"
-#include "platform/FpgaReg.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/FpgaReg.h"
 
 #include <cmath>
 

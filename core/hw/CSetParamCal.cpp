@@ -3,11 +3,12 @@
 #include "core/cal/CCalFile.h"
 #include "core/cal/CChCharacter.h"
 #include "core/hw/CSetParam.h"
+#include "core/synth/SineTable.h"
 #include "core/record/HWinfoStore.h"
 #include "core/record/SerialNumber.h"
 #include "core/record/StorePaths.h"
-#include "platform/Root.h"
-#include "platform/SafeFile.h"
+#include "platform/seams/Root.h"
+#include "platform/seams/SafeFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,9 +6,9 @@
 #include "core/cal/CChCharacter.h"
 #include "core/hw/CSetParam.h"
 #include "core/record/ChRecord.h"
-#include "platform/Clock.h"
-#include "platform/FpgaReg.h"
-#include "platform/FpgaTransaction.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/FpgaReg.h"
+#include "platform/seams/FpgaTransaction.h"
 
 #include <cmath>
 #include <cstdint>

@@ -3,9 +3,9 @@
 #include "BuildStamp.h"
 #include "core/record/CRC.h"
 #include "core/record/HWinfoCheck.h"
-#include "platform/RegularFile.h"
-#include "platform/Root.h"
-#include "platform/SafeFile.h"
+#include "platform/seams/RegularFile.h"
+#include "platform/seams/Root.h"
+#include "platform/seams/SafeFile.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "core/record/UpdateSignature.h"
 
-#include "platform/Root.h"
-#include "platform/UniqueFd.h"
+#include "platform/seams/Root.h"
+#include "platform/seams/UniqueFd.h"
 
 #include <cerrno>
 #include <dirent.h>

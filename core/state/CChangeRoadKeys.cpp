@@ -10,7 +10,7 @@
 #include "core/state/CSysParam.h"
 #include "core/record/ChRecord.h"
 #include "core/record/HWinfoStore.h"
-#include "platform/Root.h"
+#include "platform/seams/Root.h"
 
 #include <QFileInfo>
 

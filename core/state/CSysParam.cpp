@@ -9,9 +9,9 @@
 #include "core/record/ChRecord.h"
 #include "core/record/StorePaths.h"
 #include "core/state/UserBinding.h"
-#include "platform/RegularFile.h"
-#include "platform/SafeFile.h"
-#include "platform/Root.h"
+#include "platform/seams/RegularFile.h"
+#include "platform/seams/SafeFile.h"
+#include "platform/seams/Root.h"
 #include "Param/menu/CHostWindow.h"
 #include "Param/menu/MenuRegistry.h"
 

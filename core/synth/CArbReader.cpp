@@ -8,9 +8,9 @@
 #include "core/hw/CSetParam.h"
 #include "core/synth/CWaveGreate.h"
 #include "core/record/WaveMemLayout.h"
-#include "platform/Clock.h"
-#include "platform/RegularFile.h"
-#include "platform/Root.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/RegularFile.h"
+#include "platform/seams/Root.h"
 
 #include <QBuffer>
 #include <QFile>

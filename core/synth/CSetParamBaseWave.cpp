@@ -4,7 +4,7 @@
 #include "core/synth/CWaveGreate.h"
 #include "core/record/ChRecord.h"
 #include "core/record/HardwareBandwidth.h"
-#include "platform/FpgaReg.h"
+#include "platform/seams/FpgaReg.h"
 
 namespace {
 constexpr double kBandLimitFre = 1e6;  // square and pulse tables from here up

@@ -2,14 +2,11 @@
 #include "core/record/CH_Num.h"
 #include "core/record/ChannelState.h"
 #include "core/record/WaveMemLayout.h"
+#include "core/synth/SineTable.h"
 
 #include <type_traits>
 
 class CGroupParam;
-
-// One period of a sine, 16384 points, full scale 13652. Filled once by
-// CWaveGreate::Init and never changed afterwards.
-extern short sintable[WAVE_POINTS];
 
 // Resampling of any length ratio with wrap-around:
 // dst[i] = src[(srcLen * i / count + start) mod srcLen]; count below 1 becomes 1.

@@ -4,8 +4,8 @@
 #include "Param/items/CUnit.h"
 #include "core/synth/ArbParam.h"
 #include "core/synth/CArbReader.h"
-#include "platform/Clock.h"
-#include "platform/FpgaReg.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/FpgaReg.h"
 #include "testsupport/SimBoard.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 #include "Param/menu/CFileBrowse.h"
 #include "Param/tests/DialogFixture.h"
 #include "core/tests/ArbFixture.h"
-#include "platform/Root.h"
+#include "platform/seams/Root.h"
 
 #include <QBuffer>
 #include <QDirIterator>

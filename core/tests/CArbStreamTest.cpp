@@ -2,8 +2,8 @@
 #include "core/state/CSysParam.h"
 #include "core/record/WaveMemLayout.h"
 #include "core/tests/ArbFixture.h"
-#include "platform/FpgaReg.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/FpgaReg.h"
+#include "platform/sim/SimFpga.h"
 
 #include <algorithm>
 #include <cstring>

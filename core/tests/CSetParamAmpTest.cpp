@@ -6,9 +6,9 @@
 #include "core/state/CSysParam.h"
 #include "core/synth/CWaveGreate.h"
 #include "core/record/ChRecord.h"
-#include "platform/Clock.h"
-#include "platform/FpgaReg.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/FpgaReg.h"
+#include "platform/sim/SimFpga.h"
 #include "testsupport/SimBoard.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "core/hw/CSetParam.h"
-#include "platform/Clock.h"
-#include "platform/FpgaReg.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/FpgaReg.h"
+#include "platform/sim/SimFpga.h"
 #include "testsupport/SimBoard.h"
 
 #include <QFile>

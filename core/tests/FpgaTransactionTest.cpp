@@ -1,6 +1,6 @@
 #include "core/hw/CSetParam.h"
-#include "platform/FpgaReg.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/FpgaReg.h"
+#include "platform/sim/SimFpga.h"
 #include "testsupport/SimBoard.h"
 
 #include <atomic>

@@ -2,11 +2,11 @@
 // handler shaped like the key handler (one key read, the ring, the click)
 // interrupts threads that map paths, log commands and write registers.
 #include "core/hw/CSetParam.h"
-#include "platform/CommandRunner.h"
-#include "platform/FpgaPort.h"
-#include "platform/FpgaReg.h"
-#include "platform/Root.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/CommandRunner.h"
+#include "platform/seams/FpgaPort.h"
+#include "platform/seams/FpgaReg.h"
+#include "platform/seams/Root.h"
+#include "platform/sim/SimFpga.h"
 #include "testsupport/SimBoard.h"
 
 #include <QFile>

@@ -16,7 +16,7 @@
 #include "core/record/ChRecord.h"
 #include "core/record/WaveMemLayout.h"
 #include "functions/PreviewCaption.h"
-#include "platform/Root.h"
+#include "platform/seams/Root.h"
 
 #include <QDir>
 #include <QWidget>

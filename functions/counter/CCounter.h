@@ -1,6 +1,6 @@
 #pragma once
 #include "Param/menu/CGroupParam.h"
-#include "platform/ClockTimer.h"
+#include "platform/seams/ClockTimer.h"
 
 #include <QDialog>
 #include <QRect>

@@ -1,9 +1,9 @@
 #include "functions/digital/CDArbStr.h"
 
 #include "functions/digital/DigitDataFile.h"
-#include "platform/RegularFile.h"
-#include "platform/Root.h"
-#include "platform/SafeFile.h"
+#include "platform/seams/RegularFile.h"
+#include "platform/seams/Root.h"
+#include "platform/seams/SafeFile.h"
 
 #include <QByteArray>
 #include <QDebug>

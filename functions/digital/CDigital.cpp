@@ -14,9 +14,9 @@
 #include "core/state/CSysParam.h"
 #include "core/record/HWinfoCheck.h"
 #include "functions/digital/CDArbStr.h"
-#include "platform/Clock.h"
-#include "platform/FpgaReg.h"
-#include "platform/FpgaTransaction.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/FpgaReg.h"
+#include "platform/seams/FpgaTransaction.h"
 
 #include <algorithm>
 #include <iterator>

@@ -5,8 +5,8 @@
 #include "core/hw/CSetParam.h"
 #include "core/record/HWinfo.h"
 #include "functions/digital/DdfFile.h"
-#include "platform/RegularFile.h"
-#include "platform/Root.h"
+#include "platform/seams/RegularFile.h"
+#include "platform/seams/Root.h"
 
 #include <QBuffer>
 #include <QDebug>

@@ -6,7 +6,7 @@
 #include "core/state/CSysParam.h"
 #include "core/record/HWinfoCheck.h"
 #include "core/record/HWinfoStore.h"
-#include "platform/Clock.h"
+#include "platform/seams/Clock.h"
 #include "functions/RemoteParamCodes.h"
 #include "testsupport/SimBoard.h"
 

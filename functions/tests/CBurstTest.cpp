@@ -12,7 +12,7 @@
 #include "Param/items/CParamNum.h"
 #include "Param/items/CParamStr.h"
 #include "functions/tests/ModeFixture.h"
-#include "platform/FpgaReg.h"
+#include "platform/seams/FpgaReg.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "functions/counter/CCounter.h"
 
 #include "functions/tests/PanelFixture.h"
-#include "platform/FpgaReg.h"
+#include "platform/seams/FpgaReg.h"
 
 #include <unistd.h>
 

@@ -8,7 +8,7 @@
 #include "Param/menu/MenuRegistry.h"
 #include "functions/digital/CDArbStr.h"
 #include "functions/tests/PanelFixture.h"
-#include "platform/FpgaReg.h"
+#include "platform/seams/FpgaReg.h"
 
 #include <QImage>
 

@@ -10,7 +10,7 @@
 #include "functions/ModeCarriers.h"
 #include "functions/mod/CModTypeStr.h"
 #include "functions/tests/ModFixture.h"
-#include "platform/FpgaReg.h"
+#include "platform/seams/FpgaReg.h"
 
 #include <QApplication>
 #include <QLabel>

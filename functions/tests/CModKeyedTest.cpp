@@ -15,7 +15,7 @@
 #include "functions/mod/CPnCodeStr.h"
 #include "functions/mod/ModOverlays.h"
 #include "functions/tests/ModFixture.h"
-#include "platform/FpgaReg.h"
+#include "platform/seams/FpgaReg.h"
 
 #include <set>
 

@@ -9,7 +9,7 @@
 #include "core/cal/CChCharacter.h"
 #include "functions/ModeCarriers.h"
 #include "functions/tests/ModeFixture.h"
-#include "platform/FpgaReg.h"
+#include "platform/seams/FpgaReg.h"
 
 #include <cmath>
 

@@ -14,8 +14,8 @@
 #include "functions/user/CUserN.h"
 #include "functions/user/CUserNSet.h"
 #include "functions/user/CUserSetDir.h"
-#include "platform/Clock.h"
-#include "platform/Root.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/Root.h"
 #include "testsupport/SimBoard.h"
 
 #include <QDateTime>

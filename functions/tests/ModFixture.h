@@ -11,8 +11,8 @@
 #include "core/record/ChRecord.h"
 #include "core/record/HWinfoStore.h"
 #include "functions/mod/CMod.h"
-#include "platform/Clock.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/Clock.h"
+#include "platform/sim/SimFpga.h"
 #include "testsupport/SimBoard.h"
 
 #include <gtest/gtest.h>

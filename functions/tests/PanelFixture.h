@@ -6,8 +6,8 @@
 #include "Param/tests/DialogFixture.h"
 #include "core/state/CSysParam.h"
 #include "core/record/HWinfoStore.h"
-#include "platform/Clock.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/Clock.h"
+#include "platform/sim/SimFpga.h"
 #include "testsupport/SimBoard.h"
 
 #include <QDir>

@@ -15,7 +15,7 @@
 #include "core/record/ChRecord.h"
 #include "core/record/HWinfo.h"
 #include "functions/RemoteParamCodes.h"
-#include "platform/Clock.h"
+#include "platform/seams/Clock.h"
 #include "testsupport/SimBoard.h"
 
 #include <gtest/gtest.h>

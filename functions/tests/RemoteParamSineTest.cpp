@@ -5,9 +5,9 @@
 #include "core/synth/CWaveGreate.h"
 #include "core/record/ChRecord.h"
 #include "functions/basic/CSine.h"
-#include "platform/Clock.h"
-#include "platform/FpgaReg.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/FpgaReg.h"
+#include "platform/sim/SimFpga.h"
 #include "functions/RemoteParamCodes.h"
 #include "testsupport/SimBoard.h"
 

@@ -4,7 +4,7 @@
 #include "core/synth/CArbReader.h"
 #include "core/state/CSysParam.h"
 #include "core/record/HWinfoStore.h"
-#include "platform/Root.h"
+#include "platform/seams/Root.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "mediaflash/Cmediaflash.h"
-#include "platform/Clock.h"
-#include "platform/CommandRunner.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/CommandRunner.h"
 #include "testsupport/FakeHalBus.h"
 #include "testsupport/TempRoot.h"
 #include "testsupport/UpdateKeys.h"

@@ -2,9 +2,9 @@
 // lines and then exactly one status line ("ok..." or "err ..."), each line
 // printable text ended by '\n'. Key holds are cancelled at once, so a line
 // costs no time; the simulated pair starts from power-on for every line.
-#include "platform/FpgaControlSocket.h"
-#include "platform/Root.h"
-#include "platform/SimFpga.h"
+#include "platform/sim/FpgaControlSocket.h"
+#include "platform/seams/Root.h"
+#include "platform/sim/SimFpga.h"
 
 #include <atomic>
 #include <cstdint>

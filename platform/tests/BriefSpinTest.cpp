@@ -1,4 +1,4 @@
-#include "platform/BriefSpin.h"
+#include "platform/seams/BriefSpin.h"
 
 #include <gtest/gtest.h>
 

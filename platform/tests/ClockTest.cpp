@@ -1,5 +1,5 @@
-#include "platform/Clock.h"
-#include "platform/ClockTimer.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/ClockTimer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,9 +1,9 @@
-#include "platform/CommandRunner.h"
-#include "platform/DeviceFpgaPort.h"
-#include "platform/FpgaControlSocket.h"
-#include "platform/FpgaPort.h"
-#include "platform/Root.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/CommandRunner.h"
+#include "platform/device/DeviceFpgaPort.h"
+#include "platform/sim/FpgaControlSocket.h"
+#include "platform/seams/FpgaPort.h"
+#include "platform/seams/Root.h"
+#include "platform/sim/SimFpga.h"
 #include "testsupport/TempRoot.h"
 
 #include <QDir>

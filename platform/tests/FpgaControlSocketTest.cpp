@@ -1,7 +1,7 @@
-#include "platform/FpgaControlSocket.h"
-#include "platform/FpgaReg.h"
-#include "platform/Root.h"
-#include "platform/SimFpga.h"
+#include "platform/sim/FpgaControlSocket.h"
+#include "platform/seams/FpgaReg.h"
+#include "platform/seams/Root.h"
+#include "platform/sim/SimFpga.h"
 #include "testsupport/SimBoard.h"
 
 #include <cerrno>

@@ -1,5 +1,5 @@
-#include "platform/CommandRunner.h"
-#include "platform/GadgetDrivers.h"
+#include "platform/seams/CommandRunner.h"
+#include "platform/sim/GadgetDrivers.h"
 #include "testsupport/TempRoot.h"
 
 #include <QDir>

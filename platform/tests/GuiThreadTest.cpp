@@ -1,5 +1,5 @@
-#include "platform/Clock.h"
-#include "platform/GuiThread.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/GuiThread.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

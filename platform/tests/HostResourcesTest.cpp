@@ -1,4 +1,4 @@
-#include "platform/HostResources.h"
+#include "platform/seams/HostResources.h"
 #include "testsupport/TempRoot.h"
 
 #include <arpa/inet.h>

@@ -1,8 +1,8 @@
-#include "platform/CommandRunner.h"
-#include "platform/GadgetDrivers.h"
-#include "platform/GadgetNode.h"
-#include "platform/RealGadgets.h"
-#include "platform/Root.h"
+#include "platform/seams/CommandRunner.h"
+#include "platform/sim/GadgetDrivers.h"
+#include "platform/seams/GadgetNode.h"
+#include "platform/device/RealGadgets.h"
+#include "platform/seams/Root.h"
 #include "testsupport/TempRoot.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/RegularFile.h"
+#include "platform/seams/RegularFile.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "platform/SafeFile.h"
+#include "platform/seams/SafeFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "platform/Clock.h"
-#include "platform/CommandRunner.h"
-#include "platform/Root.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/CommandRunner.h"
+#include "platform/seams/Root.h"
 #include "testsupport/TempRoot.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "platform/Clock.h"
-#include "platform/FpgaControlSocket.h"
-#include "platform/FpgaPort.h"
-#include "platform/FpgaReg.h"
-#include "platform/SimFpga.h"
-#include "platform/Root.h"
+#include "platform/seams/Clock.h"
+#include "platform/sim/FpgaControlSocket.h"
+#include "platform/seams/FpgaPort.h"
+#include "platform/seams/FpgaReg.h"
+#include "platform/sim/SimFpga.h"
+#include "platform/seams/Root.h"
 #include "testsupport/SimBoard.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 // record that the next start would refuse.
 #include "core/record/HWinfoCheck.h"
 #include "core/record/HWinfoStore.h"
-#include "platform/Clock.h"
+#include "platform/seams/Clock.h"
 #include "remote/scpi/commands/ScpiContext.h"
 #include "remote/scpi/worker/ScpiMessages.h"
 #include "testsupport/TempRoot.h"

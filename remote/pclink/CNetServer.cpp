@@ -3,7 +3,7 @@
 #include "core/record/HardwareBandwidth.h"
 #include "core/record/CRC.h"
 #include "functions/RemoteFace.h"
-#include "platform/NetIf.h"
+#include "platform/seams/NetIf.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CommHost.h"
 

@@ -1,10 +1,10 @@
 #include "remote/pclink/CUSBComm.h"
 
 #include "core/record/HardwareBandwidth.h"
-#include "platform/Clock.h"
-#include "platform/CommandRunner.h"
-#include "platform/GadgetNode.h"
-#include "platform/RealGadgets.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/CommandRunner.h"
+#include "platform/seams/GadgetNode.h"
+#include "platform/device/RealGadgets.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CommHost.h"
 

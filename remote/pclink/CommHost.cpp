@@ -1,6 +1,6 @@
 #include "remote/pclink/CommHost.h"
 
-#include "platform/GuiThread.h"
+#include "platform/seams/GuiThread.h"
 
 bool CommHost::OnGui(const std::function<void(RemoteFace&)>& act) {
     return GuiThread::Run([&] { act(Face()); });

@@ -4,7 +4,7 @@
 #include "core/record/CRC.h"
 #include "core/state/CSysParam.h"
 #include "core/record/StorePaths.h"
-#include "platform/Clock.h"
+#include "platform/seams/Clock.h"
 #include "remote/pclink/CComm.h"
 #include "testsupport/SimBoard.h"
 

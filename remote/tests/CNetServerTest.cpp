@@ -4,7 +4,7 @@
 #include "core/cal/CChCharacter.h"
 #include "core/record/CRC.h"
 #include "core/state/CSysParam.h"
-#include "platform/Clock.h"
+#include "platform/seams/Clock.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CNetServer.h"
 #include "testsupport/PcLinkPeer.h"

@@ -2,7 +2,7 @@
 // A main window for the PC-link engine that records what reaches it.
 #include "core/state/CSysParam.h"
 #include "functions/RemoteFace.h"
-#include "platform/Clock.h"
+#include "platform/seams/Clock.h"
 #include "remote/pclink/CommHost.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // tools/pclink, the PC side, against the LAN transport and the USB stand-in.
 #include "FakeCommHost.h"
 #include "core/state/CSysParam.h"
-#include "platform/GadgetDrivers.h"
+#include "platform/sim/GadgetDrivers.h"
 #include "remote/pclink/CNetServer.h"
 #include "remote/pclink/CUSBComm.h"
 #include "testsupport/SimBoard.h"

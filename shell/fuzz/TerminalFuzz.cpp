@@ -1,8 +1,8 @@
 // The debug console's command reader on any line.
 #include "core/hw/CSetParam.h"
-#include "platform/Clock.h"
-#include "platform/FpgaPort.h"
-#include "platform/Root.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/FpgaPort.h"
+#include "platform/seams/Root.h"
 #include "shell/menus/CTerminal.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "Param/menu/KBD_KEY.h"
 #include "core/hw/CSetParam.h"
 #include "core/record/HWinfo.h"
-#include "platform/Clock.h"
-#include "platform/FpgaPort.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/FpgaPort.h"
 #include "shell/window/CSG.h"
 #include "shell/keys/KeyMap.h"
 

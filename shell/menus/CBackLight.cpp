@@ -1,7 +1,7 @@
 #include "shell/menus/CBackLight.h"
 
-#include "platform/Clock.h"
-#include "platform/SysFile.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/SysFile.h"
 
 #include <cstdio>
 

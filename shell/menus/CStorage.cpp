@@ -17,8 +17,8 @@
 #include "core/state/CSysParam.h"
 #include "core/record/HWinfoStore.h"
 #include "functions/digital/CDigital.h"
-#include "platform/CommandRunner.h"
-#include "platform/Root.h"
+#include "platform/seams/CommandRunner.h"
+#include "platform/seams/Root.h"
 #include "shell/menus/StorageCopy.h"
 
 #include <QDebug>

@@ -6,9 +6,9 @@
 #include "Param/menu/CMyFileList.h"
 #include "core/record/StorePaths.h"
 #include "core/record/UpdateSignature.h"
-#include "platform/CommandRunner.h"
-#include "platform/DiskSpace.h"
-#include "platform/Root.h"
+#include "platform/seams/CommandRunner.h"
+#include "platform/seams/DiskSpace.h"
+#include "platform/seams/Root.h"
 
 #include <QDebug>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 
 #include "BuildStamp.h"
 #include "core/hw/CSetParam.h"
-#include "platform/Clock.h"
+#include "platform/seams/Clock.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "shell/menus/SYSInfo.h"
 
-#include "platform/Root.h"
+#include "platform/seams/Root.h"
 
 #include <cstring>
 

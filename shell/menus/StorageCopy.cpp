@@ -1,7 +1,7 @@
 #include "shell/menus/StorageCopy.h"
 
-#include "platform/RegularFile.h"
-#include "platform/SafeFile.h"
+#include "platform/seams/RegularFile.h"
+#include "platform/seams/SafeFile.h"
 
 #include <QFile>
 #include <algorithm>

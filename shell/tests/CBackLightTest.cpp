@@ -1,4 +1,4 @@
-#include "platform/Clock.h"
+#include "platform/seams/Clock.h"
 #include "shell/menus/CBackLight.h"
 #include "testsupport/TempRoot.h"
 

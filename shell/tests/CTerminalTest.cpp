@@ -1,5 +1,5 @@
-#include "platform/Clock.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/Clock.h"
+#include "platform/sim/SimFpga.h"
 #include "shell/menus/CTerminal.h"
 #include "testsupport/SimBoard.h"
 

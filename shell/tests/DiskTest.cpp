@@ -1,7 +1,7 @@
 // USB disks in the running main window: HAL's volume signals on the private
 // bus, the disk-claim marker, the first tick's disk, and the offer of a
 // disk's update script, which runs only with a valid signature.
-#include "platform/Hal.h"
+#include "platform/seams/Hal.h"
 #include "shell/tests/StorageFixture.h"
 #include "testsupport/FakeHalBus.h"
 #include "testsupport/UpdateKeys.h"

@@ -6,7 +6,7 @@
 #include "Param/texts/CLan.h"
 #include "Param/dialogs/CMessageBox.h"
 #include "core/state/CSysParam.h"
-#include "platform/FpgaReg.h"
+#include "platform/seams/FpgaReg.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CNetServer.h"
 #include "remote/tests/Cmd13Frames.h"

@@ -1,5 +1,5 @@
 #include "Param/menu/KBD_KEY.h"
-#include "platform/Clock.h"
+#include "platform/seams/Clock.h"
 #include "shell/keys/KeyMap.h"
 #include "shell/window/CSG.h"
 

@@ -3,7 +3,7 @@
 #include "Param/texts/CLan.h"
 #include "core/record/HWinfo.h"
 #include "core/record/LanAddress.h"
-#include "platform/CommandRunner.h"
+#include "platform/seams/CommandRunner.h"
 #include "remote/pclink/CNetServer.h"
 #include "shell/menus/CIPEdit.h"
 #include "shell/menus/CMACAddr.h"

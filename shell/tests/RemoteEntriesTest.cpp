@@ -5,8 +5,8 @@
 #include "core/state/CSysParam.h"
 #include "core/record/ChRecord.h"
 #include "core/record/HWinfoCheck.h"
-#include "platform/FpgaReg.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/FpgaReg.h"
+#include "platform/sim/SimFpga.h"
 #include "shell/tests/ScpiWindowFixture.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 // device node reach the parameter slots, the key lock and the panel lock.
 #include "core/state/CSysParam.h"
 #include "core/record/ChRecord.h"
-#include "platform/FpgaReg.h"
-#include "platform/SimFpga.h"
+#include "platform/seams/FpgaReg.h"
+#include "platform/sim/SimFpga.h"
 #include "remote/pclink/CNetServer.h"
 #include "remote/scpi/commands/ScpiContext.h"
 #include "functions/digital/CDigital.h"

@@ -6,7 +6,7 @@
 #include "Param/texts/CLan.h"
 #include "core/state/CSysParam.h"
 #include "functions/basic/CSine.h"
-#include "platform/FpgaReg.h"
+#include "platform/seams/FpgaReg.h"
 #include "shell/tests/WindowFixture.h"
 
 #include <QFileInfo>

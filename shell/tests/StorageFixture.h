@@ -6,8 +6,8 @@
 #include "Param/dialogs/CMessageBox.h"
 #include "core/state/CSysParam.h"
 #include "core/record/StorePaths.h"
-#include "platform/DiskSpace.h"
-#include "platform/Root.h"
+#include "platform/seams/DiskSpace.h"
+#include "platform/seams/Root.h"
 #include "shell/menus/CStorage.h"
 #include "shell/tests/PanelFixture.h"
 

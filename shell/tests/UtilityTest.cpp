@@ -9,7 +9,7 @@
 #include "core/state/CSysParam.h"
 #include "functions/channel/CChCongfig.h"
 #include "functions/user/CUserSetDir.h"
-#include "platform/FpgaReg.h"
+#include "platform/seams/FpgaReg.h"
 #include "shell/menus/CIOSeting.h"
 #include "shell/menus/CLanConfig.h"
 #include "shell/menus/CLanguage.h"

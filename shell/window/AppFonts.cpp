@@ -1,6 +1,6 @@
 #include "shell/window/AppFonts.h"
 
-#include "platform/Root.h"
+#include "platform/seams/Root.h"
 
 #include <QDebug>
 #include <QFileInfo>

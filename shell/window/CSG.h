@@ -1,8 +1,8 @@
 #pragma once
 #include "Param/menu/CHostWindow.h"
 #include "core/record/CH_Num.h"
-#include "platform/ClockTimer.h"
-#include "platform/ElapsedClock.h"
+#include "platform/seams/ClockTimer.h"
+#include "platform/seams/ElapsedClock.h"
 #include "remote/scpi/worker/scpi_thread.h"
 
 #include <QFont>

@@ -3,11 +3,11 @@
 #include "shell/window/CSG.h"
 
 #include "core/state/CSysParam.h"
-#include "platform/Clock.h"
-#include "platform/CommandRunner.h"
-#include "platform/Hal.h"
-#include "platform/Root.h"
-#include "platform/SystemBus.h"
+#include "platform/seams/Clock.h"
+#include "platform/seams/CommandRunner.h"
+#include "platform/seams/Hal.h"
+#include "platform/seams/Root.h"
+#include "platform/seams/SystemBus.h"
 #include "shell/menus/CStorage.h"
 
 #include <QDBusInterface>

@@ -7,7 +7,7 @@
 #include "core/state/CSysParam.h"
 #include "core/record/HWinfo.h"
 #include "core/record/HWinfoStore.h"
-#include "platform/SysFile.h"
+#include "platform/seams/SysFile.h"
 #include "shell/menus/CBackLight.h"
 #include "shell/keys/CKeyQThread.h"
 #include "shell/keys/KeyMap.h"

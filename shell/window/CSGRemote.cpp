@@ -5,7 +5,7 @@
 #include "Param/menu/KBD_KEY.h"
 #include "core/state/CSysParam.h"
 #include "core/record/HWinfo.h"
-#include "platform/HostResources.h"
+#include "platform/seams/HostResources.h"
 #include "functions/RemoteFace.h"
 #include "functions/RemoteParamCodes.h"
 #include "remote/pclink/CNetServer.h"

@@ -1,6 +1,6 @@
 #include "shell/window/StartupFigures.h"
 
-#include "platform/Clock.h"
+#include "platform/seams/Clock.h"
 
 #include <QDebug>
 #include <QEvent>

@@ -1,7 +1,7 @@
 // The fake HAL daemon of the simulated board: owns "org.freedesktop.Hal" on
 // the private system bus of $WAVEGEN_ROOT until it is stopped.
-#include "platform/Root.h"
-#include "platform/SystemBus.h"
+#include "platform/seams/Root.h"
+#include "platform/seams/SystemBus.h"
 #include "tools/fakehal/FakeHal.h"
 
 #include <QCoreApplication>

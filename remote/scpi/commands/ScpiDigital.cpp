@@ -4,7 +4,7 @@
 #include "functions/RemoteFace.h"
 #include "functions/digital/CDArbStr.h"
 #include "functions/digital/CDigital.h"
-#include "platform/Clock.h"
+#include "platform/seams/Clock.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/scpi_comm.h"
 #include "remote/scpi/worker/scpi_thread.h"

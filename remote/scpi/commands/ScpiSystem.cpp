@@ -3,7 +3,7 @@
 
 #include "functions/RemoteFace.h"
 #include "functions/counter/CCounter.h"
-#include "platform/Clock.h"
+#include "platform/seams/Clock.h"
 #include "functions/RemoteParamCodes.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/ScpiHost.h"

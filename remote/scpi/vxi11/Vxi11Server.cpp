@@ -1,6 +1,6 @@
 #include "remote/scpi/vxi11/Vxi11Server.h"
 
-#include "platform/HostResources.h"
+#include "platform/seams/HostResources.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/vxi11/Vxi11WriteJoiner.h"
 #include "remote/scpi/worker/ScpiMessages.h"

@@ -1,9 +1,9 @@
 #include "remote/scpi/worker/ScpiMessages.h"
 
-#include "platform/BriefSpin.h"
-#include "platform/ClockWait.h"
-#include "platform/HostResources.h"
-#include "platform/Root.h"
+#include "platform/seams/BriefSpin.h"
+#include "platform/seams/ClockWait.h"
+#include "platform/seams/HostResources.h"
+#include "platform/seams/Root.h"
 #include "remote/scpi/ScpiLog.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 // window. Its VXI-11 service keeps away from the host's portmapper unless a
 // test asks for it (platform/HOST-RESOURCES.md).
 #include "core/state/CSysParam.h"
-#include "platform/GadgetDrivers.h"
+#include "platform/sim/GadgetDrivers.h"
 #include "remote/scpi/commands/ScpiContext.h"
 #include "remote/scpi/worker/ScpiMessages.h"
 #include "remote/scpi/worker/scpi_thread.h"

@@ -1,8 +1,8 @@
 // The queue, the busy flag, the response buffer and the worker loop.
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
 
-#include "platform/CommandRunner.h"
-#include "platform/HostResources.h"
+#include "platform/seams/CommandRunner.h"
+#include "platform/seams/HostResources.h"
 
 #include <QThread>
 

@@ -5,7 +5,7 @@
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
 #include "testsupport/UsbtmcPeer.h"
 
-#include "platform/CommandRunner.h"
+#include "platform/seams/CommandRunner.h"
 
 #include <cstring>
 

@@ -1,0 +1,128 @@
+#include "platform/seams/GadgetNode.h"
+
+#include "platform/seams/Clock.h"
+#include "platform/sim/GadgetDrivers.h"
+#include "platform/device/RealGadgets.h"
+#include "platform/seams/Root.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace GadgetNode {
+namespace {
+
+ssize_t SimRead(int fd, void* buf, size_t count) {
+    const int conn = GadgetDrivers::Connection(fd);
+    if (conn < 0) return -1;
+    if (count == 0) return 0;
+    auto* out = static_cast<unsigned char*>(buf);
+    size_t got = GadgetDrivers::TakePending(fd, out, count);
+    unsigned char rest[65536];
+    while (got < count) {
+        // A transfer lands in the caller's buffer; what it holds beyond the
+        // count goes to the rest, kept for the next read.
+        iovec parts[2] = {{out + got, count - got}, {rest, sizeof rest}};
+        msghdr m{};
+        m.msg_iov = parts;
+        m.msg_iovlen = 2;
+        // The connection's receive waits a slice at most: one call takes a
+        // transfer that is there or comes soon.
+        const int64_t deadline = Clock::NowMs() + kReadTimeoutMs;
+        ssize_t n = ::recvmsg(conn, &m, 0);
+        while (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (Clock::NowMs() >= deadline) return 0;  // the bytes of this call are dropped
+            n = ::recvmsg(conn, &m, 0);
+        }
+        if (n < 0 && errno == EINTR) return -1;
+        if (n <= 0) {
+            GadgetDrivers::DropConnection(fd);
+            errno = EIO;
+            return -1;
+        }
+        const size_t take = std::min(size_t(n), count - got);
+        got += take;
+        if (size_t(n) > take) GadgetDrivers::KeepPending(fd, rest, size_t(n) - take);
+    }
+    return ssize_t(got);
+}
+
+bool Readable(int fd, int timeoutMs) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, timeoutMs) > 0;
+}
+
+ssize_t SimReadPacket(int fd, unsigned char* out, size_t max, int timeoutMs) {
+    if (const size_t got = GadgetDrivers::TakePending(fd, out, max)) return ssize_t(got);
+    int conn = GadgetDrivers::Connection(fd, false);
+    if (conn < 0) {
+        // The handle listens: readable means a PC waits to connect.
+        if (!Readable(fd, timeoutMs)) return 0;
+        conn = GadgetDrivers::Connection(fd);
+        if (conn < 0) return -1;
+    }
+    if (!Readable(conn, timeoutMs)) return 0;
+    unsigned char packet[65536];
+    const ssize_t n = ::recv(conn, packet, sizeof packet, 0);
+    if (n < 0 && errno == EINTR) return -1;
+    if (n <= 0) {
+        GadgetDrivers::DropConnection(fd);
+        errno = EIO;
+        return -1;
+    }
+    const size_t take = std::min(size_t(n), max);
+    std::memcpy(out, packet, take);
+    if (size_t(n) > take) GadgetDrivers::KeepPending(fd, packet + take, size_t(n) - take);
+    return ssize_t(take);
+}
+
+// A handle of a stand-in node. Where a gadget driver is real, its node is a
+// plain descriptor, in the simulation too.
+bool Simulated(int fd) { return Root::Simulated() && (!RealGadgets::Any() || GadgetDrivers::IsHandle(fd)); }
+
+}  // namespace
+
+ssize_t ReadPacket(int fd, void* buf, size_t max, int timeoutMs) {
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    if (Simulated(fd)) return SimReadPacket(fd, static_cast<unsigned char*>(buf), max, timeoutMs);
+    if (!Readable(fd, timeoutMs)) return 0;
+    return ::read(fd, buf, max);
+}
+
+int Open(const std::string& boardPath) {
+    if (Root::Simulated() && !RealGadgets::Node(boardPath)) return GadgetDrivers::OpenNode(boardPath);
+    return ::open(boardPath.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+ssize_t Read(int fd, void* buf, size_t count) {
+    if (Simulated(fd)) return SimRead(fd, buf, count);
+    return ::read(fd, buf, count);
+}
+
+ssize_t Write(int fd, const void* buf, size_t count) {
+    if (!Simulated(fd)) return ::write(fd, buf, count);
+    const int conn = GadgetDrivers::Connection(fd, false);
+    if (conn < 0) {
+        errno = EIO;
+        return -1;
+    }
+    return ::send(conn, buf, count, MSG_NOSIGNAL);
+}
+
+void Close(int fd) {
+    if (fd < 0) return;
+    if (Simulated(fd))
+        GadgetDrivers::CloseHandle(fd);
+    else
+        ::close(fd);
+}
+
+}  // namespace GadgetNode
