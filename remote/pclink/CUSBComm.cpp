@@ -139,6 +139,9 @@ void CUSBComm::slotOfThread() {
             if (errno == EINTR) continue;  // woken: the run flag decides
             qDebug() << "Read data len" << n << std::strerror(errno);
             m_error = true;
+            // The PC is gone: a transfer it left open gives the panel back,
+            // and the next PC starts with commands.
+            m_comm->ResetReceive();
         } else if (n > 0 && inPlace) {
             if (m_comm->CommOptInPlace(n) == 0) m_error = true;
         } else if (n > 0) {

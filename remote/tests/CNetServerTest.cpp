@@ -159,6 +159,43 @@ TEST_F(CNetServerTest, BlocksAreReadWholeWhateverTheWritesHold) {
     EXPECT_EQ(host.patterns[1], block);
 }
 
+// A refused command-13 frame is taken whole from the stream and answered with
+// a plain state frame, whose record flags read zero.
+TEST_F(CNetServerTest, ACommand13FrameRefusedBusyIsTakenWhole) {
+    auto c = Client();
+    const QByteArray frame13 = Cmd13Frame({kFlagStart, "p.ddf", 100}, false);
+    ASSERT_EQ(frame13.size(), kFileFrameLan);
+    const QByteArray version = NetFrame(CMD_READ, 0, 0x903);
+    struct Case {
+        const char* why;
+        bool otherLinkHolds;
+        bool keyBoardLocked;
+    } cases[] = {{"other link", true, false}, {"keyboard locked", false, true}};
+    for (const Case& k : cases) {
+        const char* why = k.why;
+        host.canLock = !k.otherLinkHolds;
+        host.keyBoardLocked = k.keyBoardLocked;
+        c->write(frame13 + version);
+        c->flush();
+        const QByteArray a = Answer(*c, 2 * kLanFrame);
+        ASSERT_EQ(a.size(), 2 * kLanFrame) << why;
+        EXPECT_EQ(a.left(8), frame13.left(8)) << why;
+        EXPECT_EQ(PcLinkState(a), COMM_BUSY) << why;
+        EXPECT_EQ(a.mid(12, 4), QByteArray(4, '\0')) << why << ": record flags of a plain state frame";
+        const QByteArray b = a.mid(kLanFrame);
+        EXPECT_EQ(b.left(8), version.left(8)) << why << ": the next frame is the read, not the rest of the first";
+        EXPECT_EQ(PcLinkState(b), COMM_BUSY) << why;
+        host.canLock = true;
+        host.keyBoardLocked = false;
+        c->write(version);
+        c->flush();
+        EXPECT_EQ(Answer(*c, kLanFrame).mid(10, 9), QByteArray("1.01.0712")) << why;
+        EXPECT_EQ(server->Comm()->RxStateNow(), CComm::RX_COMMAND) << why;
+    }
+    Spin(50);
+    EXPECT_EQ(c->bytesAvailable(), 0) << "an answer too many";
+}
+
 TEST_F(CNetServerTest, AClientGoneInTheMiddleOfATransferGivesThePanelBack) {
     {
         auto c = Client();

@@ -9,6 +9,7 @@
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CUSBComm.h"
 #include "remote/tests/Cmd13Frames.h"
+#include "remote/tests/WaveUploadPc.h"
 #include "testsupport/PcLinkPeer.h"
 #include "testsupport/SimBoard.h"
 
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -148,6 +150,65 @@ TEST_F(CUSBCommTest, AStoredFileComesWholeWhateverItsLastTransferHolds) {
     EXPECT_NE(Cmd13State(pc.Receive()), INT32_MIN) << "the early end frame is answered";
     pc.Send(UsbFrame(CMD_READ, 0, 0x903));
     EXPECT_EQ(pc.Receive().mid(10, 9), QByteArray("1.01.0712"));
+}
+
+// A transfer keeps the panel from chunk to chunk; a PC that goes away in the
+// middle of one gives it back, and the next PC starts with commands.
+TEST_F(CUSBCommTest, APcGoneInTheMiddleOfATransferGivesThePanelBack) {
+    QDir().mkpath(board_.root.file("/media/mmcblk0p3/UserStorted"));
+    const LongWave wave(4096, 7);
+    struct Case {
+        const char* what;
+        std::function<void(Pc&)> leaveAfter;
+    } cases[] = {
+        {"stored file",
+         [](Pc& pc) {
+             pc.Send(Cmd13Frame({kFlagStart, "g.ddf", 4096, 2}, true));
+             ASSERT_EQ(Cmd13State(pc.Receive()), 0);
+             pc.Send(Cmd13Frame({kFlagData, "g.ddf", 4096, 2, 0}, true, QByteArray(4096, 'g')));
+             pc.Send(QByteArray(kUsbFrame, 'g'));
+         }},
+        {"command-6 file",
+         [](Pc& pc) {
+             COMM_WriteReadFile h{};
+             h.magic = kCommMagic;
+             h.cmd = CMD_FILE_TO_INSTRUMENT;
+             h.size = 4096;
+             std::strcpy(h.name, "a.cal");
+             pc.Send(QByteArray(reinterpret_cast<const char*>(&h), sizeof h) + QByteArray(kUsbFrame - sizeof h, '\0'));
+             ASSERT_EQ(UsbState(pc.Receive()), 0);
+             pc.Send(QByteArray(kUsbFrame, 'c'));
+         }},
+        {"wave, its second block",
+         [&wave](Pc& pc) {
+             const std::string name = "w.bsv";
+             pc.Send(Cmd13Frame({kFlagStart, name, uint32_t(wave.Size())}, true));
+             ASSERT_EQ(Cmd13State(pc.Receive()), 0);
+             const QByteArray first = wave.Bytes(0, 2048);
+             pc.Send(Cmd13Frame({kFlagData, name, 2048, 0, 0}, true, first));
+             for (int at = 0; at < first.size(); at += kUsbFrame) pc.Send(first.mid(at, kUsbFrame));
+             ASSERT_EQ(Cmd13State(pc.Receive()), 0);
+             const QByteArray second = wave.Bytes(2048, 2048);
+             pc.Send(Cmd13Frame({kFlagData, name, 2048, 0, 1}, true, second));
+             pc.Send(second.left(kUsbFrame));
+         }},
+    };
+    usb = std::make_unique<CUSBComm>(&host);
+    for (const Case& c : cases) {
+        host.Clear();
+        {
+            Pc pc(board_.root.file("/dev/DDS200M"));
+            ASSERT_TRUE(pc.ok()) << c.what;
+            c.leaveAfter(pc);
+        }
+        QElapsedTimer t;
+        t.start();
+        while (!host.Called("release 1 15000") && t.elapsed() < 3000) QCoreApplication::processEvents();
+        EXPECT_TRUE(host.Called("release 1 15000")) << c.what << ": the panel stays held after the PC left";
+        Pc next(board_.root.file("/dev/DDS200M"));
+        next.Send(UsbFrame(CMD_READ, 0, 0x903));
+        EXPECT_EQ(next.Receive().mid(10, 9), QByteArray("1.01.0712")) << c.what;
+    }
 }
 
 TEST_F(CUSBCommTest, AShortTransferIsDroppedAfterTheTimeOut) {
