@@ -59,7 +59,7 @@ public:
     // taken, what the file or block still lacks during a transfer; 0 while a
     // frame is incomplete.
     int NextChunkSize(const QByteArray& waiting) const;
-    // Back to taking commands (a new client on the LAN, or its client gone);
+    // Back to taking commands (a new client on the LAN, or the PC gone);
     // the panel a transfer kept is released.
     void ResetReceive();
     RxState RxStateNow() const { return m_rxState; }
