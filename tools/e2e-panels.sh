@@ -67,9 +67,29 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 [ -n "$switched" ] || fail "the Digital key never switched the digital output on"
-ctl log clear >/dev/null
-sleep 2.2
-[ -z "$(accesses R 517)" ] || fail "the counter read while the digital panel was on top"
+# The counter polls on a 1 s timer of the window's loop, which also takes the
+# key thread's idle tick every 500 ms (a read of the protection latch, R 537,
+# stamped with the program's clock). Two idle reads more than two polls (and
+# the timer's 5% slack) after the switch show that the loop has run every poll
+# due by then: a due poll may still follow the first of them in its turn.
+# Prints the count of those idle reads and of the counter's reads since the
+# first data word.
+since_switch() {
+  ctl log | awk -v span=2100000 '
+    $3 == "W" && $4 == 0 && $5 == 114 && !t0 {t0 = $2}
+    t0 && $3 == "R" && $4 == 0 && $5 == 537 && $2 >= t0 + span {idle++}
+    t0 && $3 == "R" && $4 == 0 && $5 == 517 {reads++}
+    END {print idle + 0, reads + 0}'
+}
+idle=0 reads=0
+for _ in $(seq 1 100); do
+  read -r idle reads <<<"$(since_switch)"
+  [ "$idle" -ge 2 ] && break
+  alive
+  sleep 0.1
+done
+[ "$idle" -ge 2 ] || fail "the window took no idle ticks two counter polls after the switch"
+[ "$reads" = 0 ] || fail "the counter read while the digital panel was on top"
 
 shot=$(screenshot 1)
 cyan=$(/usr/bin/python3 "$here/tools/png-colours.py" "$shot" 00ffff --rect 7 312 300 39 | tail -1 | awk '{print $2}')

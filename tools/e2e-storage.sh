@@ -46,7 +46,13 @@ wait_armed
 until_true '[ -s "$root/home/root/Parm.dat" ]' "no first housekeeping tick"
 hal plug sda1 "$root/tmp/disk" --total 800000000 --free 200000000
 until_true 'grep -q "^1 /media/sda1/update.kvs" "$root/out.log"' "the disk's script was never found"
-sleep 0.5
+# The window lists the script and opens the offer box in one turn of its
+# loop, with no loop run between: the next key it takes (Update reads the
+# protection latches, R 537) it takes inside the box, before any answer.
+ctl log clear >/dev/null
+ctl key 71 >/dev/null
+latches_read() { ctl log | awk '$3 == "R" && $5 == 537 {n++} END {exit n == 0}'; }
+until_true latches_read "the window took no key while the script was offered"
 [ ! -d "$marker" ] || fail "claimed before the offer was answered"
 grep -q "^sh " "$commands" && fail "a script ran before the answer"
 press 5  # F1: Ok

@@ -42,7 +42,19 @@ for _ in $(seq 1 50); do
 done
 [ -s "$shots/CutScreen001.png" ] || fail "Storage held 600 ms wrote no screenshot"
 ctl long 52 300 >/dev/null
-sleep 1
+# The key thread hands keys on in order and the window takes them in order:
+# once the next key has had its effect, the 300 ms hold has been handled. CH2
+# brings its channel up on any screen, writing its tuning word (FPGA 1,
+# register 2), which the hold and its screenshot never write.
+ctl log clear >/dev/null
+ctl key 22 >/dev/null
+ch2_written() { grep -q '^[0-9]* [0-9]* W 1 2 ' <<<"$(ctl log)"; }
+for _ in $(seq 1 100); do
+  ch2_written && break
+  kill -0 "$pid" 2>/dev/null || fail "wavegen ended after the Storage hold"
+  sleep 0.1
+done
+ch2_written || fail "CH2 after the 300 ms hold wrote no tuning word"
 [ ! -e "$shots/CutScreen002.png" ] || fail "Storage held 300 ms wrote a screenshot"
 
 kill -TERM "$pid"
