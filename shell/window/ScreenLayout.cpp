@@ -3,11 +3,10 @@
 #include "Param/screen/BoardPicture.h"
 #include "Param/screen/RGB.h"
 #include "core/state/CSysParam.h"
+#include "core/record/ChannelState.h"
 #include "core/record/HWinfo.h"
 
 namespace {
-
-constexpr int kHighZ = 999;  // loads above it are shown as high impedance
 
 // The panel's base-wave names by BASE_WAVE_TYPE; anything else is a sine.
 const char* WaveName(int wave) {
@@ -37,7 +36,7 @@ std::vector<PanelText> ChannelPanelTexts(CH_Num ch) {
     const QColor grey = RGB::rgb(QColor(50, 50, 50, 255));
     const HWinfoParam& r = HWinfo.Ch[ch == CH2 ? 1 : 0];
     const bool on = CSysParam::ChState(ch);
-    const QString load = r.Load > kHighZ ? QString("HighZ") : QString::number(r.Load) + QChar(0x03A9);
+    const QString load = r.Load >= LOAD_HIGH_Z ? QString("HighZ") : QString::number(r.Load) + QChar(0x03A9);
     return {
         {"ON", QPoint(80, 21), QRect(), on ? white : grey},
         {"OFF", QPoint(80, 44), QRect(), on ? grey : white},
