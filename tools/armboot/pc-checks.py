@@ -140,7 +140,10 @@ class Guest:
         """The block memory (its first count elements) as the control socket
         shows it: the elements as one string of 4 hex digits each, and
         their count."""
-        with socket.create_connection(("127.0.0.1", self.a.relay), timeout=120) as s:
+        # The guest formats the whole block before its first line: 16M
+        # elements take minutes on two loaded cores. Only a hang guard; the
+        # PC-side checks as a whole are bounded by armboot.sh.
+        with socket.create_connection(("127.0.0.1", self.a.relay), timeout=600) as s:
             s.sendall(b"block %d %d %d 0 %d\n" % (fpga, reg, bank, 0xFFFFFFFF if count is None else count))
             parts, status = [], [b"err"]
             for line in s.makefile("rb"):
