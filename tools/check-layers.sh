@@ -87,6 +87,13 @@ for d in $OURS; do [ -d "$d" ] && present="$present $d"; done
 rows=""
 for r in "${!MAY[@]}"; do rows="$rows$r=${MAY[$r]};"; done
 top_dir=$(pwd -P)
+# Files that are a row and a node of their own rather than of their folder's:
+# "file=node" pairs.
+named=""
+for f in $RECORDS; do named="$named $f=records"; done
+for f in $SEAM_HEADERS; do named="$named $f=seam-headers"; done
+for f in $LEAVES; do named="$named $f=$f"; done
+for f in $SIGNATURE ${SIGNATURE%.h}.cpp; do named="$named $f=signature"; done
 
 # One pass over every include line: the tree's files first (what an include
 # can resolve to), then "file:line:text" lines; verdicts and edges out.
@@ -95,17 +102,14 @@ report=$(grep -rnE --include='*.cpp' --include='*.cc' --include='*.h' --include=
              --include='*.c' --include='*.inc' \
              '^[[:space:]]*#[[:space:]]*include(_next)?[[:space:]]*["<]' $dirs 2>/dev/null |
          grep -vE '^[^:]*/tests/' |
-         awk -v rows="$rows" -v records="$RECORDS" -v seamheaders="$SEAM_HEADERS" -v leaves="$LEAVES" -v signature="$SIGNATURE" -v ours="$OURS" \
+         awk -v rows="$rows" -v named="$named" -v ours="$OURS" \
              -v incdirs="$INCLUDE_DIRS" -v top_dir="$top_dir" '
 BEGIN {
     n = split(rows, r, ";")
     for (i = 1; i <= n; ++i) if (r[i] != "") { split(r[i], kv, "="); may[kv[1]] = kv[2] }
-    n = split(records, a, " "); for (i = 1; i <= n; ++i) rec[a[i]] = 1
-    n = split(seamheaders, a, " "); for (i = 1; i <= n; ++i) seamh[a[i]] = 1
-    n = split(leaves, a, " "); for (i = 1; i <= n; ++i) leaf[a[i]] = 1
+    n = split(named, a, " "); for (i = 1; i <= n; ++i) { split(a[i], kv, "="); nodeof[kv[1]] = kv[2] }
     n = split(ours, a, " "); for (i = 1; i <= n; ++i) our[a[i]] = 1
     nincdirs = split(incdirs, incdir, " ")
-    sigcpp = signature; sub(/\.h$/, ".cpp", sigcpp)
 }
 # A path below the checkout with "." and ".." steps taken, relative to its
 # root; "" when it lies outside.
@@ -173,15 +177,9 @@ FNR == NR { present[$0] = 1; next }
     top = inc; sub(/\/.*/, "", top)
     if (inc == "" || !(top in our)) next
     row = folder(file)
-    if (file in rec) row = "records"
-    if (file in seamh) row = "seam-headers"
-    if (file in leaf) row = file
-    if (file == signature || file == sigcpp) row = "signature"
+    if (file in nodeof) row = nodeof[file]
     node = folder(inc)
-    if (inc in rec) node = "records"
-    if (inc in seamh) node = "seam-headers"
-    if (inc in leaf) node = inc
-    if (inc == signature) node = "signature"
+    if (inc in nodeof) node = nodeof[inc]
     if (node != row && top != "testsupport" && top != "vxi11") print "edge " row " " node
     if (file ~ /\/fuzz\// && top == "testsupport") next
     fuzzrow = file; sub(/\/fuzz\/.*/, "/fuzz", fuzzrow)

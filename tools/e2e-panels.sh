@@ -82,13 +82,8 @@ since_switch() {
     END {print idle + 0, reads + 0}'
 }
 idle=0 reads=0
-for _ in $(seq 1 100); do
-  read -r idle reads <<<"$(since_switch)"
-  [ "$idle" -ge 2 ] && break
-  alive
-  sleep 0.1
-done
-[ "$idle" -ge 2 ] || fail "the window took no idle ticks two counter polls after the switch"
+polls_passed() { read -r idle reads <<<"$(since_switch)"; [ "$idle" -ge 2 ]; }
+until_true polls_passed "the window took no idle ticks two counter polls after the switch"
 [ "$reads" = 0 ] || fail "the counter read while the digital panel was on top"
 
 shot=$(screenshot 1)

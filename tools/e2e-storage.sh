@@ -28,14 +28,6 @@ e2e=e2e-storage
 source "$here/tools/sim-keys.sh"
 hal() { bash "$here/tools/hal-ctl" "$@"; }
 # Waits up to 15 s for a condition.
-until_true() {
-  for _ in $(seq 1 150); do
-    eval "$1" && return 0
-    alive
-    sleep 0.1
-  done
-  fail "$2"
-}
 commands=$root/var/log/commands.log
 marker=$root/home/root/OpenUpan
 

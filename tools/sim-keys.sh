@@ -20,6 +20,16 @@ expect_reg() {
   done
   fail "$what: FPGA $fpga register $r reads $got, not $want"
 }
+# Waits up to 15 s for a shell condition (run in this shell), else fails with
+# the message.
+until_true() {
+  for _ in $(seq 1 150); do
+    eval "$1" && return 0
+    alive
+    sleep 0.1
+  done
+  fail "$2"
+}
 press() { ctl key "$1" >/dev/null; sleep 0.25; }
 # A screenshot (Storage held) as the n-th file of the internal store, once
 # whole; its path is printed. E2E_SHOTS names a folder to keep a copy in.
