@@ -41,6 +41,11 @@ uint16_t Le16(const QByteArray& b, int at) {
     return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
 }
 
+uint32_t Le32(const QByteArray& b, int at) { return uint32_t(Le16(b, at)) | uint32_t(Le16(b, at + 2)) << 16; }
+
+// The dropped bytes of a refused frame are read in pieces of this size.
+constexpr int kDropRoomBytes = 65536;
+
 // A text field of at most n bytes, up to its first NUL.
 QByteArray Text(const void* field, int n) {
     const char* p = static_cast<const char*>(field);
@@ -167,6 +172,7 @@ bool CComm::IsGoodCmd13(const QByteArray& chunk) const {
 }
 
 int CComm::NextChunkSize(const QByteArray& waiting) const {
+    if (m_dropLeft > 0) return int(std::min<uint32_t>(uint32_t(waiting.size()), m_dropLeft));
     if (m_rxState == RX_WHOLE_FILE) return int(std::min<uint32_t>(uint32_t(waiting.size()), m_file.size - uint32_t(m_rxBuf.size())));
     if (m_rxState == RX_TRANSFER) return int(std::min<uint32_t>(uint32_t(waiting.size()), uint32_t(m_block.size()) - m_blockPos));
     const bool cmd13 = Le16(waiting, 0) == kCommMagic && (Le16(waiting, 2) & 0xFF) == CMD_FILE_TRANSFER;
@@ -180,13 +186,54 @@ void CComm::ResetReceive() {
     m_rxState = RX_COMMAND;
     CloseTransfer();
     m_rxBuf.clear();
+    m_dropLeft = 0;
+}
+
+void CComm::DropDeclared(uint32_t bytes) {
+    m_rxState = RX_COMMAND;
+    m_rxBuf.clear();
+    m_dropLeft = bytes;
+}
+
+void CComm::DropDeclaredOf(const QByteArray& refused) {
+    if (m_rxState != RX_COMMAND || Le16(refused, 0) != kCommMagic) return;
+    const int cmd = Le16(refused, 2) & 0xFF;
+    constexpr int record = int(sizeof(COMM_FileHead));
+    if (cmd == CMD_FILE_TO_INSTRUMENT)
+        DropDeclared(Le32(refused, int(offsetof(COMM_WriteReadFile, size))));
+    else if (cmd == CMD_FILE_TRANSFER && Le32(refused, record + int(offsetof(COMM_FileRecord, CMDFlags))) == kFlagData)
+        DropDeclared(Le32(refused, record + int(offsetof(COMM_FileRecord, size))));
+}
+
+bool CComm::DropChunk(QByteArray& chunk) {
+    if (m_type == COMM_USB) {
+        // A command-13 frame with a right check word still ends the run early.
+        if (IsGoodCmd13(chunk)) {
+            m_dropLeft = 0;
+            return false;
+        }
+        m_dropLeft -= std::min<uint32_t>(m_dropLeft, uint32_t(chunk.size()));
+        chunk.clear();
+        return true;
+    }
+    const uint32_t n = std::min<uint32_t>(m_dropLeft, uint32_t(chunk.size()));
+    m_dropLeft -= n;
+    chunk.remove(0, int(n));
+    return chunk.isEmpty();
 }
 
 int CComm::CommOpt(QByteArray& chunk) {
+    // What a refused frame declared is never taken as commands, and needs no panel.
+    if (m_dropLeft > 0 && DropChunk(chunk)) return 1;
     CAutoLockWin guard(m_host, m_type);
     if (m_host->KeyBoardLocked() || !guard.LockWin()) {
+        const int frame = NextChunkSize(chunk);
+        DropDeclaredOf(chunk);
         GetCommCMD(chunk, &m_cmd);
         CommAsk(COMM_BUSY);
+        // The rest of the refused frame (a command-13 record on the LAN), then its declared bytes.
+        chunk.remove(0, std::max(frame - m_frameSize, 0));
+        if (m_dropLeft > 0 && m_type == COMM_LAN && !chunk.isEmpty()) DropChunk(chunk);
         return 1;
     }
     // A new command frame ends a transfer in progress. While a file or block
@@ -211,6 +258,11 @@ int CComm::CommOpt(QByteArray& chunk) {
 }
 
 char* CComm::RxRoom(int* lack) {
+    if (m_dropLeft > 0) {
+        *lack = int(std::min<uint32_t>(m_dropLeft, kDropRoomBytes));
+        if (m_dropRoom.size() < kDropRoomBytes) m_dropRoom.resize(kDropRoomBytes);
+        return m_dropRoom.data();
+    }
     *lack = m_rxState == RX_TRANSFER ? int(uint32_t(m_block.size()) - m_blockPos) : 0;
     return *lack > 0 ? m_block.data() + m_blockPos : nullptr;
 }
@@ -218,6 +270,16 @@ char* CComm::RxRoom(int* lack) {
 int CComm::CommOptInPlace(int n) {
     int lack = 0;
     if (n <= 0 || !RxRoom(&lack) || n > lack) return 0;
+    if (m_dropLeft > 0) {
+        const char* p = m_dropRoom.constData();
+        if (m_type == COMM_USB && IsGoodCmd13(QByteArray::fromRawData(p, n))) {
+            m_dropLeft = 0;
+            QByteArray frame(p, n);
+            return CommOpt(frame);
+        }
+        m_dropLeft -= uint32_t(n);
+        return 1;
+    }
     if (m_type == COMM_USB && IsGoodCmd13(QByteArray::fromRawData(m_block.constData() + m_blockPos, n))) {
         // A command-13 frame ends the block early; the frame may replace the block buffer.
         QByteArray frame(m_block.constData() + m_blockPos, n);
@@ -287,6 +349,7 @@ int CComm::CommandAnalysis(QByteArray& chunk) {
         default: result = CommAsk(COMM_FAIL); break;  // not a command of the link
         }
     }
+    if (m_dropLeft > 0 && !chunk.isEmpty()) DropChunk(chunk);
     if (!chunk.isEmpty()) {
         CommAsk(COMM_FAIL);
         chunk.clear();
@@ -446,7 +509,10 @@ int CComm::SendScreen() {
 // Command 6 -----------------------------------------------------------------
 
 int CComm::FileHeadCommand(QByteArray&) {
-    if (m_file.size > kMaxWholeFile) return CommAskFile(COMM_TOO_LARGE);
+    if (m_file.size > kMaxWholeFile) {
+        DropDeclared(m_file.size);
+        return CommAskFile(COMM_TOO_LARGE);
+    }
     m_rxBuf.clear();
     if (m_file.size == 0) {
         // Nothing to wait for: the empty file is complete at once.

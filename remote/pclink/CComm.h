@@ -43,8 +43,9 @@ public:
     // screenshot, command 7, an answer that did not go out, a bad state.
     int CommOpt(QByteArray& chunk);
 
-    // During a block: where the transport may read the bytes the block still
-    // lacks (at most *lack of them), null when none. CommOptInPlace then takes
+    // During a block, or while a refused frame's bytes are dropped: where the
+    // transport may read the bytes still due (at most *lack of them), null
+    // when none. CommOptInPlace then takes
     // the n bytes read there as one chunk, without copying them (on USB a
     // command-13 frame read there is taken as CommOpt takes it).
     char* RxRoom(int* lack);
@@ -56,8 +57,8 @@ public:
 
     // How many bytes the next chunk cut from a byte stream should hold, given
     // the bytes waiting: a frame (128 for command 13) while commands are
-    // taken, what the file or block still lacks during a transfer; 0 while a
-    // frame is incomplete.
+    // taken, what the file or block still lacks during a transfer or what a
+    // refused frame still declares; 0 while a frame is incomplete.
     int NextChunkSize(const QByteArray& waiting) const;
     // Back to taking commands (a new client on the LAN, or the PC gone);
     // the panel a transfer kept is released.
@@ -119,6 +120,13 @@ private:
     // Board path of the file a stored or firmware transfer ends in.
     QString TargetPath() const;
     int BlockDone();
+    // A refused command-6 head or command-13 data frame: the bytes it
+    // declares follow it and are read off the link unanswered.
+    void DropDeclared(uint32_t bytes);
+    void DropDeclaredOf(const QByteArray& refused);
+    // Takes what is due of the dropped bytes from the front of a chunk (on USB
+    // the whole chunk, its padding too); true when nothing of it is left.
+    bool DropChunk(QByteArray& chunk);
 
     CommHost* m_host;
     std::unique_ptr<QObject> m_queue;  // context of the queued calls, on the GUI thread
@@ -150,5 +158,7 @@ private:
     uint32_t m_received = 0;
     uint32_t m_runEcc = 0;
     RemoteWaveStream m_wave;    // a wave loads block by block as they come
+    uint32_t m_dropLeft = 0;    // bytes of a refused frame still to come
+    QByteArray m_dropRoom;      // where they are read to
     QByteArray m_setImage;
 };

@@ -165,7 +165,10 @@ int CComm::FileTransferCommand(QByteArray& chunk) {
     case kFlagStartSilent:
     case kFlagStart: return FileTransferStart(recordEcc);
     case kFlagData: {
-        if (m_frec.size > kMaxBlock) return AskFilseTransfer(2, COMM_TOO_LARGE);
+        if (m_frec.size > kMaxBlock) {
+            DropDeclared(m_frec.size);
+            return AskFilseTransfer(2, COMM_TOO_LARGE);
+        }
         if (m_frec.size == 0) return AskFilseTransfer(2, COMM_FAIL);
         m_block = QByteArray(int(m_frec.size), '\0');
         m_runEcc = recordEcc;
@@ -181,7 +184,10 @@ int CComm::FileTransferCommand(QByteArray& chunk) {
         m_rxState = RX_TRANSFER;
         return 1;
     }
-    case kFlagEnd: return EndFrame();
+    case kFlagEnd:
+        // Nothing was started, so nothing loaded.
+        if (!m_transferOpen) return AskFilseTransfer(2, COMM_OVERRUN);
+        return EndFrame();
     default: return AskFilseTransfer(2, COMM_FAIL);
     }
 }

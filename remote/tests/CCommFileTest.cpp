@@ -219,6 +219,127 @@ TEST_F(CCommFileTest, FileBytesNeverActAsAFrame) {
     EXPECT_EQ(host.patterns[0], inner);
 }
 
+// Bytes a wave may hold at a frame boundary: CH1 to 1234.5 Hz, and the
+// factory reset. Every frame of the result begins with one of them.
+QByteArray PlantedFrames(int frameSize, uint32_t bytes) {
+    static const unsigned char freq[] = {0xaa, 0x55, 0x04, 0, 0, 0, 0x09, 0x80, 0x08, 0,
+                                         0,    0,    0,    0, 0, 0x4a, 0x93, 0x40};
+    static const unsigned char reset[] = {0xaa, 0x55, 0x04, 0, 0, 0, 0x04, 0x09};
+    QByteArray f(frameSize, '\0'), g(frameSize, '\0');
+    std::memcpy(f.data(), freq, sizeof freq);
+    std::memcpy(g.data(), reset, sizeof reset);
+    QByteArray out;
+    out.reserve(int(bytes) + 2 * frameSize);
+    for (int i = 0; uint32_t(out.size()) < bytes; ++i) out += i % 2 ? g : f;
+    out.truncate(int(bytes));
+    return out;
+}
+
+QByteArray WholeFileHead(const char* name, uint32_t size) {
+    COMM_WriteReadFile h{};
+    h.magic = kCommMagic;
+    h.cmd = CMD_FILE_TO_INSTRUMENT;
+    h.size = size;
+    std::strncpy(h.name, name, sizeof h.name - 1);
+    return QByteArray(reinterpret_cast<const char*>(&h), sizeof h);
+}
+
+// A refused frame's declared bytes are read and dropped, whether the
+// transport hands them over as chunks or reads them in place; none of them
+// runs, none is answered, and the next frame is a command again.
+TEST_F(CCommFileTest, ARefusedFramesDeclaredBytesAreDroppedUnanswered) {
+    enum Kind { kBlock, kFile };
+    struct Row {
+        const char* name;
+        CommType type;
+        Kind kind;
+        bool busy;  // the other link holds the panel for the frame, then lets go
+        uint32_t size;
+        int state;
+    };
+    const Row rows[] = {
+        {"LAN block over 1 MiB", COMM_LAN, kBlock, false, kMaxBlock + 64, COMM_TOO_LARGE},
+        {"USB block over 1 MiB", COMM_USB, kBlock, false, kMaxBlock + 512, COMM_TOO_LARGE},
+        {"LAN block, panel held", COMM_LAN, kBlock, true, kMaxBlock, COMM_BUSY},
+        {"USB block, panel held", COMM_USB, kBlock, true, kMaxBlock, COMM_BUSY},
+        {"LAN file over the limit", COMM_LAN, kFile, false, kMaxWholeFile + 64, COMM_TOO_LARGE},
+        {"USB file over the limit", COMM_USB, kFile, false, kMaxWholeFile + 512, COMM_TOO_LARGE},
+        {"LAN file, panel held", COMM_LAN, kFile, true, 4096, COMM_BUSY},
+        {"USB file, panel held", COMM_USB, kFile, true, 4096, COMM_BUSY},
+    };
+    for (const Row& r : rows) {
+        Make(r.type);
+        host.Clear();
+        const int frame = usb ? kUsbFrame : kLanFrame;
+        const QByteArray bytes = PlantedFrames(frame, r.size);
+        QByteArray head = r.kind == kFile ? WholeFileHead("w.bsv", r.size)
+                                          : Frame({kFlagData, "w.bsv", r.size});
+        if (usb) head = head.leftJustified(kUsbFrame, '\0');
+        if (r.kind == kBlock) {
+            ASSERT_EQ(Answer(Send(Frame({kFlagStart, "w.bsv", r.size}))), 0) << r.name;
+        }
+        sends.clear();
+        host.canLock = !r.busy;
+        comm->CommOpt(head);
+        host.canLock = true;
+        // As the transports read: in place where the engine offers room, else
+        // as chunks (odd sizes on the LAN, whole transfers on USB).
+        for (int at = 0, turn = 0; at < bytes.size(); ++turn) {
+            const int piece = std::min(usb ? kUsbFrame : 1000 + turn % 7, bytes.size() - at);
+            int lack = 0;
+            char* room = comm->RxRoom(&lack);
+            if (room && turn % 2 && lack >= piece) {
+                std::memcpy(room, bytes.constData() + at, size_t(piece));
+                comm->CommOptInPlace(piece);
+            } else {
+                QByteArray chunk = bytes.mid(at, piece);
+                comm->CommOpt(chunk);
+            }
+            at += piece;
+        }
+        ASSERT_EQ(sends.size(), 1u) << r.name << ": only the refusal is answered";
+        const int16_t state = int16_t(uint8_t(sends[0][8]) | uint8_t(sends[0][9]) << 8);
+        EXPECT_EQ(r.kind == kBlock && !r.busy ? Cmd13State(sends[0]) : state, r.state) << r.name;
+        for (const std::string& c : host.Calls()) {
+            EXPECT_NE(c.rfind("write", 0), 0u) << r.name << ": " << c;
+            EXPECT_NE(c, "key 94") << r.name << ": a factory reset ran";
+        }
+        QByteArray read(frame, '\0');
+        const unsigned char ask[] = {0xaa, 0x55, 0x05, 0, 0, 0, 0x09, 0x80};
+        std::memcpy(read.data(), ask, sizeof ask);
+        QByteArray chunk = read;
+        comm->CommOpt(chunk);
+        ASSERT_EQ(sends.size(), 2u) << r.name;
+        EXPECT_EQ(sends[1].left(8), read.left(8)) << r.name << ": the next frame is answered in step";
+        EXPECT_TRUE(host.Called("read 0 32777")) << r.name;
+    }
+}
+
+// On USB a command-13 frame with a right check word still ends the run of
+// dropped chunks early; any other frame among them is dropped.
+TEST_F(CCommFileTest, OnUsbARightCommand13FrameEndsTheDroppedRunEarly) {
+    Make(COMM_USB);
+    ASSERT_EQ(Answer(Send(Frame({kFlagStart, "w.bsv", 8 * kMaxBlock}))), 0);
+    QByteArray refused = Frame({kFlagData, "w.bsv", 2 * kMaxBlock});
+    comm->CommOpt(refused);
+    QByteArray planted = PlantedFrames(kUsbFrame, kUsbFrame);
+    comm->CommOpt(planted);
+    EXPECT_FALSE(host.Called("write 0 32777 1234.500000"));
+    sends.clear();
+    EXPECT_EQ(Answer(Send(Frame({kFlagStart, "p.ddf", 100}))), 0);
+    EXPECT_EQ(Answer(Send(Frame({kFlagData, "p.ddf", 100}, QByteArray(100, 'd')), QByteArray(100, 'd'))), 0);
+    ASSERT_EQ(host.patterns.size(), 1u);
+}
+
+TEST_F(CCommFileTest, AnEndFrameWithNoTransferOpenAnswers92) {
+    for (CommType type : {COMM_LAN, COMM_USB}) {
+        Make(type);
+        EXPECT_EQ(Answer(Send(Frame({kFlagEnd, "p.ddf", 100}))), COMM_OVERRUN);
+        EXPECT_EQ(Whole({0, "p.ddf"}, QByteArray(100, 'p')), 0);
+        EXPECT_EQ(Answer(Send(Frame({kFlagEnd, "p.ddf", 100}))), COMM_OVERRUN) << "the transfer ended already";
+    }
+}
+
 TEST_F(CCommFileTest, ConfigReadSendsTheSettingsImage) {
     std::memset(&HWinfo, 0, sizeof HWinfo);
     HWinfo.Brightness = 77;
@@ -389,6 +510,7 @@ TEST_F(CCommFileTest, StoredFilesKeepToTheirFolder) {
     EXPECT_EQ(Whole({0, "d.ddf", 0, 3}, data), 0);
     EXPECT_EQ(board_.root.read("/media/sda1/d.ddf"), data);
     // An end without its temporary file fails.
+    ASSERT_EQ(Answer(Send(Frame({kFlagStart, "none.ddf", 0, 3}))), 0);
     EXPECT_EQ(Answer(Send(Frame({kFlagEnd, "none.ddf", 0, 3}))), COMM_FAIL);
 }
 

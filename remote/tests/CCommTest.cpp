@@ -370,6 +370,7 @@ TEST_F(CCommTest, WholeFileCalibrationTextAndItsFailures) {
     Feed(FileHead(CMD_FILE_TO_INSTRUMENT, {}, "big.bsv", 0, 0, int(kMaxWholeFile) + 1));
     EXPECT_EQ(State(sends.back()), COMM_TOO_LARGE);
     EXPECT_EQ(comm->RxStateNow(), CComm::RX_COMMAND);
+    Feed(QByteArray(int(kMaxWholeFile) + 1, 'x'));  // what it declared: dropped
     Feed(FileHead(CMD_FILE_TO_INSTRUMENT, "abc", "notes.txt"));
     Feed("abc");
     EXPECT_EQ(State(sends.back()), COMM_FAIL);
