@@ -258,7 +258,9 @@ CParam* Entry(CSysParam& sys, CH_Num ch, const Row& row) {
 // The entry's own set, by its kind; false for a value it cannot take.
 bool SetEntry(CParam* e, double v) {
     if (auto* t = dynamic_cast<CParamDMTime*>(e)) {
-        if (v > 0) t->SetValueAndUint(UINT_FREQUENCY, v);  // 0 and below change nothing
+        // The entry refuses 0 and below, so nothing changed: the write is refused.
+        if (!(v > 0)) return false;
+        t->SetValueAndUint(UINT_FREQUENCY, v);
         return true;
     }
     if (auto* a = dynamic_cast<CParamAmplitude*>(e)) {

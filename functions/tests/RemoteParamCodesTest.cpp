@@ -196,7 +196,9 @@ TEST_F(RemoteParamCodesTest, WritesByTheTable) {
     const std::vector<WriteCase> cases = {
         {"frequency through the sine pair", 0, 0x8009, 1000.5, 1,
          [] { return rec().Frequency == 1000.5 && std::fabs(rec().Period - 1 / 1000.5) < 1e-15; }},
-        {"frequency 0 changes nothing", 0, 0x8009, 0, 1, [] { return rec().Frequency == 1000; }},
+        // The pair refuses 0 and below: nothing changed, so the write is refused.
+        {"frequency 0 refused", 0, 0x8009, 0, 0, [] { return rec().Frequency == 1000; }},
+        {"frequency -5 refused", 0, 0x8009, -5, 0, [] { return rec().Frequency == 1000 && rec().Period == 0.001; }},
         {"base wave 2 refused", 0, 0x8008, 2, 0, [] { return rec().BaseWave == 0; }},
         {"modulation type 12 refused", 0, 0x8100, 12, 0, [] { return rec().ModType == 0; }},
         {"sync 5 refused", 0, 0x8002, 5, 0, [] { return rec().SyncOut == 0; }},
