@@ -1,6 +1,14 @@
 #include "functions/RemoteWaveStream.h"
 
+#include "core/hw/CSetParam.h"
+#include "core/record/WaveMemLayout.h"
+#include "core/state/CSysParam.h"
+#include "core/synth/ArbParam.h"
+#include "core/synth/CArbReader.h"
 #include "core/synth/CArbStream.h"
+#include "core/synth/CWaveGreate.h"
+
+#include <QFileInfo>
 
 static_assert(int(RemoteWaveStream::kMore) == int(CArbStream::kMore) &&
               int(RemoteWaveStream::kComplete) == int(CArbStream::kComplete) &&
@@ -14,16 +22,46 @@ static_assert(int(RemoteWaveStream::kIdle) == int(CArbStream::kIdle) &&
               int(RemoteWaveStream::kFailed) == int(CArbStream::kFailed),
               "the states are the reader's");
 
+namespace {
+
+// A carrier wave given up half way left the wave memory half new: it takes
+// again the wave the channel's record names, so output, record and screen agree.
+void ReloadRecordedWave(CH_Num ch) {
+    const QFileInfo file = SysParam.GetArbFileInfo(ch);
+    if (!file.isAbsolute()) return;  // a wave that came over a link has no file to read again
+    ArbParam head{};
+    short* area = CWaveGreate::GetWaveMem(ch) + WM_ARB;
+    if (CArbReader::SetArbToPFGA(file.filePath(), ch, head, area, nullptr) > 0)
+        CSetParam::SetBaseWaveData(ch, area, WAVE_POINTS, CSetParam::kBothBanks);
+}
+
+}  // namespace
+
 RemoteWaveStream::RemoteWaveStream() : m_stream(std::make_unique<CArbStream>()) {}
 RemoteWaveStream::~RemoteWaveStream() = default;
 
 RemoteWaveStream::Result RemoteWaveStream::Begin(const QByteArray& first, qint64 fileBytes, CH_Num ch, bool carrier) {
-    return Result(m_stream->Begin(first, fileBytes, ch, carrier));
+    m_ch = ch;
+    m_carrier = carrier;
+    return Step([&] { return m_stream->Begin(first, fileBytes, ch, carrier); });
 }
 RemoteWaveStream::Result RemoteWaveStream::Feed(const char* data, int n, bool last) {
-    return Result(m_stream->Feed(data, n, last));
+    return Step([&] { return m_stream->Feed(data, n, last); });
 }
-void RemoteWaveStream::Abandon() { m_stream->Abandon(); }
+void RemoteWaveStream::Abandon() {
+    Step([&] {
+        m_stream->Abandon();
+        return CArbStream::kShort;
+    });
+}
+
+template <class F>
+RemoteWaveStream::Result RemoteWaveStream::Step(F step) {
+    const bool writing = m_stream->Now() == CArbStream::kRunning || m_stream->Now() == CArbStream::kIdle;
+    const Result r = Result(step());
+    if (writing && m_carrier && m_stream->Now() == CArbStream::kFailed) ReloadRecordedWave(m_ch);
+    return r;
+}
 void RemoteWaveStream::Reset() { m_stream->Reset(); }
 RemoteWaveStream::State RemoteWaveStream::Now() const { return State(m_stream->Now()); }
 int RemoteWaveStream::Loaded() const { return m_stream->Param().loaded; }

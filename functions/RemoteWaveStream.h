@@ -36,5 +36,11 @@ public:
     int Loaded() const;
 
 private:
+    // One step of the reader; a carrier wave it gives up is replaced by the recorded one.
+    template <class F>
+    Result Step(F step);
+
     std::unique_ptr<CArbStream> m_stream;
+    CH_Num m_ch = CH1;
+    bool m_carrier = true;
 };

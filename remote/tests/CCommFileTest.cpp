@@ -13,6 +13,10 @@
 #include "testsupport/PcLinkPeer.h"
 #include "testsupport/SimBoard.h"
 #include "remote/pclink/FirmwarePackage.h"
+#include "core/record/WaveMemLayout.h"
+#include "core/synth/ArbParam.h"
+#include "core/synth/CArbReader.h"
+#include "core/synth/CWaveGreate.h"
 #include "testsupport/UpdateKeys.h"
 
 #include <QCoreApplication>
@@ -488,6 +492,66 @@ TEST_F(CCommFileTest, AWaveThatDoesNotArriveWholeLoadsNothing) {
         EXPECT_EQ(Answer(Send(Frame(end))), 0);
         EXPECT_EQ(SysParam.GetArbLen(CH1), 2000) << type;
         EXPECT_EQ(board_.sim().Block(0, FpgaReg::DdrData, 1).size(), 8000u) << "four times, whole 64-point blocks";
+    }
+}
+
+// A wave given up half way, by whichever road, leaves the wave memory
+// holding again the wave the channel's record names.
+TEST_F(CCommFileTest, AWaveGivenUpHalfWayLeavesTheRecordedWaveInTheMemory) {
+    board_.Open();
+    SysParam.Init();
+    auto wave = [](int points, int step) {
+        QByteArray w = "[HEAD]: w\r\nMAX:3000\r\nMIN:-3000\r\n[DATA]:" + QByteArray::number(points) + "\r\n";
+        for (int i = 0; i < points; ++i) {
+            const short s = short((i * step) % 6000 - 3000);
+            w.append(reinterpret_cast<const char*>(&s), 2);
+        }
+        return w;
+    };
+    const QString recorded = "/media/mmcblk0p3/UserStorted/rec.bsv";
+    QDir().mkpath(board_.root.file("/media/mmcblk0p3/UserStorted"));
+    QFile f(board_.root.file(recorded));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(wave(3000, 7));
+    f.close();
+    ArbParam head{};
+    ASSERT_GT(CArbReader::SetArbToPFGA(recorded, CH1, head, CWaveGreate::GetWaveMem(CH1) + WM_ARB, nullptr), 0);
+    SysParam.GetArbFileInfo(CH1) = QFileInfo(recorded);
+    const std::vector<uint16_t> before = board_.sim().Block(0, FpgaReg::DdrData, 1);
+    ASSERT_FALSE(before.empty());
+    auto memory = [&] {
+        std::vector<uint16_t> now = board_.sim().Block(0, FpgaReg::DdrData, 1);
+        now.resize(before.size());
+        return now;
+    };
+
+    // The reader writes whole frames of a million points: three blocks of a
+    // longer wave fill the first.
+    const QByteArray other = wave(2000000, 11);
+    const Transfer start{kFlagStart, "w.bsv", uint32_t(other.size())};
+    struct Road {
+        const char* name;
+        std::function<void()> giveUp;
+    };
+    const Road roads[] = {
+        {"an end frame too early", [this] { Send(Frame({kFlagEnd, "w.bsv"})); }},
+        {"a block refused as too large", [this] { Send(Frame({kFlagData, "w.bsv", kMaxBlock + 1, 0, 3})); }},
+        {"the PC gone", [this] { comm->ResetReceive(); }},
+    };
+    for (CommType type : {COMM_LAN, COMM_USB}) {
+        for (const Road& road : roads) {
+            Make(type);
+            ASSERT_EQ(Answer(Send(Frame(start))), 0) << road.name;
+            for (uint32_t k = 0; k < 3; ++k) {
+                const QByteArray block = other.mid(int(k * kMaxBlock), int(kMaxBlock));
+                const Transfer data{kFlagData, "w.bsv", uint32_t(block.size()), 0, k};
+                ASSERT_EQ(Answer(Send(Frame(data, block), block)), 0) << road.name;
+            }
+            ASSERT_NE(memory(), before) << road.name << ": the first block went into the memory";
+            road.giveUp();
+            EXPECT_EQ(memory(), before) << road.name << " over " << (usb ? "USB" : "the LAN");
+            EXPECT_EQ(SysParam.GetArbFileInfo(CH1).filePath(), recorded) << road.name;
+        }
     }
 }
 
