@@ -264,7 +264,8 @@ int CComm::FileTransferRead(uint32_t recordEcc) {
         rec.state = COMM_OK;
         rec.size = kSettingsSize;
         std::memcpy(buf + head, &rec, sizeof rec);
-        m_host->OnGui([&](RemoteFace& f) { std::memcpy(buf + imageAt, &f.Record(), kSettingsSize); });
+        // Stamped with its own check word, whether or not the last change is saved yet.
+        m_host->OnGui([&](RemoteFace& f) { f.TakeSettings(buf + imageAt); });
         COMM_FileHead h = m_fhead;
         h.ecc = CalcEcc(buf + head, uint32_t(imageAt - head + kSettingsSize), 0);
         std::memcpy(buf, &h, sizeof h);

@@ -344,6 +344,14 @@ TEST_F(CCommFileTest, AnEndFrameWithNoTransferOpenAnswers92) {
     }
 }
 
+// The settings image as a file holds it: magic, build stamp and the check
+// word of its own bytes.
+QByteArray SettingsImage() {
+    QByteArray image(2140, '\0');
+    TakeSettingsImage(reinterpret_cast<unsigned char*>(image.data()));
+    return image;
+}
+
 TEST_F(CCommFileTest, ConfigReadSendsTheSettingsImage) {
     std::memset(&HWinfo, 0, sizeof HWinfo);
     HWinfo.Brightness = 77;
@@ -357,7 +365,7 @@ TEST_F(CCommFileTest, ConfigReadSendsTheSettingsImage) {
     a = Send(Frame({kFlagRead | kFlagData, "config", 2140}));
     ASSERT_EQ(a.size(), 1u);
     ASSERT_EQ(a[0].size(), 2268);
-    EXPECT_EQ(a[0].mid(128), QByteArray(reinterpret_cast<const char*>(&HWinfo), 2140));
+    EXPECT_EQ(a[0].mid(128), SettingsImage());
     uint32_t ecc;
     std::memcpy(&ecc, a[0].constData() + 8, 4);
     EXPECT_EQ(ecc, CComm::CalcEcc(reinterpret_cast<const unsigned char*>(a[0].constData()) + 12, 116 + 2140, 0));
@@ -369,10 +377,27 @@ TEST_F(CCommFileTest, ConfigReadSendsTheSettingsImage) {
     a = Send(Frame({kFlagRead | kFlagData, "config", 2140}));
     ASSERT_EQ(a.size(), 1u);
     ASSERT_EQ(a[0].size(), 3072);
-    EXPECT_EQ(a[0].mid(512, 2140), QByteArray(reinterpret_cast<const char*>(&HWinfo), 2140));
+    EXPECT_EQ(a[0].mid(512, 2140), SettingsImage());
     EXPECT_EQ(a[0].mid(12 + 116, 512 - 128), QByteArray(512 - 128, '\0'));
     std::memcpy(&ecc, a[0].constData() + 8, 4);
     EXPECT_EQ(ecc, CComm::CalcEcc(reinterpret_cast<const unsigned char*>(a[0].constData()) + 12, 2640, 0));
+}
+
+// Read at once after each change, before any save: every image is whole,
+// so the PC can load it back.
+TEST_F(CCommFileTest, TheSettingsReadRightAfterAChangeCarryTheirOwnCheckWord) {
+    PreSetHWI();
+    for (int i = 0; i < 20; ++i) {
+        HWinfo.Ch[i % 2].Frequency = 1000 + i;
+        HWinfo.Brightness = 10 + i;
+        const std::vector<QByteArray> a = Send(Frame({kFlagRead | kFlagData, "config", 2140}));
+        ASSERT_EQ(a.size(), 1u);
+        const QByteArray image = a[0].mid(128);
+        const HWinfoRecord now = HWinfo;
+        EXPECT_TRUE(LoadSysParamData(reinterpret_cast<const unsigned char*>(image.constData()), image.size(), false))
+            << "change " << i;
+        EXPECT_EQ(std::memcmp(&now, &HWinfo, sizeof now), 0) << "change " << i << ": the image is the settings";
+    }
 }
 
 TEST_F(CCommFileTest, SettingsRecordIsTakenOnlyWhenItPassesItsChecks) {
