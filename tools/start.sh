@@ -61,6 +61,13 @@ sim_bus_start "$WAVEGEN_ROOT" "$build/tools/fakehal/fakehal"
 QT_QPA_PLATFORM=offscreen "$build/mediaflash/mediaflash" &
 mediaflash_pid=$!
 echo "instrument root: $WAVEGEN_ROOT (display: $QT_QPA_PLATFORM, system bus: $DBUS_SYSTEM_BUS_ADDRESS)"
-rc=0
-"$build/wavegen" || rc=$?
-exit $rc
+# A stop of the launcher (Ctrl-C, kill) is a stop of the instrument: the
+# launcher passes it on and ends with the program's own status.
+"$build/wavegen" &
+wavegen_pid=$!
+trap 'kill -TERM "$wavegen_pid" 2>/dev/null || true' INT TERM
+while :; do
+  wait "$wavegen_pid" && rc=0 || rc=$?
+  kill -0 "$wavegen_pid" 2>/dev/null || break
+done
+exit "$rc"
