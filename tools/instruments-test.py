@@ -2,7 +2,8 @@
 """Instruments and their roots as people run them:
 - a second wavegen, or tools/start.sh, on a root that an instrument holds
   says which process holds it, exits non-zero and changes nothing: the first
-  still answers on its control socket, PC link, USBTMC node and VXI-11;
+  still answers on its control socket, PC link, USBTMC node and VXI-11; a
+  launcher beside one still laying the root out names that one;
 - two instruments side by side through tools/start.sh, each on its own root
   and ports, both driven, their USB ports switched with the documented keys
   twice in a row, from the Arb menu and from the utility menu;
@@ -14,6 +15,7 @@
 
   instruments-test.py BUILD_DIR
 """
+import fcntl
 import os
 import re
 import shutil
@@ -101,6 +103,27 @@ def one_root(build):
         report("the first ends with status 0", inst.stop() == 0)
     finally:
         inst.remove()
+
+
+def launcher_starting(build):
+    """A root another launcher is still laying out (it holds the flock, no
+    wavegen yet): the second names that launcher and lays nothing out."""
+    root = tempfile.mkdtemp(prefix="wavegen-starting-")
+    try:
+        os.makedirs(root + "/run")
+        with open(root + "/run/wavegen.lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            env = dict(os.environ, WAVEGEN_ROOT=root, BUILD_DIR=build, WAVEGEN_PORTMAPPER="0",
+                       WAVEGEN_PCLINK_PORT=str(si.free_port()), QT_QPA_PLATFORM="offscreen")
+            p = subprocess.run(["bash", os.path.join(si.HERE, "start.sh"), "--no-build"], env=env,
+                               capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
+        line = BUSY_LINE.format(what="start.sh", root=root, pid=os.getpid())
+        report("start.sh beside a launcher still starting says who holds the root",
+               p.returncode == 1 and p.stderr.decode() == line, "exit %d, err %r; wanted %r" % (
+                   p.returncode, p.stderr, line))
+        report("and lays nothing out", sorted(os.listdir(root)) == ["run"], str(os.listdir(root)))
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
 
 
 def side_by_side(build):
@@ -295,7 +318,7 @@ def trickles():
 def main():
     build = os.path.abspath(sys.argv[1])
     only = sys.argv[2] if len(sys.argv) > 2 else ""
-    parts = [one_root, side_by_side, tools_find_the_root, stopped_instrument, lambda build: trickles()]
+    parts = [one_root, launcher_starting, side_by_side, tools_find_the_root, stopped_instrument, lambda build: trickles()]
     for part in parts:
         if only in getattr(part, "__name__", ""):
             part(build)
