@@ -221,6 +221,30 @@ def check_bad_waves(inst, fill):
         report("the instrument refuses the wave with %s too" % name, state in (-92, -93), "state %d" % state)
 
 
+def check_wave_reader(pclink):
+    """pclink's copy of the wave reader's rules is the reader's."""
+    with open(os.path.join(si.SOURCE, "core/synth/CArbReader.cpp")) as f:
+        reader = f.read()
+    with open(os.path.join(si.SOURCE, "core/synth/CArbReader.h")) as f:
+        header = f.read()
+    with open(os.path.join(si.SOURCE, "remote/pclink/CCommFile.cpp")) as f:
+        link = f.read()
+
+    def number(text, name):
+        return int(re.search(r"constexpr (?:int|qint64) %s = (\d+);" % name, text).group(1))
+
+    keys = re.search(r"kKeys\[KEYS\] = \{(.*?)\};", reader, re.S).group(1)
+    got = (pclink.WAVE_HEAD_LINES, pclink.WAVE_LINE_BYTES, pclink.WAVE_MIN_POINTS, pclink.WAVE_MAX_POINTS,
+           pclink.WAVE_FRAME_POINTS, pclink.WAVE_TABLE_POINTS, pclink.WAVE_BLOCK_POINTS, pclink.WAVE_KEYS,
+           pclink.WAVE_MAX_FILE)
+    most = re.search(r"kMaxWaveFile = uint32_t\(RemoteFace::MaxWavePoints\(\)\) \* (\d+) \+ (\d+);", link)
+    want = (number(reader, "kHeadLines"), number(reader, "kLineMax") - 1, number(reader, "kMinPoints"),
+            number(header, "ARB_MAX_POINTS"), number(header, "ARB_PROGRESS_FROM"), number(reader, "kTable16k"),
+            number(reader, "kBlockPoints"), tuple(re.findall(r'"([^"]*)"', keys)),
+            number(header, "ARB_MAX_POINTS") * int(most.group(1)) + int(most.group(2)))
+    report("pclink's wave rules are the reader's", got == want, "%s against %s" % (got, want))
+
+
 def check_states_table(pclink):
     """The tool's answer states are the engine's."""
     with open(os.path.join(si.SOURCE, "remote/pclink/CommRecords.h")) as f:
@@ -283,6 +307,7 @@ def main():
     wavegen = sys.argv[1]
     pclink = load_pclink()
     check_states_table(pclink)
+    check_wave_reader(pclink)
     inst = si.Instrument([wavegen])
     try:
         fill = {"root": inst.root, "port": inst.port, "closed": si.free_port()}
