@@ -39,6 +39,8 @@ def wave():
 
 WAVE = wave()
 BLOCK = 65536
+# A SCPI carrier upload: the command that arms it, and the part of the file sent.
+ARM, PART = b"WARB1:CARRier", WAVE[:len(WAVE) // 3]
 
 
 def stalled_pclink(link):
@@ -76,19 +78,15 @@ def upload_usb(inst):
     return stalled_pclink(pclink.Link(pclink.UsbNodeTransport(inst.path("/dev/DDS200M"))))
 
 
-def scpi_upload_start(inst):
-    """The carrier upload armed, and the file's first part sent."""
-    return b"WARB1:CARRier", WAVE[:len(WAVE) // 3]
-
-
 def upload_usbtmc(inst):
     usbtmc_mode(inst)
     node = next(inst.path(n) for n in usbtmc.NODES if os.path.exists(inst.path(n)))
     dev = usbtmc.Usbtmc(node, timeout=20.0)
-    arm, part = scpi_upload_start(inst)
-    dev.write(arm)
-    # The file in one-packet transfers, the last of which never comes.
-    dev.write(part, "transfers", usbtmc.PACKET - usbtmc.HEADER)
+    dev.write(ARM)
+    # The file in one-packet transfers; the one with the end of the message never comes.
+    step = usbtmc.PACKET - usbtmc.HEADER
+    for i in range(0, len(PART), step):
+        dev.transfer(PART[i:i + step], False)
     rc, out, _ = inst.run("fpga-ctl", "read", "0", "50")  # the instrument still answers
     if rc:
         raise AssertionError("the control socket does not answer")
@@ -101,11 +99,10 @@ def upload_vxi11(inst):
     error, link, _, _ = core.create_link(1, False, 0, "inst0")
     if error:
         raise AssertionError("create_link: error %d" % error)
-    arm, part = scpi_upload_start(inst)
-    core.device_write(link, 5000, 0, 8, arm + b"\n")
+    core.device_write(link, 5000, 0, 8, ARM + b"\n")
     # Without END: the message goes on in a write that never comes.
-    for i in range(0, len(part), 1 << 20):
-        error = core.device_write(link, 5000, 0, 0, part[i:i + (1 << 20)])[0]
+    for i in range(0, len(PART), 1 << 20):
+        error = core.device_write(link, 5000, 0, 0, PART[i:i + (1 << 20)])[0]
         if error:
             raise AssertionError("device_write: error %d" % error)
     return core
