@@ -2,6 +2,7 @@
 #include "Param/screen/UiFont.h"
 #include "platform/sim/FpgaControlSocket.h"
 #include "platform/sim/GadgetDrivers.h"
+#include "platform/sim/RootLock.h"
 #include "platform/seams/Root.h"
 #include "shell/window/AppFonts.h"
 #include "shell/window/CSG.h"
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,6 +43,14 @@ void QuitOnStopSignals(QApplication& app) {
 
 int main(int argc, char** argv) {
     Root::Reload();
+    // A simulated root holds one instrument; the board runs only the one its
+    // start-up script starts.
+    RootLock rootLock;
+    std::string busy;
+    if (Root::Simulated() && !rootLock.Take(&busy)) {
+        std::fprintf(stderr, "wavegen: %s\n", busy.c_str());
+        return 1;
+    }
     StartupFigures figures;
     QApplication app(argc, argv);
     // Decoded while the board's bring-up waits, before the window asks.

@@ -96,6 +96,8 @@ PCLINK = [
     ("non-numeric key code", ["key", "Sine"], 2, "", r"pclink: CODE must be a whole number, not 'Sine'\n"),
     ("no request", [], 2, "", r"pclink: no request given \(discover, read, .*; --help\)\n"),
     ("non-numeric channel", ["--ch", "x", "read", "8009"], 2, "", r"pclink: argument --ch: invalid int value: 'x'\n"),
+    ("a channel the instrument does not have", ["upload", "--ch", "7", "{root}/wave.bsv"], 2, "",
+     r"pclink: argument --ch: invalid choice: 7 \(choose from 0, 1\)\n"),
     ("missing file", ["upload", "{root}/missing.bsv"], 2, "",
      r"pclink: cannot read {root}/missing\.bsv \(No such file or directory\)\n"),
     ("missing argument", ["write", "8009"], 2, "", r"pclink: usage: pclink write CODE VALUE\n"),
@@ -122,6 +124,8 @@ FPGA_CTL = [
     ("reads a register", ["read", "0", "2", "6"], 0, r"ok 0x[0-9a-f]+\n", ""),
     ("an err reply", ["read", "3", "1"], 1, "", r"err bad fpga '3'\n"),
     ("non-numeric wait", ["--wait", "x", "read", "0", "50"], 2, "", r"fpga-ctl: --wait takes seconds, not 'x'\n"),
+    ("no time for a reply", ["--timeout", "0", "read", "0", "50"], 2, "",
+     r"fpga-ctl: --timeout takes seconds above 0, not '0'\n"),
     ("bad relay address", ["--tcp", "nohost", "read", "0", "50"], 2, "",
      r"fpga-ctl: --tcp takes HOST:PORT, not 'nohost'\n"),
     ("unknown option", ["--bogus", "read"], 2, "", r"fpga-ctl: unknown option --bogus \(see --help\)\n"),
@@ -140,16 +144,105 @@ USBTMC_HOST = [
      r"usbtmc-host: cannot read {root}/missing\.bsv \(No such file or directory\)\n"),
     ("non-numeric time-out", ["--timeout", "x", "*IDN?"], 2, "",
      r"usbtmc-host: argument --timeout: invalid float value: 'x'\n"),
-    ("no node", ["--node", "/dev/usbtmc9", "*IDN?"], 3, "",
-     r"usbtmc-host: no USBTMC node at {root}/dev/usbtmc9 \(No such file or directory; is the USB port in USBTMC "
-     r"mode\?\)\n"),
+    ("not the node it serves", ["--node", "/dev/usbtmc9", "*IDN?"], 3, "",
+     r"usbtmc-host: no USBTMC node at {root}/dev/usbtmc9 \(No such file or directory; the instrument's node is "
+     r"{root}/dev/usbtmc200\)\n"),
 ]
 
 STOPPED = [
     ("pclink", ["read", "8009"], 3, "", r"pclink: no instrument listening at 127\.0\.0\.1:{port} \(Connection refused\)\n"),
     ("fpga-ctl", ["--wait", "0", "read", "0", "50"], 3, "", r"fpga-ctl: no instrument at {root}/run/fpga\.sock \(.*\)\n"),
-    ("usbtmc-host", ["*IDN?"], 3, "", r"usbtmc-host: no USBTMC node .*\n"),
+    ("usbtmc-host", ["*IDN?"], 3, "",
+     r"usbtmc-host: no instrument on the root {root} \(no USBTMC node; start one with bash tools/start\.sh\)\n"),
+    ("pclink", ["--usb", "read", "903"], 3, "",
+     r"pclink: no instrument on the root {root} \(no PC-link node; start one with bash tools/start\.sh\)\n"),
 ]
+
+
+def head(*lines):
+    return b"".join(line + b"\r\n" for line in (b"[HEAD]: host tools",) + lines)
+
+
+def samples(n, repeat=None):
+    """n raw samples, or packed records of the repeat count."""
+    return b"\1\0" * n if repeat is None else b"\1\0" + bytes([repeat])
+
+
+LONG = b"[DATA]:2097152"  # more than one frame: the head's MAX: and MIN: scale it
+# Wave files the instrument's reader refuses: the fault pclink names before it sends.
+BAD_WAVES = [
+    ("no head line", b"wave\r\n[DATA]:100\r\n" + samples(100), r"the first line holds no \[HEAD\]:"),
+    ("no MAX: on a long wave", head(b"MIN:-16000", LONG), r"a wave of more than 1048576 points needs a MAX: line "
+     r"with a whole number from -32768 to 32767 before \[DATA\]: \(none\)"),
+    ("a MIN: that is no whole number", head(b"MAX:16000", b"MIN:-0.5", LONG), r"a wave of more than 1048576 points "
+     r"needs a MIN: line with a whole number from -32768 to 32767 before \[DATA\]: \(MIN: -0\.5\)"),
+    ("a MAX: beyond 16 bits", head(b"MAX:40000", b"MIN:-16000", LONG), r".* needs a MAX: line .* \(MAX: 40000\)"),
+    ("too few points", head(b"[DATA]:8") + samples(8), r"line 2: \[DATA\]: takes a point count of 9 to 67108864, "
+     r"not '8'"),
+    ("a count that is no number", head(b"[DATA]:lots") + samples(100), r"line 2: \[DATA\]: takes a point count .*"
+     r"not 'lots'"),
+    ("a period of 0", head(b"PERIOD:0", b"[DATA]:100") + samples(100), r"line 2: PERIOD: takes a finite non-zero "
+     r"number, not '0'"),
+    ("an amplitude that is not finite", head(b"VPP:inf", b"[DATA]:100") + samples(100), r"line 2: VPP: takes a "
+     r"finite number, not 'inf'"),
+    ("no [DATA]: line in ten", head(*[b"note"] * 10 + [b"[DATA]:100"]) + samples(100), r"no \[DATA\]: line within "
+     r"the 10 lines after \[HEAD\]:"),
+    ("a head that ends the file", head(b"VPP:1"), r"the file ends before its \[DATA\]: line"),
+    ("fewer samples than its count", head(b"[DATA]:100") + samples(99), r"its data holds 99 points, its \[DATA\]: "
+     r"line asks for 100"),
+    ("packed records short of the count", head(b"ZIP:1", b"[DATA]:1000") + samples(1, 200) * 4, r"its data holds "
+     r"800 points, its \[DATA\]: line asks for 1000"),
+    ("fewer samples than whole blocks need", head(b"[DATA]:20000") + samples(19967), r"its data holds 19967 points, its "
+     r"\[DATA\]: line asks for 20000 \(19968, in whole blocks of 64\)"),
+]
+
+
+def check_bad_waves(inst, fill):
+    rows = []
+    for n, (name, data, fault) in enumerate(BAD_WAVES):
+        write("%s/bad%d.bsv" % (fill["root"], n), data)
+        rows.append(("refuses a wave with %s" % name, ["upload", "{root}/bad%d.bsv" % n], 2, "",
+                     r"pclink: upload bad%d\.bsv: %s\n" % (n, fault)))
+    # The head must lie in the first block, where the instrument reads it.
+    rows.append(("refuses a head longer than the first block", ["upload", "--block", "16", "{root}/wave.bsv"], 2, "",
+                 r"pclink: upload wave\.bsv: the head takes \d+ bytes, more than the first block of 16 \(--block\)\n"))
+    # Stored, not loaded: the instrument keeps it as it is.
+    rows.append(("stores a wave it would not load", ["upload", "--dest", "2", "{root}/bad0.bsv"], 0,
+                 r"0 done: .*\n", ""))
+    run_rows(inst, "pclink", rows, fill)
+    # The instrument's reader refuses each of them too, when they are sent anyway.
+    pclink = load_pclink()
+    for name, data, _ in BAD_WAVES:
+        link = pclink.Link(pclink.TcpTransport("127.0.0.1", inst.port))
+        try:
+            state = link.upload("sent.bsv", data)
+        finally:
+            link.t.close()
+        report("the instrument refuses the wave with %s too" % name, state in (-92, -93), "state %d" % state)
+
+
+def check_wave_reader(pclink):
+    """pclink's copy of the wave reader's rules is the reader's."""
+    with open(os.path.join(si.SOURCE, "core/synth/CArbReader.cpp")) as f:
+        reader = f.read()
+    with open(os.path.join(si.SOURCE, "core/synth/CArbReader.h")) as f:
+        header = f.read()
+    with open(os.path.join(si.SOURCE, "remote/pclink/CCommFile.cpp")) as f:
+        link = f.read()
+
+    def number(text, name):
+        return int(re.search(r"constexpr (?:int|qint64) %s = (\d+);" % name, text).group(1))
+
+    keys = re.search(r"kKeys\[KEYS\] = \{(.*?)\};", reader, re.S).group(1)
+    got = (pclink.WAVE_HEAD_LINES, pclink.WAVE_LINE_BYTES, pclink.WAVE_MIN_POINTS, pclink.WAVE_MAX_POINTS,
+           pclink.WAVE_FRAME_POINTS, pclink.WAVE_TABLE_POINTS, pclink.WAVE_BLOCK_POINTS, pclink.WAVE_KEYS,
+           pclink.WAVE_MAX_FILE)
+    most = re.search(r"kMaxWaveFile = uint32_t\(RemoteFace::MaxWavePoints\(\)\) \* (\d+) \+ (\d+);", link)
+    want = (number(reader, "kHeadLines"), number(reader, "kLineMax") - 1, number(reader, "kMinPoints"),
+            number(header, "ARB_MAX_POINTS"), number(header, "ARB_PROGRESS_FROM"), number(reader, "kTable16k"),
+            number(reader, "kBlockPoints"), tuple(re.findall(r'"([^"]*)"', keys)),
+            number(header, "ARB_MAX_POINTS") * int(most.group(1)) + int(most.group(2)))
+    report("pclink's wave rules are the reader's", got == want, "%s against %s" % (got, want))
 
 
 def check_states_table(pclink):
@@ -214,6 +307,7 @@ def main():
     wavegen = sys.argv[1]
     pclink = load_pclink()
     check_states_table(pclink)
+    check_wave_reader(pclink)
     inst = si.Instrument([wavegen])
     try:
         fill = {"root": inst.root, "port": inst.port, "closed": si.free_port()}
@@ -232,9 +326,6 @@ def main():
         with open(inst.root + "/out/shot.png", "rb") as f:
             report("pclink the screenshot is a PNG", f.read(8) == b"\x89PNG\r\n\x1a\n")
         run_rows(inst, "fpga-ctl", FPGA_CTL, fill)
-        run_rows(inst, "fpga-ctl", [("WAVEGEN_ROOT unset", ["read", "0", "50"], 2, "",
-                                     r"fpga-ctl: WAVEGEN_ROOT is not set \(or give --socket PATH\)\n")], fill,
-                 env={"WAVEGEN_ROOT": ""})
 
         usb = hold_panel_from_usb(inst, pclink)
         report("the USB link opens a transfer", usb is not None)
@@ -248,21 +339,22 @@ def main():
                                   ("the LAN link has the panel again", ["read", "903"], 0, r"1\.01\.0712\n", "")],
                  fill)
         second_client(inst, fill)
+        check_bad_waves(inst, fill)
 
         if not inst.switch_to_usbtmc():
             report("the USB port switches to USBTMC", False, inst.output()[-2000:])
             return 1
         run_rows(inst, "usbtmc-host", USBTMC_HOST, fill)
         run_rows(inst, "pclink", [("no PC-link node in USBTMC mode", ["--usb", "read", "903"], 3, "",
-                                   r"pclink: no PC-link node at .*/dev/DDS200M \(.*; is the USB port in PC-link "
-                                   r"mode\?\)\n")], fill)
+                                   r"pclink: no PC-link node at {root}/dev/DDS200M: the instrument on {root} "
+                                   r"\(process {pid}\) has its USB port in USBTMC mode\n")], dict(fill, pid=inst.proc.pid))
         check_wave_upload(inst, fill)
         report("the SCPI worker finds its LAN carrier file", "open fiel err" not in inst.output())
 
         rc = inst.stop()
         report("the instrument ends with status 0", rc == 0, "status %s" % rc)
         for tool, args, status, out, err in STOPPED:
-            run_rows(inst, tool, [("with the instrument stopped", args, status, out, err)], fill)
+            run_rows(inst, tool, [("%s with the instrument stopped" % " ".join(args), args, status, out, err)], fill)
     finally:
         inst.remove()
     print("host-tools: %s" % ("FAIL: " + ", ".join(failures) if failures else "ok"))

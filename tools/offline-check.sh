@@ -4,6 +4,7 @@
 # datagram to 255.255.255.255 raise no other interface's send count.
 #   offline-check.sh          in tools/offline.sh's namespace (else skipped, 77)
 #   offline-check.sh --self   the check fails beside an interface that leads out
+#   offline-check.sh --inner  the check itself, inside the namespace of --self only
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 py=/usr/bin/python3
@@ -58,5 +59,14 @@ case ${1:-} in
     echo "offline-check: the check did not fail beside an interface that leads out (status $status)"
     exit 1
     ;;
-  --inner) check ;;
+  --inner)
+    # The broadcast of the check goes out of every interface there is: only
+    # in the namespace --self makes, whose one other interface is its pair.
+    names=$(ip -o link show | awk -F': ' '{print $2}' | cut -d@ -f1 | sort | tr '\n' ' ')
+    if [ "${WAVEGEN_OFFLINE:-}" != 1 ] || [ "$names" != "lo wgout0 wgout1 " ]; then
+      echo "offline-check: --inner runs only inside the namespace of --self; refused"
+      exit 77
+    fi
+    check
+    ;;
 esac

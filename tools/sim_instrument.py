@@ -1,6 +1,8 @@
 """A simulated instrument for the PC-side tests: a fresh root laid out by the
 launcher, wavegen (or tools/start.sh) started on it with free ports, the
 tools run against it, and waits for what can be observed. Debian's Python."""
+import importlib.machinery
+import importlib.util
 import os
 import shutil
 import signal
@@ -11,6 +13,21 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
+# Front-panel keys (tools/pclink key codes) that switch the USB port to its
+# other mode from whatever the panel shows: Storage then Utility always opens
+# the utility menu (each of them closes its own menu when it is open), then
+# System (F3) and the USB port (F6).
+PORT_SWITCH_KEYS = (85, 87, 2, 5)
+USBTMC_NODES = ("/dev/usbtmc80", "/dev/usbtmc120", "/dev/usbtmc160", "/dev/usbtmc200", "/dev/usbtmc0")
+PCLINK_NODE = "/dev/DDS200M"
+
+
+def load_tool(name, file):
+    """A tool of tools/ as a module (its file name may hold no .py)."""
+    loader = importlib.machinery.SourceFileLoader(name, os.path.join(HERE, file))
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(name, loader))
+    loader.exec_module(module)
+    return module
 
 
 def free_port():
@@ -41,11 +58,12 @@ def wait_for(what, seconds, step=0.05):
 
 
 class Instrument:
-    """wavegen on a fresh root; command is the program (or the launcher with
-    its arguments), extra_env what the test adds."""
+    """wavegen on a fresh root (or on root, which it then lays out); command
+    is the program (or the launcher with its arguments), extra_env what the
+    test adds."""
 
-    def __init__(self, command, extra_env=None):
-        self.root = tempfile.mkdtemp(prefix="wavegen-pc-")
+    def __init__(self, command, extra_env=None, root=None):
+        self.root = root or tempfile.mkdtemp(prefix="wavegen-pc-")
         subprocess.run(["bash", os.path.join(HERE, "layout-root.sh"), self.root], check=True)
         self.port = free_port()
         self.env = dict(os.environ)
@@ -84,15 +102,28 @@ class Instrument:
         return wait_for(lambda: self.alive() and self.run("fpga-ctl", "--wait", "1", "key", 71)[1].strip()
                         == "ok sigio", seconds, 0.1)
 
-    def switch_to_usbtmc(self, seconds=60):
-        """Utility, System (F3), USB port (F6) through the PC link; the
-        housekeeping tick then starts the SCPI worker, whose node appears."""
-        for code in (87, 2, 5):
+    def usbtmc_node(self):
+        """The USBTMC node that exists, or None."""
+        return next((n for n in USBTMC_NODES if os.path.exists(self.path(n))), None)
+
+    def switch_usb_port(self, seconds=60):
+        """The USB port to its other mode through the PC link's keys; the
+        housekeeping tick then swaps the transports. True once the node of
+        the new mode is there and the old one gone."""
+        usbtmc = self.usbtmc_node() is not None
+        for code in PORT_SWITCH_KEYS:
             rc, out, err = self.run("pclink", "key", code)
             if rc:
                 raise AssertionError("pclink key %d: %s%s" % (code, out, err))
-        return wait_for(lambda: any(os.path.exists(self.path("/dev/usbtmc" + n)) for n in
-                                    ("80", "120", "160", "200", "0")), seconds, 0.1)
+        if usbtmc:
+            return wait_for(lambda: self.usbtmc_node() is None and os.path.exists(self.path(PCLINK_NODE)), seconds,
+                            0.1)
+        return wait_for(lambda: self.usbtmc_node() is not None and not os.path.exists(self.path(PCLINK_NODE)),
+                        seconds, 0.1)
+
+    def switch_to_usbtmc(self, seconds=60):
+        """The USB port from PC-link mode to USBTMC; true once its node is there."""
+        return self.usbtmc_node() is not None or self.switch_usb_port(seconds)
 
     def stop(self):
         """SIGTERM; the exit status."""

@@ -8,7 +8,10 @@
 # of $DISPLAY when one answers (xcb), else nowhere visible (offscreen, where
 # screenshots still work). mediaflash opens no window: it runs offscreen, so
 # a VNC platform's port is wavegen's.
-# --no-build (or WAVEGEN_NO_BUILD=1) starts what is built, without building.
+# --no-build (or WAVEGEN_NO_BUILD=1) starts what is built, without building;
+# else only what it runs is built (wavegen, mediaflash, the fake HAL).
+# A root holds one instrument: on a root that another instrument (or another
+# start.sh) holds, it says which process holds it and changes nothing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 no_build=${WAVEGEN_NO_BUILD:-0}
@@ -19,13 +22,24 @@ for arg in "$@"; do
     *) echo "start.sh: unknown option $arg (--no-build starts without building)" >&2; exit 2 ;;
   esac
 done
-[ "$no_build" = 1 ] || bash "$here/tools/build.sh"
+[ "$no_build" = 1 ] || bash "$here/tools/build.sh" main wavegen mediaflash fakehal
 build=${BUILD_DIR:-$here/build}
 if [ ! -x "$build/wavegen" ]; then
   echo "start.sh: no wavegen in $build (build it: bash tools/build.sh)" >&2
   exit 1
 fi
 export WAVEGEN_ROOT=${WAVEGEN_ROOT:-$here/.wavegen-root}
+# wavegen itself takes the root's lock; this flock on the same file keeps a
+# second launcher out while this one lays the root out and starts the bus. Its
+# children inherit it, so it holds while any of them runs.
+mkdir -p "$WAVEGEN_ROOT/run"
+exec 9<>"$WAVEGEN_ROOT/run/wavegen.lock"
+if holder=$(/usr/bin/python3 "$here/tools/wavegen_root.py" holder "$WAVEGEN_ROOT") || ! flock -n 9; then
+  holder=${holder:-$(/usr/bin/python3 "$here/tools/wavegen_root.py" holder "$WAVEGEN_ROOT" || echo unknown)}
+  echo "start.sh: the instrument root $WAVEGEN_ROOT is in use by process $holder" \
+       "(one instrument per root: stop that one, or give this one another WAVEGEN_ROOT)" >&2
+  exit 1
+fi
 bash "$here/tools/layout-root.sh" "$WAVEGEN_ROOT"
 # The one interactive instrument takes the board's PC-link port and the portmapper
 # (platform/HOST-RESOURCES.md); tests leave both to free ports and no portmapper.
@@ -47,6 +61,13 @@ sim_bus_start "$WAVEGEN_ROOT" "$build/tools/fakehal/fakehal"
 QT_QPA_PLATFORM=offscreen "$build/mediaflash/mediaflash" &
 mediaflash_pid=$!
 echo "instrument root: $WAVEGEN_ROOT (display: $QT_QPA_PLATFORM, system bus: $DBUS_SYSTEM_BUS_ADDRESS)"
-rc=0
-"$build/wavegen" || rc=$?
-exit $rc
+# A stop of the launcher (Ctrl-C, kill) is a stop of the instrument: the
+# launcher passes it on and ends with the program's own status.
+"$build/wavegen" &
+wavegen_pid=$!
+trap 'kill -TERM "$wavegen_pid" 2>/dev/null || true' INT TERM
+while :; do
+  wait "$wavegen_pid" && rc=0 || rc=$?
+  kill -0 "$wavegen_pid" 2>/dev/null || break
+done
+exit "$rc"

@@ -1,0 +1,75 @@
+"""Where the PC-side tools find the simulated instrument, and whether one runs
+there. The root is $WAVEGEN_ROOT, else the checkout's .wavegen-root, found
+from this file's own place, as tools/start.sh lays it out. A running wavegen
+holds a write lock on the root's run/wavegen.lock for its whole life (and
+tools/start.sh a flock on it while it starts one): the holder's process is
+the answer to "is an instrument on that root".
+
+  wavegen_root.py holder ROOT   prints the holder's process and exits 0, or
+                                exits 1 when none holds the root
+"""
+import fcntl
+import os
+import struct
+import sys
+
+CHECKOUT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
+LOCK = "/run/wavegen.lock"
+
+
+def root():
+    """The instrument root the tools use."""
+    return os.environ.get("WAVEGEN_ROOT") or os.path.join(CHECKOUT, ".wavegen-root")
+
+
+def _posix_holder(fd):
+    # struct flock: l_type, l_whence, l_start, l_len, l_pid
+    query = struct.pack("hhqqi4x", fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0)
+    kind, _, _, _, pid = struct.unpack("hhqqi4x", fcntl.fcntl(fd, fcntl.F_GETLK, query))
+    return pid if kind != fcntl.F_UNLCK and pid > 0 else None
+
+
+def _flock_holder(st):
+    """The process that took a flock on the file, as the kernel lists it."""
+    want = "%02x:%02x:%d" % (os.major(st.st_dev), os.minor(st.st_dev), st.st_ino)
+    try:
+        with open("/proc/locks") as f:
+            for line in f:
+                words = line.split()
+                if len(words) > 5 and words[1] == "FLOCK" and words[5] == want:
+                    return int(words[4])
+    except OSError:
+        pass
+    return None
+
+
+def holder(where):
+    """The process that holds the root, or None."""
+    try:
+        fd = os.open(where + LOCK, os.O_RDONLY | os.O_CLOEXEC)
+    except OSError:
+        return None
+    try:
+        return _posix_holder(fd) or _flock_holder(os.fstat(fd))
+    finally:
+        os.close(fd)
+
+
+def no_node(where, node, node_mode, other_mode):
+    """Why the node of one USB mode is missing: no instrument on the root, or
+    its USB port serving the other mode."""
+    pid = holder(where)
+    if pid is None:
+        return "no instrument on the root %s (no %s node; start one with bash tools/start.sh)" % (where, node_mode)
+    return "no %s node at %s: the instrument on %s (process %d) has its USB port in %s mode" % (
+        node_mode, node, where, pid, other_mode)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3 or sys.argv[1] != "holder":
+        print("usage: wavegen_root.py holder ROOT", file=sys.stderr)
+        sys.exit(2)
+    pid = holder(sys.argv[2])
+    if pid is None:
+        sys.exit(1)
+    print(pid)
