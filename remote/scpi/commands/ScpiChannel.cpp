@@ -15,7 +15,6 @@
 #include "remote/scpi/worker/scpi_comm.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -685,29 +684,29 @@ scpi_result_t SCPI_GetChArbFile(scpi_t* context) {
 }
 
 // The command list's texts of a row, made once and kept as long as the table.
-const char* Kept(std::string text) {
+const char* ListedText(std::string text) {
     static std::deque<std::string> texts;
     texts.push_back(std::move(text));
     return texts.back().c_str();
 }
 
-std::string Keywords(const scpi_choice_def_t* choices, int limit) {
+std::string ListedKeywords(const scpi_choice_def_t* choices, int limit) {
     std::string s;
     for (const scpi_choice_def_t* c = choices; c->name; ++c)
         if (c->tag <= limit) s += (s.empty() ? "" : "|") + std::string(c->name);
     return s;
 }
 
-std::string CodeNote(int code) {
+std::string ListedCode(int code) {
     char text[16];
     std::snprintf(text, sizeof text, " (code %x)", unsigned(code));
     return code == kNoCode ? std::string() : text;
 }
 
-std::string SetForm(const Row& r) {
+std::string ListedSetForm(const Row& r) {
     switch (r.kind) {
     case Kind::Bool: return "ON|OFF|1|0";
-    case Kind::Choice: return Keywords(r.choices, r.limit);
+    case Kind::Choice: return ListedKeywords(r.choices, r.limit);
     case Kind::Number: return std::string("number [") + ScpiUnitKindName(r.unit) + "]" + (r.positive ? ", above 0" : "");
     case Kind::Double: return "number";
     case Kind::Int: return "integer";
@@ -715,10 +714,10 @@ std::string SetForm(const Row& r) {
     return {};
 }
 
-std::string QueryForm(const Row& r) {
+std::string ListedQueryForm(const Row& r) {
     switch (r.kind) {
     case Kind::Bool: return "1|0";
-    case Kind::Choice: return Keywords(r.choices, INT32_MAX);
+    case Kind::Choice: return ListedKeywords(r.choices, INT32_MAX);
     case Kind::Int: return "integer";
     case Kind::Number:
     case Kind::Double: return "number";
@@ -772,12 +771,13 @@ const std::vector<scpi_command_t>& ScpiChannelRows() {
         };
         for (const LevelRow& l : kLevels) {
             r.push_back({l.query, SCPI_GetChBaseLevel, 0, "number", l.what});
-            r.push_back({l.set, SCPI_SetChBaseLevel, 0, Kept(std::string("number [") + ScpiUnitKindName(kVolt) + "]"),
-                         Kept(l.what + CodeNote(l.code))});
+            const std::string form = std::string("number [") + ScpiUnitKindName(kVolt) + "]";
+            r.push_back({l.set, SCPI_SetChBaseLevel, 0, ListedText(form), ListedText(l.what + ListedCode(l.code))});
         }
         for (const Row& row : kRows) {
-            r.push_back({row.query, QueryRow, 0, Kept(QueryForm(row)), row.what});
-            r.push_back({row.set, SetRow, 0, Kept(SetForm(row)), Kept(row.what + CodeNote(row.code))});
+            r.push_back({row.query, QueryRow, 0, ListedText(ListedQueryForm(row)), row.what});
+            r.push_back({row.set, SetRow, 0, ListedText(ListedSetForm(row)),
+                         ListedText(row.what + ListedCode(row.code))});
         }
         return r;
     }();
