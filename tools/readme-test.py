@@ -75,6 +75,19 @@ def settled(cmd, printed, work, inst):
     return tuple(last)
 
 
+def as_typed(cmd):
+    """A command as the README shows it: "$ " and "> " before its lines."""
+    return "".join(("$ " if i == 0 else "> ") + line for i, line in enumerate(cmd.splitlines(keepends=True)))
+
+
+def rewritten(text, blocks, written):
+    """The README with each command followed by what it printed."""
+    for (m, cmds), results in reversed(list(zip(blocks, written))):
+        body = "".join(as_typed(cmd) + got for (cmd, _), (got, _) in zip(cmds, results))
+        text = text[:m.start(1)] + body + text[m.end(1):]
+    return text
+
+
 def same(printed, got):
     return VARYING.sub("#", printed) == VARYING.sub("#", got)
 
@@ -111,8 +124,7 @@ def main():
                     got, status = settled(cmd, printed, work, inst)
                 results.append((got, status))
                 ok = update or (same(printed, got) and (status == 0 or printed))
-                print("%s block %d: $ %s (exit %d)\n%s" % ("ok" if ok else "not ok", n, cmd.rstrip("\n").replace("\n", "\n> "),
-                                                           status, got))
+                print("%s block %d, exit %d:\n%s%s" % ("ok" if ok else "not ok", n, status, as_typed(cmd), got))
                 if not ok:
                     failed += 1
                     print("the README shows:\n" + printed)
@@ -124,13 +136,8 @@ def main():
         inst.remove()
         subprocess.run(["rm", "-rf", work])
     if update and not failed:
-        for (m, cmds), results in reversed(list(zip(blocks, written))):
-            body = "".join("".join(("$ " if i == 0 else "> ") + line for i, line in
-                                   enumerate(cmd.splitlines(keepends=True))) + got
-                           for (cmd, _), (got, _) in zip(cmds, results))
-            text = text[:m.start(1)] + body + text[m.end(1):]
         with open(README, "w") as f:
-            f.write(text)
+            f.write(rewritten(text, blocks, written))
     print("readme: %s" % ("FAIL" if failed else "ok, %d commands in %d blocks" % (count, len(blocks))))
     return 1 if failed else 0
 
