@@ -81,9 +81,11 @@ def as_typed(cmd):
 
 
 def rewritten(text, blocks, written):
-    """The README with each command followed by what it printed."""
+    """The README with each command followed by what it printed; a text that
+    differs only in times and rates stays as it is."""
     for (m, cmds), results in reversed(list(zip(blocks, written))):
-        body = "".join(as_typed(cmd) + got for (cmd, _), (got, _) in zip(cmds, results))
+        body = "".join(as_typed(cmd) + (printed if same(printed, got) else got)
+                       for (cmd, printed), (got, _) in zip(cmds, results))
         text = text[:m.start(1)] + body + text[m.end(1):]
     return text
 
