@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 class CSysParam;
 
@@ -43,6 +44,15 @@ struct EntryWrite {
 // entry's own set, then the refresh. False (no refresh) when an entry is
 // missing or refuses its value; the sets before it stay.
 bool WriteEntries(CSysParam& sys, int ch, std::initializer_list<EntryWrite> writes, const Refresh& refresh);
+
+// The code table as the code list shows it: a code or run of codes, whether
+// a write and a read are taken, what it sets.
+struct CodeInfo {
+    unsigned first, last;
+    bool writes, reads;
+    const char* what;
+};
+std::vector<CodeInfo> Codes();
 
 // Codes the PC link treats as parameter codes (bit 15); 0x904 is the factory
 // reset, which only the write takes.

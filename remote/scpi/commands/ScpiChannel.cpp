@@ -17,10 +17,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 #include <unordered_map>
 
 #include <QDir>
@@ -78,6 +82,7 @@ enum class Kind {
 struct Row {
     const char* set;
     const char* query;
+    const char* what;      // for the command list
     Kind kind;
     int code;              // kNoCode: the set writes the field itself
     size_t field;          // offset in the channel record
@@ -92,42 +97,42 @@ struct Row {
 
 #define F(name) offsetof(HWinfoParam, name)
 const Row kRows[] = {
-    {"CHANnel#:INVersion", "CHANnel#:INVersion?", Kind::Bool, kNoCode, F(Invert), 0, nullptr, 0, false, false},
-    {"CHANnel#:OUTPut:SYNC", "CHANnel#:OUTPut:SYNC?", Kind::Choice, kNoCode, F(SyncOut), 0, output_sync, 3, false, false},
-    {"CHANnel#:LIMit:ENABle", "CHANnel#:LIMit:ENABle?", Kind::Bool, kNoCode, F(AmpLimitOn), 0, nullptr, 0, false, false},
-    {"CHANnel#:LIMit:LOWer", "CHANnel#:LIMit:LOWer?", Kind::Number, 0x8007, F(AmpLimitLow), kVolt, nullptr, 0, false, false},
-    {"CHANnel#:LIMit:UPPer", "CHANnel#:LIMit:UPPer?", Kind::Number, 0x8006, F(AmpLimitHigh), kVolt, nullptr, 0, false, false},
-    {"CHANnel#:BASe:WAVe", "CHANnel#:BASe:WAVe?", Kind::Choice, 0x8008, F(BaseWave), 0, baseWave_source, 9, false, false},
-    {"CHANnel#:BASe:FREQuency", "CHANnel#:BASe:FREQuency?", Kind::Number, 0x8009, F(Frequency), kHertz, nullptr, 0, false, false},
-    {"CHANnel#:BASe:PHASe", "CHANnel#:BASe:PHASe?", Kind::Double, 0x800a, F(Phase), 0, nullptr, 0, false, false},
-    {"CHANnel#:BASe:PWIDth", "CHANnel#:BASe:PWIDth?", Kind::Double, 0x8307, F(PulseWidth), 0, nullptr, 0, false, false},
-    {"CHANnel#:BASe:DUTY", "CHANnel#:BASe:DUTY?", Kind::Double, 0x8011, F(Duty), 0, nullptr, 0, false, false},
-    {"CHANnel#:PULSe:RISe", "CHANnel#:PULSe:RISe?", Kind::Number, kNoCode, F(RiseTime), kSecond, nullptr, 0, true, false, SLOT_PULSE},
-    {"CHANnel#:PULSe:FALL", "CHANnel#:PULSe:FALL?", Kind::Number, kNoCode, F(FallTime), kSecond, nullptr, 0, true, false, SLOT_PULSE, 2},
-    {"CHANnel#:HARMonic:TYPe", "CHANnel#:HARMonic:TYPe?", Kind::Choice, kNoCode, F(HarmType), 0, HarmonicType_source, 4, false, false},
-    {"CHANnel#:ARB:MODe", "CHANnel#:ARB:MODe?", Kind::Choice, 0x8014, F(ArbPlayMode), 0, ChoiceArbSample, 1, false, false},
-    {"CHANnel#:MODulate:WAVe", "CHANnel#:MODulate:WAVe?", Kind::Choice, 0x8101, F(ModWave), 0, ChoiceModWave, 6, false, false},
-    {"CHANnel#:MODulate:FREQuency", "CHANnel#:MODulate:FREQuency?", Kind::Number, 0x8102, F(ModFre), kHertz, nullptr, 0, true, false},
-    {"CHANnel#:MODulate:RATio", "CHANnel#:MODulate:RATio?", Kind::Number, kNoCode, F(ModFre), kHertz, nullptr, 0, false, false, kFsk},
-    {"CHANnel#:QAM:PNCode", "CHANnel#:QAM:PNCode?", Kind::Choice, kNoCode, F(PnCode), 0, ChoiceQAMPNCode, 8, true, false, kQam},
-    {"CHANnel#:TRIGger:SOURce", "CHANnel#:TRIGger:SOURce?", Kind::Choice, kNoCode, F(Source), 0, ChoiceTrigSource, 3, false, false, SLOT_SWEEP},
-    {"CHANnel#:TRIGger:OUTPut", "CHANnel#:TRIGger:OUTPut?", Kind::Choice, kNoCode, F(TrigOut), 0, ChoiceTriggerOutput, 3, true, false, SLOT_SWEEP},
-    {"CHANnel#:MODulate:DEPTh", "CHANnel#:MODulate:DEPTh?", Kind::Double, 0x8104, F(AmDepth), 0, nullptr, 0, false, false},
-    {"CHANnel#:MODulate:IQMap", "CHANnel#:MODulate:IQMap?", Kind::Choice, 0x810e, F(QamMap), 0, IQMap, 7, false, false},
-    {"CHANnel#:FM:FREQuency:DEV", "CHANnel#:FM:FREQuency:DEV?", Kind::Number, 0x8106, F(FmDev), kHertz, nullptr, 0, false, false},
-    {"CHANnel#:PM:PHASe:DEV", "CHANnel#:PM:PHASe:DEV?", Kind::Double, 0x8107, F(PmDev), 0, nullptr, 0, false, false},
-    {"CHANnel#:FSK:FREQuency", "CHANnel#:FSK:FREQuency?", Kind::Number, 0x8108, F(FskHopFre), kHertz, nullptr, 0, false, false},
-    {"CHANnel#:OSK:TIMe", "CHANnel#:OSK:TIMe?", Kind::Number, 0x810d, F(OskTime), kSecond, nullptr, 0, true, false},
-    {"CHANnel#:PWM:DUTY", "CHANnel#:PWM:DUTY?", Kind::Double, 0x810f, F(PwmDutyDev), 0, nullptr, 0, false, false},
-    {"CHANnel#:SWEep:TYPe", "CHANnel#:SWEep:TYPe?", Kind::Choice, 0x8200, F(SweepType), 0, ChoiceSweepType, 1, false, false},
-    {"CHANnel#:SWEep:FREQuency:STARt", "CHANnel#:SWEep:FREQuency:STARt?", Kind::Number, 0x8203, F(Frequency), kHertz, nullptr, 0, false, false},
-    {"CHANnel#:SWEep:FREQuency:STOP", "CHANnel#:SWEep:FREQuency:STOP?", Kind::Number, 0x8204, F(SweepStopFre), kHertz, nullptr, 0, false, false},
-    {"CHANnel#:SWEep:TIMe", "CHANnel#:SWEep:TIMe?", Kind::Number, 0x8202, F(SweepTime), kSecond, nullptr, 0, false, false},
-    {"CHANnel#:BURSt:TYPe", "CHANnel#:BURSt:TYPe?", Kind::Choice, 0x8300, F(BurstType), 0, ChoiceBurstType, 2, false, false},
-    {"CHANnel#:BURSt:PERiod", "CHANnel#:BURSt:PERiod?", Kind::Number, 0x8303, F(SweepTime), kSecond, nullptr, 0, true, false},
-    {"CHANnel#:BURSt:CYCLes", "CHANnel#:BURSt:CYCLes?", Kind::Int, 0x8305, F(BurstCycles), 0, nullptr, 0, false, false},
-    {"CHANnel#:BURSt:PHASe", "CHANnel#:BURSt:PHASe?", Kind::Double, 0x8304, F(Phase), 0, nullptr, 0, false, false},
-    {"CHANnel#:BURSt:GATe:POLarity", "CHANnel#:BURSt:GATe:POLarity?", Kind::Choice, 0x8306, F(TrigEdge), 0, ChoiceGatePolarity, 1, false, false},
+    {"CHANnel#:INVersion", "CHANnel#:INVersion?", "CH#'s output inversion", Kind::Bool, kNoCode, F(Invert), 0, nullptr, 0, false, false},
+    {"CHANnel#:OUTPut:SYNC", "CHANnel#:OUTPut:SYNC?", "CH#'s sync output", Kind::Choice, kNoCode, F(SyncOut), 0, output_sync, 3, false, false},
+    {"CHANnel#:LIMit:ENABle", "CHANnel#:LIMit:ENABle?", "CH#'s amplitude limit", Kind::Bool, kNoCode, F(AmpLimitOn), 0, nullptr, 0, false, false},
+    {"CHANnel#:LIMit:LOWer", "CHANnel#:LIMit:LOWer?", "CH#'s lower amplitude limit", Kind::Number, 0x8007, F(AmpLimitLow), kVolt, nullptr, 0, false, false},
+    {"CHANnel#:LIMit:UPPer", "CHANnel#:LIMit:UPPer?", "CH#'s upper amplitude limit", Kind::Number, 0x8006, F(AmpLimitHigh), kVolt, nullptr, 0, false, false},
+    {"CHANnel#:BASe:WAVe", "CHANnel#:BASe:WAVe?", "CH#'s wave", Kind::Choice, 0x8008, F(BaseWave), 0, baseWave_source, 9, false, false},
+    {"CHANnel#:BASe:FREQuency", "CHANnel#:BASe:FREQuency?", "CH#'s frequency", Kind::Number, 0x8009, F(Frequency), kHertz, nullptr, 0, false, false},
+    {"CHANnel#:BASe:PHASe", "CHANnel#:BASe:PHASe?", "CH#'s phase, degrees", Kind::Double, 0x800a, F(Phase), 0, nullptr, 0, false, false},
+    {"CHANnel#:BASe:PWIDth", "CHANnel#:BASe:PWIDth?", "CH#'s pulse width", Kind::Double, 0x8307, F(PulseWidth), 0, nullptr, 0, false, false},
+    {"CHANnel#:BASe:DUTY", "CHANnel#:BASe:DUTY?", "CH#'s duty cycle, %", Kind::Double, 0x8011, F(Duty), 0, nullptr, 0, false, false},
+    {"CHANnel#:PULSe:RISe", "CHANnel#:PULSe:RISe?", "CH#'s pulse rise time", Kind::Number, kNoCode, F(RiseTime), kSecond, nullptr, 0, true, false, SLOT_PULSE},
+    {"CHANnel#:PULSe:FALL", "CHANnel#:PULSe:FALL?", "CH#'s pulse fall time", Kind::Number, kNoCode, F(FallTime), kSecond, nullptr, 0, true, false, SLOT_PULSE, 2},
+    {"CHANnel#:HARMonic:TYPe", "CHANnel#:HARMonic:TYPe?", "CH#'s harmonic type", Kind::Choice, kNoCode, F(HarmType), 0, HarmonicType_source, 4, false, false},
+    {"CHANnel#:ARB:MODe", "CHANnel#:ARB:MODe?", "CH#'s arbitrary-wave play mode", Kind::Choice, 0x8014, F(ArbPlayMode), 0, ChoiceArbSample, 1, false, false},
+    {"CHANnel#:MODulate:WAVe", "CHANnel#:MODulate:WAVe?", "CH#'s modulating wave", Kind::Choice, 0x8101, F(ModWave), 0, ChoiceModWave, 6, false, false},
+    {"CHANnel#:MODulate:FREQuency", "CHANnel#:MODulate:FREQuency?", "CH#'s modulating frequency", Kind::Number, 0x8102, F(ModFre), kHertz, nullptr, 0, true, false},
+    {"CHANnel#:MODulate:RATio", "CHANnel#:MODulate:RATio?", "CH#'s FSK rate", Kind::Number, kNoCode, F(ModFre), kHertz, nullptr, 0, false, false, kFsk},
+    {"CHANnel#:QAM:PNCode", "CHANnel#:QAM:PNCode?", "CH#'s QAM PN code", Kind::Choice, kNoCode, F(PnCode), 0, ChoiceQAMPNCode, 8, true, false, kQam},
+    {"CHANnel#:TRIGger:SOURce", "CHANnel#:TRIGger:SOURce?", "CH#'s sweep trigger source", Kind::Choice, kNoCode, F(Source), 0, ChoiceTrigSource, 3, false, false, SLOT_SWEEP},
+    {"CHANnel#:TRIGger:OUTPut", "CHANnel#:TRIGger:OUTPut?", "CH#'s sweep trigger output", Kind::Choice, kNoCode, F(TrigOut), 0, ChoiceTriggerOutput, 3, true, false, SLOT_SWEEP},
+    {"CHANnel#:MODulate:DEPTh", "CHANnel#:MODulate:DEPTh?", "CH#'s AM depth, %", Kind::Double, 0x8104, F(AmDepth), 0, nullptr, 0, false, false},
+    {"CHANnel#:MODulate:IQMap", "CHANnel#:MODulate:IQMap?", "CH#'s QAM constellation", Kind::Choice, 0x810e, F(QamMap), 0, IQMap, 7, false, false},
+    {"CHANnel#:FM:FREQuency:DEV", "CHANnel#:FM:FREQuency:DEV?", "CH#'s FM deviation", Kind::Number, 0x8106, F(FmDev), kHertz, nullptr, 0, false, false},
+    {"CHANnel#:PM:PHASe:DEV", "CHANnel#:PM:PHASe:DEV?", "CH#'s PM deviation, degrees", Kind::Double, 0x8107, F(PmDev), 0, nullptr, 0, false, false},
+    {"CHANnel#:FSK:FREQuency", "CHANnel#:FSK:FREQuency?", "CH#'s FSK hop frequency", Kind::Number, 0x8108, F(FskHopFre), kHertz, nullptr, 0, false, false},
+    {"CHANnel#:OSK:TIMe", "CHANnel#:OSK:TIMe?", "CH#'s OSK time", Kind::Number, 0x810d, F(OskTime), kSecond, nullptr, 0, true, false},
+    {"CHANnel#:PWM:DUTY", "CHANnel#:PWM:DUTY?", "CH#'s PWM duty deviation, %", Kind::Double, 0x810f, F(PwmDutyDev), 0, nullptr, 0, false, false},
+    {"CHANnel#:SWEep:TYPe", "CHANnel#:SWEep:TYPe?", "CH#'s sweep type", Kind::Choice, 0x8200, F(SweepType), 0, ChoiceSweepType, 1, false, false},
+    {"CHANnel#:SWEep:FREQuency:STARt", "CHANnel#:SWEep:FREQuency:STARt?", "CH#'s sweep start frequency", Kind::Number, 0x8203, F(Frequency), kHertz, nullptr, 0, false, false},
+    {"CHANnel#:SWEep:FREQuency:STOP", "CHANnel#:SWEep:FREQuency:STOP?", "CH#'s sweep stop frequency", Kind::Number, 0x8204, F(SweepStopFre), kHertz, nullptr, 0, false, false},
+    {"CHANnel#:SWEep:TIMe", "CHANnel#:SWEep:TIMe?", "CH#'s sweep time", Kind::Number, 0x8202, F(SweepTime), kSecond, nullptr, 0, false, false},
+    {"CHANnel#:BURSt:TYPe", "CHANnel#:BURSt:TYPe?", "CH#'s burst type", Kind::Choice, 0x8300, F(BurstType), 0, ChoiceBurstType, 2, false, false},
+    {"CHANnel#:BURSt:PERiod", "CHANnel#:BURSt:PERiod?", "CH#'s burst period", Kind::Number, 0x8303, F(SweepTime), kSecond, nullptr, 0, true, false},
+    {"CHANnel#:BURSt:CYCLes", "CHANnel#:BURSt:CYCLes?", "CH#'s burst cycles", Kind::Int, 0x8305, F(BurstCycles), 0, nullptr, 0, false, false},
+    {"CHANnel#:BURSt:PHASe", "CHANnel#:BURSt:PHASe?", "CH#'s burst start phase, degrees", Kind::Double, 0x8304, F(Phase), 0, nullptr, 0, false, false},
+    {"CHANnel#:BURSt:GATe:POLarity", "CHANnel#:BURSt:GATe:POLarity?", "CH#'s gate polarity", Kind::Choice, 0x8306, F(TrigEdge), 0, ChoiceGatePolarity, 1, false, false},
 };
 
 // The channel record's bytes, on the GUI thread.
@@ -360,14 +365,15 @@ scpi_result_t SCPI_GetChBaseAMPLitude(scpi_t* context) {
 struct LevelRow {
     const char* set;
     const char* query;
+    const char* what;
     int code;
     size_t field;
     int levelSel;
 };
 const LevelRow kLevels[] = {
-    {"CHANnel#:BASe:OFFSet", "CHANnel#:BASe:OFFSet?", 0x800e, F(Offset), 0},
-    {"CHANnel#:BASe:HIGH", "CHANnel#:BASe:HIGH?", 0x800f, F(HighLevel), 1},
-    {"CHANnel#:BASe:LOW", "CHANnel#:BASe:LOW?", 0x8010, F(LowLevel), 1},
+    {"CHANnel#:BASe:OFFSet", "CHANnel#:BASe:OFFSet?", "CH#'s offset", 0x800e, F(Offset), 0},
+    {"CHANnel#:BASe:HIGH", "CHANnel#:BASe:HIGH?", "CH#'s high level", 0x800f, F(HighLevel), 1},
+    {"CHANnel#:BASe:LOW", "CHANnel#:BASe:LOW?", "CH#'s low level", 0x8010, F(LowLevel), 1},
 };
 const LevelRow* LevelOf(scpi_t* context) {
     for (const LevelRow& l : kLevels)
@@ -677,57 +683,101 @@ scpi_result_t SCPI_GetChArbFile(scpi_t* context) {
     return SCPI_RES_OK;
 }
 
+// The command list's texts of a row, made once and kept as long as the table.
+const char* ListedText(std::string text) {
+    static std::deque<std::string> texts;
+    texts.push_back(std::move(text));
+    return texts.back().c_str();
+}
+
+std::string ListedKeywords(const scpi_choice_def_t* choices, int limit) {
+    std::string s;
+    for (const scpi_choice_def_t* c = choices; c->name; ++c)
+        if (c->tag <= limit) s += (s.empty() ? "" : "|") + std::string(c->name);
+    return s;
+}
+
+std::string ListedCode(int code) {
+    char text[16];
+    std::snprintf(text, sizeof text, " (code %x)", unsigned(code));
+    return code == kNoCode ? std::string() : text;
+}
+
+std::string ListedSetForm(const Row& r) {
+    switch (r.kind) {
+    case Kind::Bool: return "ON|OFF|1|0";
+    case Kind::Choice: return ListedKeywords(r.choices, r.limit);
+    case Kind::Number: return std::string("number [") + ScpiUnitKindName(r.unit) + "]" + (r.positive ? ", above 0" : "");
+    case Kind::Double: return "number";
+    case Kind::Int: return "integer";
+    }
+    return {};
+}
+
+std::string ListedQueryForm(const Row& r) {
+    switch (r.kind) {
+    case Kind::Bool: return "1|0";
+    case Kind::Choice: return ListedKeywords(r.choices, INT32_MAX);
+    case Kind::Int: return "integer";
+    case Kind::Number:
+    case Kind::Double: return "number";
+    }
+    return {};
+}
+
 }  // namespace
 
 const std::vector<scpi_command_t>& ScpiChannelRows() {
     static const std::vector<scpi_command_t> rows = [] {
         std::vector<scpi_command_t> r = {
-            {"CHANnel#:OUTPut?", SCPI_GetChOutput, 0},
-            {"CHANnel#:OUTPut", SCPI_SetChOutput, 0},
-            {"CHANnel#:LOAD?", SCPI_GetChLoad, 0},
-            {"CHANnel#:LOAD", SCPI_SetChLoad, 0},
-            {"CHANnel#:AMPLitude:UNIT?", SCPI_GetChAmpUnit, 0},
-            {"CHANnel#:AMPLitude:UNIT", SCPI_SetChAmpUnit, 0},
-            {"CHANnel#:BASe:PERiod?", SCPI_GetChBasePERiod, 0},
-            {"CHANnel#:BASe:PERiod", SCPI_SetChBasePERiod, 0},
-            {"CHANnel#:BASe:AMPLitude?", SCPI_GetChBaseAMPLitude, 0},
-            {"CHANnel#:BASe:AMPLitude", SCPI_SetChBaseAMPLitude, 0},
-            {"CHANnel#:RAMP:SYMMetry?", SCPI_GetChRampSYMMetry, 0},
-            {"CHANnel#:RAMP:SYMMetry", SCPI_SetChRampSYMMetry, 0},
-            {"CHANnel#:HARMonic:TOTal:ORDer?", SCPI_GetChInt<F(HarmOrder)>, 0},
-            {"CHANnel#:HARMonic:TOTal:ORDer", SCPI_SetChHarmCount<F(HarmOrder), kNoCode>, 0},
-            {"CHANnel#:HARMonic:ORDer?", SCPI_GetChInt<F(HarmEditOrder)>, 0},
-            {"CHANnel#:HARMonic:ORDer", SCPI_SetChHarmCount<F(HarmEditOrder), 0x8082>, 0},
-            {"CHANnel#:HARMonic:ORDer#:AMPLitude?", SCPI_GetChHarmOrder<true>, 0},
-            {"CHANnel#:HARMonic:ORDer#:AMPLitude", SCPI_SetChHarmOrder<true>, 0},
-            {"CHANnel#:HARMonic:ORDer#:PHASe?", SCPI_GetChHarmOrder<false>, 0},
-            {"CHANnel#:HARMonic:ORDer#:PHASe", SCPI_SetChHarmOrder<false>, 0},
-            {"CHANnel#:MODE?", SCPI_GetChMode, 0},
-            {"CHANnel#:MODE", SCPI_SetChMode, 0},
-            {"CHANnel#:MODulate:TYPe?", SCPI_GetChModType, 0},
-            {"CHANnel#:MODulate:TYPe", SCPI_SetChModType, 0},
-            {"CHANnel#:MODulate:SOURce?", SCPI_GetChModSource, 0},
-            {"CHANnel#:MODulate:SOURce", SCPI_SetChModSource, 0},
-            {"CHANnel#:PSK:PHASe#?", SCPI_GetChPskPhase, 0},
-            {"CHANnel#:PSK:PHASe#", SCPI_SetChPskPhase, 0},
-            {"CHANnel#:HARMonic:USEr:TYPe?", SCPI_GetChHarmUserType, 0},
-            {"CHANnel#:HARMonic:USEr:TYPe", SCPI_SetChHarmUserType, 0},
-            {"CHANnel#:PSK:PNCode?", SCPI_GetChPskPnCode, 0},
-            {"CHANnel#:PSK:PNCode", SCPI_SetChPskPnCode, 0},
-            {"CHANnel#:BASe:ARB?", SCPI_GetChArbFile<true>, 0},
-            {"CHANnel#:BASe:ARB", SCPI_SetChArbFile<true>, 0},
-            {"CHANnel#:MODulate:ARB?", SCPI_GetChArbFile<false>, 0},
-            {"CHANnel#:MODulate:ARB", SCPI_SetChArbFile<false>, 0},
-            {"CHANnel#:SWEep:TRIGger", SCPI_SetHandlTriger, 0},
-            {"CHANnel#:BURSt:TRIGger", SCPI_SetHandlTriger, 0},
+            {"CHANnel#:OUTPut?", SCPI_GetChOutput, 0, "1|0", "whether CH#'s output is on"},
+            {"CHANnel#:OUTPut", SCPI_SetChOutput, 0, "ON|OFF|1|0", "CH#'s output on or off (code 8001)"},
+            {"CHANnel#:LOAD?", SCPI_GetChLoad, 0, "integer", "CH#'s load, ohms (1000: high impedance)"},
+            {"CHANnel#:LOAD", SCPI_SetChLoad, 0, "number", "CH#'s load, ohms; 1000 and above: high impedance"},
+            {"CHANnel#:AMPLitude:UNIT?", SCPI_GetChAmpUnit, 0, "VPP|DBM|VRMS", "CH#'s amplitude unit"},
+            {"CHANnel#:AMPLitude:UNIT", SCPI_SetChAmpUnit, 0, "VPP|DBM|VRMS", "CH#'s amplitude unit; the amplitude stays, shown in the new unit"},
+            {"CHANnel#:BASe:PERiod?", SCPI_GetChBasePERiod, 0, "number", "CH#'s period, s"},
+            {"CHANnel#:BASe:PERiod", SCPI_SetChBasePERiod, 0, "number [time unit]", "CH#'s period, above 0 (the frequency, code 8009, is set to 1 / period)"},
+            {"CHANnel#:BASe:AMPLitude?", SCPI_GetChBaseAMPLitude, 0, "number", "CH#'s amplitude in its amplitude unit"},
+            {"CHANnel#:BASe:AMPLitude", SCPI_SetChBaseAMPLitude, 0, "number [Vpp, Vrms or dBm unit]", "CH#'s amplitude; the unit picks code 800b, 800c or 800d (none: Vpp)"},
+            {"CHANnel#:RAMP:SYMMetry?", SCPI_GetChRampSYMMetry, 0, "integer", "CH#'s ramp symmetry, %"},
+            {"CHANnel#:RAMP:SYMMetry", SCPI_SetChRampSYMMetry, 0, "number", "CH#'s ramp symmetry, % (code 8015)"},
+            {"CHANnel#:HARMonic:TOTal:ORDer?", SCPI_GetChInt<F(HarmOrder)>, 0, "integer", "CH#'s number of harmonics"},
+            {"CHANnel#:HARMonic:TOTal:ORDer", SCPI_SetChHarmCount<F(HarmOrder), kNoCode>, 0, "1-16", "CH#'s number of harmonics"},
+            {"CHANnel#:HARMonic:ORDer?", SCPI_GetChInt<F(HarmEditOrder)>, 0, "integer", "CH#'s harmonic being edited"},
+            {"CHANnel#:HARMonic:ORDer", SCPI_SetChHarmCount<F(HarmEditOrder), 0x8082>, 0, "1-16", "CH#'s harmonic being edited (code 8082)"},
+            {"CHANnel#:HARMonic:ORDer#:AMPLitude?", SCPI_GetChHarmOrder<true>, 0, "number", "CH#'s amplitude of harmonic # (2-16)"},
+            {"CHANnel#:HARMonic:ORDer#:AMPLitude", SCPI_SetChHarmOrder<true>, 0, "number", "CH#'s amplitude of harmonic # (2-16; codes 8085-8093)"},
+            {"CHANnel#:HARMonic:ORDer#:PHASe?", SCPI_GetChHarmOrder<false>, 0, "number", "CH#'s phase of harmonic # (2-16)"},
+            {"CHANnel#:HARMonic:ORDer#:PHASe", SCPI_SetChHarmOrder<false>, 0, "number", "CH#'s phase of harmonic # (2-16; codes 8094-80a2)"},
+            {"CHANnel#:MODE?", SCPI_GetChMode, 0, "CONTinue|MODulation|SWEep|BURSt", "CH#'s mode"},
+            {"CHANnel#:MODE", SCPI_SetChMode, 0, "CONTinue|MODulation|SWEep|BURSt", "CH#'s mode (code 8000)"},
+            {"CHANnel#:MODulate:TYPe?", SCPI_GetChModType, 0, "AM|FM|PM|ASK|FSK|PSK|BPSK|QPSK|OSK|QAM|PWM|SUM", "CH#'s modulation"},
+            {"CHANnel#:MODulate:TYPe", SCPI_SetChModType, 0, "AM|FM|PM|ASK|FSK|PSK|BPSK|QPSK|OSK|QAM|PWM|SUM", "CH#'s modulation, switched on (code 8100)"},
+            {"CHANnel#:MODulate:SOURce?", SCPI_GetChModSource, 0, "INTernal|EXTernal", "CH#'s modulation source"},
+            {"CHANnel#:MODulate:SOURce", SCPI_SetChModSource, 0, "INTernal|EXTernal", "CH#'s modulation source (code 8105)"},
+            {"CHANnel#:PSK:PHASe#?", SCPI_GetChPskPhase, 0, "number", "CH#'s PSK phase # (1-3)"},
+            {"CHANnel#:PSK:PHASe#", SCPI_SetChPskPhase, 0, "number", "CH#'s PSK phase # (1-3; codes 810a-810c)"},
+            {"CHANnel#:HARMonic:USEr:TYPe?", SCPI_GetChHarmUserType, 0, "integer", "CH#'s mask of the user's harmonics (15 bits)"},
+            {"CHANnel#:HARMonic:USEr:TYPe", SCPI_SetChHarmUserType, 0, "integer", "CH#'s mask of the user's harmonics (15 bits); the harmonic type becomes USER"},
+            {"CHANnel#:PSK:PNCode?", SCPI_GetChPskPnCode, 0, "PN7|PN9|PN15|PN21 (QAM's own codes by name)", "CH#'s BPSK/QPSK PN code"},
+            {"CHANnel#:PSK:PNCode", SCPI_SetChPskPnCode, 0, "PN7|PN9|PN15|PN21", "CH#'s BPSK/QPSK PN code"},
+            {"CHANnel#:BASe:ARB?", SCPI_GetChArbFile<true>, 0, "INTernal|USER|EXTernal,\"name\"", "where CH#'s arbitrary wave comes from, and its file"},
+            {"CHANnel#:BASe:ARB", SCPI_SetChArbFile<true>, 0, "INTernal|USER|EXTernal,\"name\"", "CH#'s arbitrary wave: the first file of that name in the library, the store or the USB disk"},
+            {"CHANnel#:MODulate:ARB?", SCPI_GetChArbFile<false>, 0, "INTernal|USER|EXTernal,\"name\"", "where CH#'s modulating wave comes from, and its file"},
+            {"CHANnel#:MODulate:ARB", SCPI_SetChArbFile<false>, 0, "INTernal|USER|EXTernal,\"name\"", "CH#'s modulating wave: the first file of that name in the library, the store or the USB disk"},
+            {"CHANnel#:SWEep:TRIGger", SCPI_SetHandlTriger, 0, "", "a manual trigger of CH#'s sweep, while its source is manual (else -200)"},
+            {"CHANnel#:BURSt:TRIGger", SCPI_SetHandlTriger, 0, "", "a manual trigger of CH#'s burst, while its source is manual (else -200)"},
         };
         for (const LevelRow& l : kLevels) {
-            r.push_back({l.query, SCPI_GetChBaseLevel, 0});
-            r.push_back({l.set, SCPI_SetChBaseLevel, 0});
+            r.push_back({l.query, SCPI_GetChBaseLevel, 0, "number", l.what});
+            const std::string form = std::string("number [") + ScpiUnitKindName(kVolt) + "]";
+            r.push_back({l.set, SCPI_SetChBaseLevel, 0, ListedText(form), ListedText(l.what + ListedCode(l.code))});
         }
         for (const Row& row : kRows) {
-            r.push_back({row.query, QueryRow, 0});
-            r.push_back({row.set, SetRow, 0});
+            r.push_back({row.query, QueryRow, 0, ListedText(ListedQueryForm(row)), row.what});
+            r.push_back({row.set, SetRow, 0, ListedText(ListedSetForm(row)),
+                         ListedText(row.what + ListedCode(row.code))});
         }
         return r;
     }();

@@ -20,6 +20,17 @@ const scpi_unit_def_t scpi_units_def[] = {
     {"MIN", 10, 60},    {"HR", 10, 3600},   {nullptr, 0, 0},
 };
 
+const char* ScpiUnitKindName(int kind) {
+    static const struct {
+        int kind;
+        const char* name;
+    } kNames[] = {{kVolt, "voltage unit"}, {kVpp, "Vpp unit"}, {kVrms, "Vrms unit"}, {kDbm, "dBm unit"},
+                  {kDb, "dB unit"},          {kHertz, "frequency unit"}, {kBitRate, "bit-rate unit"}, {kSecond, "time unit"}};
+    for (const auto& n : kNames)
+        if (n.kind == kind) return n.name;
+    return "any unit";
+}
+
 namespace {
 
 std::vector<scpi_command_t> BuildTable() {

@@ -71,8 +71,10 @@ const char* ScpiKeywordOf(const scpi_choice_def_t* table, int32_t tag);
 scpi_result_t ScpiResultKeyword(scpi_t* context, const scpi_choice_def_t* table, int32_t tag);
 
 // Unit kinds of scpi_units_def that handlers ask for; kAnyUnit takes any.
-constexpr int kVolt = 1, kVpp = 2, kVrms = 3, kDbm = 4, kHertz = 7, kSecond = 10;
+constexpr int kVolt = 1, kVpp = 2, kVrms = 3, kDbm = 4, kDb = 5, kHertz = 7, kBitRate = 8, kSecond = 10;
 constexpr int kAnyUnit = -1;
+// What a unit kind measures, for the command list ("any unit" for kAnyUnit).
+const char* ScpiUnitKindName(int kind);
 
 // A failed read of an argument: the reader's entry, then -109.
 scpi_result_t ScpiMissing(scpi_t* context);

@@ -88,18 +88,22 @@ std::vector<scpi_command_t> BuildRows() {
     // The patterns live as long as the table.
     static std::deque<std::string> patterns;
     std::vector<scpi_command_t> rows;
-    auto add = [&rows](const std::string& pattern, scpi_command_callback_t handler, int tag) {
+    auto add = [&rows](const std::string& pattern, scpi_command_callback_t handler, int tag, const char* form,
+                       const char* meaning) {
         patterns.push_back(pattern);
-        rows.push_back({patterns.back().c_str(), handler, tag});
+        rows.push_back({patterns.back().c_str(), handler, tag, form, meaning});
     };
-    add("KEY:LED?", SCPI_KeyLed, 0);
-    for (const PanelKey& k : kKeys) add(std::string("KEY:") + k.name, SCPI_Key, k.code);
-    for (const PanelKey& k : kKeys) add(std::string("KEY:") + k.name + ":LOCK", SCPI_SetKeyLock, k.code);
-    add("KEY:LOCK?", SCPI_GetAllKeyLock, 0);
-    for (const PanelKey& k : kKeys) add(std::string("KEY:") + k.name + ":LOCK?", SCPI_GetKeyLock, k.code);
+    add("KEY:LED?", SCPI_KeyLed, 0, "16 binary digits", "the panel's LED word, 1 for a lit LED");
+    for (const PanelKey& k : kKeys) add(std::string("KEY:") + k.name, SCPI_Key, k.code, "", "presses the key");
+    for (const PanelKey& k : kKeys)
+        add(std::string("KEY:") + k.name + ":LOCK", SCPI_SetKeyLock, k.code, "ON|OFF|1|0", "locks (ON) or frees the key");
+    add("KEY:LOCK?", SCPI_GetAllKeyLock, 0, "54 binary digits", "the lock of every key code from 0, 1 for locked");
+    for (const PanelKey& k : kKeys)
+        add(std::string("KEY:") + k.name + ":LOCK?", SCPI_GetKeyLock, k.code, "1|0", "whether the key is locked");
     for (int order = 0; order < kLedRows; ++order)
         for (const PanelKey& k : kKeys)
-            if (k.ledOrder == order) add(std::string("KEY:") + k.name + ":LED?", SCPI_GetKeyLed, k.code);
+            if (k.ledOrder == order)
+                add(std::string("KEY:") + k.name + ":LED?", SCPI_GetKeyLed, k.code, "1|0", "whether the key's LED is lit");
     return rows;
 }
 

@@ -30,6 +30,10 @@ struct scpi_command_t {
     const char* pattern;
     scpi_command_callback_t callback;
     int32_t tag;
+    // For the command list: what a set takes or a query answers, and what
+    // the command sets, does or returns. The parser reads neither.
+    const char* form = nullptr;
+    const char* meaning = nullptr;
 };
 
 // Suffix text, unit kind, multiplier; matched without regard to case, first
