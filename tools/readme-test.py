@@ -108,8 +108,9 @@ def main():
     work = tempfile.mkdtemp(prefix="wavegen-readme-")
     for folder in ("tools", "data"):
         os.symlink(os.path.join(si.SOURCE, folder), os.path.join(work, folder))
+    # The root where a user's checkout has it, so the README may name it.
     inst = si.Instrument(["bash", os.path.join(si.HERE, "start.sh"), "--no-build"],
-                         {"BUILD_DIR": build, "WAVEGEN_PORTMAPPER": "1"})
+                         {"BUILD_DIR": build, "WAVEGEN_PORTMAPPER": "1"}, root=os.path.join(work, ".wavegen-root"))
     failed = 0
     count = 0
     written = []
