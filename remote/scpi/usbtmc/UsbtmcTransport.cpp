@@ -7,6 +7,7 @@
 #include "platform/device/RealGadgets.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/ScpiMessages.h"
+#include "remote/scpi/worker/ScpiUploads.h"
 #include "remote/scpi/worker/scpi_thread.h"
 
 #include <QFileInfo>
@@ -48,7 +49,7 @@ bool UsbtmcTransport::WaitIdle(int64_t timeoutUs) {
 }
 
 void UsbtmcTransport::USBTMC_Reset() {
-    wfile_flag = 0;
+    ScpiUploads::Cancel(kScpiUsbtmc);
     m_state = State::Idle;
     m_message.clear();
     m_message.shrink_to_fit();

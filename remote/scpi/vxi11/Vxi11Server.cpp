@@ -4,6 +4,7 @@
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/vxi11/Vxi11WriteJoiner.h"
 #include "remote/scpi/worker/ScpiMessages.h"
+#include "remote/scpi/worker/ScpiUploads.h"
 
 #include "vxi11/vxi11.h"
 
@@ -154,10 +155,16 @@ std::string PeerOf(int fd) {
     return std::string(reinterpret_cast<const char*>(&a), len);
 }
 
+// A link that goes takes its unread reply and its armed upload with it.
+void Close(long lid) {
+    scpi_msg_reply_drop(lid);
+    ScpiUploads::Cancel(lid);
+}
+
 void DropLinksOf(int fd) {
     for (auto it = gLinks.begin(); it != gLinks.end();) {
         if (it->second.fd == fd) {
-            scpi_msg_reply_drop(it->first);
+            Close(it->first);
             it = gLinks.erase(it);
         } else {
             ++it;
@@ -391,7 +398,7 @@ Device_Error* device_clear_1_svc(Device_GenericParms* argp, struct svc_req*) {
 Device_Error* destroy_link_1_svc(Device_Link* argp, struct svc_req*) {
     static Device_Error result;
     result.error = gLinks.erase(*argp) ? Vxi11::kErrNone : Vxi11::kErrInvalidLink;
-    if (result.error == Vxi11::kErrNone) scpi_msg_reply_drop(*argp);
+    if (result.error == Vxi11::kErrNone) Close(*argp);
     return &result;
 }
 

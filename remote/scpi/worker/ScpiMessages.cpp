@@ -46,8 +46,12 @@ std::atomic<bool> gWorker{false};
 struct Posted {
     long type;
     ScpiOwner owner;
+    uint64_t seq;
 };
+// Held from a post's number to its send, so the queue's order is the
+// numbers' order.
 std::mutex gPostedLock;
+uint64_t gLastSeq = 0;
 std::map<uint64_t, Posted>& gPosted = *new std::map<uint64_t, Posted>;
 
 // Busy messages: posted and not yet done, in all and per owner.
@@ -162,11 +166,8 @@ int PostBusy(long type, char* data, ScpiOwner owner) {
     const uint64_t address = AddressOf(data);
     {
         std::lock_guard<std::mutex> guard(gPostedLock);
-        gPosted[address] = Posted{type, owner};
-    }
-    if (Send(type, address)) return 0;
-    {
-        std::lock_guard<std::mutex> guard(gPostedLock);
+        gPosted[address] = Posted{type, owner, ++gLastSeq};
+        if (Send(type, address)) return 0;
         gPosted.erase(address);
     }
     std::free(data);
@@ -174,12 +175,12 @@ int PostBusy(long type, char* data, ScpiOwner owner) {
     return -1;
 }
 
-// The owner of a received body when this process posted it as that type.
-bool Claim(const QueueMessage& m, ScpiOwner* owner) {
+// What was posted as a received body when this process posted it as that type.
+bool Claim(const QueueMessage& m, Posted* posted) {
     std::lock_guard<std::mutex> guard(gPostedLock);
     const auto it = gPosted.find(m.body.address);
     if (it == gPosted.end() || it->second.type != m.mtype) return false;
-    *owner = it->second.owner;
+    *posted = it->second;
     gPosted.erase(it);
     return true;
 }
@@ -241,16 +242,22 @@ bool scpi_msg_cmd_read(scpi_queue_msg* msg) {
             SCPI_LOG("scpi-ERRO", "skipped a queue message of %d bytes\r\n", int(r));
             continue;
         }
-        ScpiOwner owner = kScpiNoOwner;
-        if (m.mtype != kScpiStopType && !Claim(m, &owner)) {
+        Posted posted{m.mtype, kScpiNoOwner, 0};
+        if (m.mtype != kScpiStopType && !Claim(m, &posted)) {
             SCPI_LOG("scpi-ERRO", "skipped a queue message not posted here, type %ld\r\n", m.mtype);
             continue;
         }
         msg->mtype = m.mtype;
         msg->data = reinterpret_cast<char*>(uintptr_t(m.body.address));
-        msg->owner = owner;
+        msg->owner = posted.owner;
+        msg->seq = posted.seq;
         return true;
     }
+}
+
+uint64_t scpi_msg_last_seq() {
+    std::lock_guard<std::mutex> guard(gPostedLock);
+    return gLastSeq;
 }
 
 void scpi_msg_cmd_stop(void* token) { Send(kScpiStopType, AddressOf(token)); }

@@ -31,11 +31,13 @@ struct __attribute__((packed)) ScpiQueueBody {
 static_assert(sizeof(ScpiQueueBody) == 8, "the queue body is 8 bytes on every ABI");
 
 // One message as the worker takes it: the type is the byte count, data the
-// heap copy that the worker frees, owner its sender.
+// heap copy that the worker frees, owner its sender, seq its place in the
+// order of posts (the queue hands messages over in that order).
 struct scpi_queue_msg {
     long mtype;
     char* data;
     ScpiOwner owner;
+    uint64_t seq;
 };
 
 // Opens the queue of this root (created 0600 and emptied the first time in
@@ -58,6 +60,8 @@ int scpi_msg_cmd_write(const void* data, int len, ScpiOwner owner = kScpiNoOwner
 int scpi_msg_cmd_post(char* block, int len, ScpiOwner owner = kScpiNoOwner);
 // Posts the mark of a message that was longer than kScpiMaxMessage.
 int scpi_msg_cmd_oversize(ScpiOwner owner = kScpiNoOwner);
+// The sequence number of the latest post (0 before the first).
+uint64_t scpi_msg_last_seq();
 // Blocking receive of the next message this process posted; a message of
 // another size or one it never posted is skipped with a log line. False when
 // the queue went away.

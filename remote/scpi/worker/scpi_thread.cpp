@@ -13,6 +13,7 @@
 #include "remote/scpi/vxi11/Vxi11Server.h"
 #include "remote/scpi/worker/ScpiHost.h"
 #include "remote/scpi/worker/ScpiMessages.h"
+#include "remote/scpi/worker/ScpiUploads.h"
 #include "remote/scpi/worker/scpi_comm.h"
 
 #include <QCoreApplication>
@@ -26,10 +27,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-std::atomic<int> wfile_flag{0};
 std::atomic<unsigned char> isTmc{0};
-int Writech = 0;
-QString WriteName;
 QByteArray WriteData;
 
 namespace {
@@ -163,41 +161,50 @@ void scpi_thread::slotOfThread() {
             if (reinterpret_cast<uintptr_t>(msg.data) == m_generation) break;
             continue;  // meant for an earlier worker
         }
-        HandleMessage(msg.mtype, msg.data, msg.owner);
+        HandleMessage(msg);
     }
     SCPI_LOG("scpi-INFO", "scpi_thread stop\n\r\r\n");
     m_loopEnded = true;
     QThread::currentThread()->quit();
 }
 
-void scpi_thread::HandleMessage(long count, char* data, ScpiOwner owner) {
-    // The reply belongs to the message that starts now.
-    scpi_msg_reply_begin(owner);
-    if (count == kScpiOversizeType) {
-        wfile_flag = 0;
+void scpi_thread::HandleMessage(const scpi_queue_msg& msg) {
+    // The reply belongs to the message that starts now, and so does what it arms.
+    scpi_msg_reply_begin(msg.owner);
+    ScpiUploads::Begin(msg.owner, msg.seq);
+    // Only an upload its own owner armed takes a message whole.
+    const ScpiUploads::Armed armed = ScpiUploads::Take(msg.owner);
+    if (msg.mtype == kScpiOversizeType) {
         SCPI_ErrorPush(&scpi_context, SCPI_ERROR_TOO_MUCH_DATA);
-    } else if (!data) {
+    } else if (!msg.data) {
         SCPI_LOG("scpi-ERRO", "null scpi cmd\r\n");
+    } else if (armed.kind != ScpiUploads::kNone) {
+        Deliver(armed.kind, armed.ch, msg.data, int(msg.mtype));
     } else {
-        const int len = int(count);
-        const int kind = wfile_flag.load();
-        if (kind == 0) {
-            if (len == 5 && std::memcmp(data, "WFILE", 5) == 0) SCPI_LOG("scpi-ERRO", "error!wfile no \\ n\r\n");
-            SCPI_Input(&scpi_context, data, len);
-        } else {
-            if (kind == 2 || kind == 3) {
-                WriteData = QByteArray(data, len);
-                m_comm->emitRemoteArb(WriteData, Writech, kind == 3, true);
-            } else if (kind == 5 && WriteName == "sysConfigure") {
-                SetConfig(&scpi_context, data, len);
-            } else if (kind == 6 && WriteName == "digitalData") {
-                SCPI_RecvDigitalData(&scpi_context, data, len);
-            }
-            wfile_flag = 0;
-        }
+        const int len = int(msg.mtype);
+        if (len == 5 && std::memcmp(msg.data, "WFILE", 5) == 0) SCPI_LOG("scpi-ERRO", "error!wfile no \\ n\r\n");
+        SCPI_Input(&scpi_context, msg.data, len);
     }
-    std::free(data);
-    scpi_muti_write_flg_clr(owner);
+    std::free(msg.data);
+    scpi_muti_write_flg_clr(msg.owner);
+}
+
+void scpi_thread::Deliver(int kind, int ch, const char* data, int len) {
+    switch (kind) {
+    case ScpiUploads::kModulatingWave:
+    case ScpiUploads::kCarrierWave:
+        WriteData = QByteArray(data, len);
+        m_comm->emitRemoteArb(WriteData, ch, kind == ScpiUploads::kCarrierWave, true);
+        break;
+    case ScpiUploads::kSettings:
+        SetConfig(&scpi_context, data, len);
+        break;
+    case ScpiUploads::kDigitalData:
+        SCPI_RecvDigitalData(&scpi_context, data, len);
+        break;
+    default:
+        break;
+    }
 }
 
 void scpi_thread::scpi_hot_plug_thread() {

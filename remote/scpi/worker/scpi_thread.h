@@ -16,13 +16,10 @@ class QThread;
 class ScpiHost;
 class scpi_comm;
 class UsbtmcTransport;
+struct scpi_queue_msg;
 
-// The raw upload armed for the next message: 0 none, 2 modulating wave,
-// 3 carrier wave, 5 settings image, 6 digital-output data.
-extern std::atomic<int> wfile_flag;
-extern int Writech;          // channel index of a wave upload
-extern QString WriteName;    // "sysConfigure" or "digitalData"
-extern QByteArray WriteData; // the last wave upload
+// The last wave upload (the armed uploads are ScpiUploads').
+extern QByteArray WriteData;
 
 // 1 while the USB device port serves USBTMC, 0 while it serves the PC link.
 // Written by the main window, read by the USBTMC reader, which ends when it
@@ -63,7 +60,8 @@ public slots:
 private:
     void scpi_adpt_init(int msgid);
     void scpi_hot_plug_thread();
-    void HandleMessage(long count, char* data, long owner);
+    void HandleMessage(const scpi_queue_msg& msg);
+    void Deliver(int kind, int ch, const char* data, int len);
     // Waits up to ms unless the worker stops; false when it stops.
     bool Pause(int ms);
     bool NodeExists() const;

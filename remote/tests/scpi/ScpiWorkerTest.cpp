@@ -128,8 +128,37 @@ TEST_F(ScpiWorkerTest, AnOversizedMessageCancelsTheUploadAndQueuesTooMuchData) {
     ASSERT_EQ(scpi_msg_cmd_oversize(), 0);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Errors(), std::vector<int16_t>{-223});
-    EXPECT_EQ(wfile_flag.load(), 0);
+    EXPECT_EQ(ScpiUploads::Peek(kScpiNoOwner).kind, ScpiUploads::kNone);
     EXPECT_EQ(Send("*IDN?\n"), Idn());
+    EXPECT_TRUE(host.arbs.empty());
+}
+
+TEST_F(ScpiWorkerTest, AnUploadTakesOnlyTheNextMessageOfItsOwner) {
+    constexpr ScpiOwner kA = 21, kB = 22;
+    EXPECT_EQ(Send("WARB1:CARR\n", kA), "");
+    EXPECT_EQ(Send("*IDN?\n", kB), Idn());
+    EXPECT_EQ(Send("WARB2:MOD\n", kB), "");
+    EXPECT_EQ(Send("wave of A", kA), "");
+    EXPECT_EQ(Send("wave of B", kB), "");
+    EXPECT_EQ(host.Calls(), (std::vector<std::string>{"arb 9 0 base en", "arb 9 1 mod en"}));
+    EXPECT_EQ(Send("*IDN?\n", kA), Idn());
+    EXPECT_TRUE(Errors().empty());
+}
+
+// A link may close after its arming command was posted and before the worker
+// ran it: what that command arms is void too.
+TEST_F(ScpiWorkerTest, ACancelVoidsTheArmingOfAMessagePostedBeforeIt) {
+    constexpr ScpiOwner kA = 31, kBlocker = 32;
+    // Holds the worker on the GUI thread, which serves nothing until WaitIdle.
+    ASSERT_EQ(scpi_msg_cmd_write("SYST:CONF?\n", 11, kBlocker), 0);
+    ASSERT_EQ(scpi_msg_cmd_write("WARB1:CARR\n", 11, kA), 0);
+    ScpiUploads::Cancel(kA);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(ScpiUploads::Peek(kA).kind, ScpiUploads::kNone);
+    // The link's next session arms as usual.
+    EXPECT_EQ(Send("*IDN?\n", kA), Idn());
+    EXPECT_EQ(Send("WARB1:CARR\n", kA), "");
+    EXPECT_EQ(ScpiUploads::Peek(kA).kind, ScpiUploads::kCarrierWave);
     EXPECT_TRUE(host.arbs.empty());
 }
 
