@@ -72,6 +72,7 @@ void UsbtmcTransport::Reopen() {
 }
 
 void UsbtmcTransport::usbtmcThread() {
+    m_wake.Enter();
     Pause(kStartDelayMs);
     DDSfd = GadgetNode::Open(m_node);
     SCPI_LOG("scpi-INFO", "usbtmcThread running\n\r\r\n");
@@ -92,6 +93,7 @@ void UsbtmcTransport::usbtmcThread() {
         }
         const int n = usbReadData(reinterpret_cast<char*>(packet), int(sizeof packet));
         if (n < 0) {
+            if (Stopping()) break;
             SCPI_LOG_USB("usb-ERRO", "Disconnect from the computer! %d\r", n);
             Reopen();
             continue;
@@ -99,6 +101,7 @@ void UsbtmcTransport::usbtmcThread() {
         if (n == 0) continue;
         if (USBTMC_Data_parse(packet, unsigned(n)) < 0) Reopen();
     }
+    m_wake.Leave();
     GadgetNode::Close(DDSfd);
     DDSfd = -1;
     CommandRunner::Run({"rmmod", "-f", "g_usbtmc"});

@@ -12,6 +12,8 @@
 #include <rpc/rpc_com.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +28,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/select.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,14 +58,10 @@ long gNextLink = Vxi11::kLink;
 std::vector<char>& gReadData = *new std::vector<char>;
 
 // The programs as this process registers them, and whether the host's
-// portmapper hears of them (the simulation's tests keep away from it).
-struct Registration {
-    HostResources::Vxi11 r = HostResources::Current().vxi11;
-};
-const HostResources::Vxi11& Resources() {
-    static const Registration reg;
-    return reg.r;
-}
+// portmapper hears of them (the simulation's tests keep away from it); read
+// at each start.
+HostResources::Vxi11& gResources = *new HostResources::Vxi11(HostResources::Current().vxi11);
+const HostResources::Vxi11& Resources() { return gResources; }
 
 void Unregister() {
     const HostResources::Vxi11& r = Resources();
@@ -104,11 +103,15 @@ bool RegisterAll(SVCXPRT* transp, int protocol) {
     return true;
 }
 
-// The service's own descriptors; every other one it polls is a connection.
+// The service's own transports and descriptors; every other one it polls is
+// a connection.
+SVCXPRT* gUdp = nullptr;
+SVCXPRT* gTcp = nullptr;
 int gUdpFd = -1;
 int gTcpFd = -1;
 
 bool Init() {
+    gResources = HostResources::Current().vxi11;
     Unregister();
     // Connections are read without blocking, and no record grows past a
     // whole message and its RPC framing.
@@ -117,11 +120,13 @@ bool Init() {
     const int udpSock = Socket(SOCK_DGRAM, IPPROTO_UDP);
     SVCXPRT* udp = udpSock == kNoSocket ? nullptr : svcudp_create(udpSock);
     if (!udp) return Fail("cannot create udp service.");
+    gUdp = udp;
     gUdpFd = udp->xp_fd;
     if (!RegisterAll(udp, IPPROTO_UDP)) return false;
     const int tcpSock = Socket(SOCK_STREAM, IPPROTO_TCP);
     SVCXPRT* tcp = tcpSock == kNoSocket ? nullptr : svctcp_create(tcpSock, 0, 0);
     if (!tcp) return Fail("cannot create tcp service.");
+    gTcp = tcp;
     gTcpFd = tcp->xp_fd;
     return RegisterAll(tcp, IPPROTO_TCP);
 }
@@ -138,6 +143,10 @@ std::map<int, Connection>& gConns = *new std::map<int, Connection>;
 constexpr int64_t kAcceptPauseUs = 100 * 1000;
 constexpr int kPollMs = 1000;
 int64_t gAcceptAgainUs = 0;
+
+// A stop asked of the service: the flag, and an eventfd that ends its poll.
+std::atomic<bool> gStopping{false};
+int gWakeFd = -1;
 
 // The service thread outlives any clock a test installs, and its waits are
 // the sockets' own (poll): it orders its connections on the steady clock.
@@ -223,15 +232,31 @@ bool DescriptorFree() {
     return probe < FD_SETSIZE;
 }
 
-// One pass: waits for input, lets the RPC layer serve it, then keeps the
-// connections within their cap.
-bool ServeOnce() {
+// Takes a stop's wake from the poll set (the last entry); true when it came.
+bool TakeWake(std::vector<pollfd>& fds, int* n) {
+    pollfd& wake = fds.back();
+    if (!wake.revents) {
+        fds.pop_back();
+        return false;
+    }
+    uint64_t count;
+    (void)!::read(gWakeFd, &count, sizeof count);
+    fds.pop_back();
+    --*n;
+    return true;
+}
+
+// One pass: waits for input (at most pollMs), lets the RPC layer serve it,
+// then keeps the connections within their cap.
+bool ServeOnce(int pollMs) {
     std::vector<pollfd> fds(svc_pollfd, svc_pollfd + svc_max_pollfd);
     const bool pausing = SteadyUs() < gAcceptAgainUs;
     for (pollfd& p : fds)
         if (p.fd == gTcpFd && pausing) p.fd = -1;
-    int n = ::poll(fds.data(), nfds_t(fds.size()), pausing ? int(kAcceptPauseUs / 1000) : kPollMs);
+    fds.push_back(pollfd{gWakeFd, POLLIN, 0});
+    int n = ::poll(fds.data(), nfds_t(fds.size()), pausing ? int(std::min<int64_t>(kAcceptPauseUs / 1000, pollMs)) : pollMs);
     if (n < 0) return errno == EINTR;
+    TakeWake(fds, &n);
     const int64_t now = SteadyUs();
     bool accepting = false;
     for (pollfd& p : fds) {
@@ -251,6 +276,32 @@ bool ServeOnce() {
     SyncConnections(now, fds, accepting);
     CapConnections();
     return true;
+}
+
+// A stop's end: the connections are shut down and let go by the RPC layer,
+// their links go, the programs leave the portmapper and the service's ports
+// close, as if it had never started.
+constexpr int kWithdrawPasses = 20;
+constexpr int kWithdrawPollMs = 50;
+
+void Withdraw() {
+    for (const auto& c : gConns) ::shutdown(c.first, SHUT_RDWR);
+    for (int i = 0; i < kWithdrawPasses && !gConns.empty(); ++i) ServeOnce(kWithdrawPollMs);
+    for (auto it = gLinks.begin(); it != gLinks.end();) {
+        if (it->second.fd >= 0) {
+            Close(it->first);
+            it = gLinks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    Unregister();
+    for (SVCXPRT** xprt : {&gUdp, &gTcp}) {
+        if (*xprt) svc_destroy(*xprt);
+        *xprt = nullptr;
+    }
+    gUdpFd = gTcpFd = -1;
+    gConns.clear();
 }
 
 long NewLinkId() {
@@ -274,9 +325,9 @@ int vxi11_init() {
 }
 
 int vxi11_srv_run() {
-    while (ServeOnce()) {
-    }
-    return -1;
+    while (!gStopping.load())
+        if (!ServeOnce(kPollMs)) return -1;
+    return 0;
 }
 
 void* vxi11_srv_run_thread(void*) {
@@ -284,8 +335,8 @@ void* vxi11_srv_run_thread(void*) {
     if (r < 0) SCPI_LOG_USB("usb-ERRO", "vxi11 server init error,retValue=%d", r);
     else SCPI_LOG_USB("usb-WARN", "vxi11_init ok!");
     // What registered still serves.
-    vxi11_srv_run();
-    SCPI_LOG_USB("usb-ERRO", "vxi11_srv_run end! erorr");
+    if (vxi11_srv_run() < 0) SCPI_LOG_USB("usb-ERRO", "vxi11_srv_run end! erorr");
+    Withdraw();
     return nullptr;
 }
 
@@ -307,9 +358,48 @@ int Vxi11::ServiceSocket(int type, int protocol, unsigned short port) {
     return fd;
 }
 
-void vxi11_start_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { std::thread([] { vxi11_srv_run_thread(nullptr); }).detach(); });
+namespace {
+
+constexpr int kStopBoundMs = 2000;
+
+// The service thread, and whether it has ended; never destroyed, as a thread
+// left behind may still run at exit.
+std::mutex gServiceLock;
+std::condition_variable& gServiceEnded = *new std::condition_variable;
+std::thread& gService = *new std::thread;
+bool gEnded = true;
+
+}  // namespace
+
+void vxi11_start() {
+    std::unique_lock<std::mutex> lock(gServiceLock);
+    if (gService.joinable()) {
+        if (!gEnded) return;  // still serving, or a stop that did not end
+        gService.join();
+    }
+    if (gWakeFd < 0) gWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    gStopping = false;
+    gEnded = false;
+    gService = std::thread([] {
+        vxi11_srv_run_thread(nullptr);
+        std::lock_guard<std::mutex> guard(gServiceLock);
+        gEnded = true;
+        gServiceEnded.notify_all();
+    });
+}
+
+void vxi11_stop() {
+    std::unique_lock<std::mutex> lock(gServiceLock);
+    if (!gService.joinable()) return;
+    gStopping = true;
+    const uint64_t one = 1;
+    (void)!::write(gWakeFd, &one, sizeof one);
+    // The service ends within one pass: its reads stop waiting once no worker runs.
+    if (!gServiceEnded.wait_for(lock, std::chrono::milliseconds(kStopBoundMs), [] { return gEnded; })) {
+        SCPI_LOG("vxi-ERRO", "the service did not stop within %d ms\r\n", kStopBoundMs);
+        return;
+    }
+    gService.join();
 }
 
 extern "C" {

@@ -142,7 +142,13 @@ void scpi_msg_queue_remove() {
     gBusyFlag = 0;
 }
 
-void scpi_msg_set_worker(bool running) { gWorker = running; }
+void scpi_msg_set_worker(bool running) {
+    {
+        std::lock_guard<std::mutex> guard(gBusyLock);
+        gWorker = running;
+    }
+    gBusyChanged.notify_all();
+}
 bool scpi_msg_worker_running() { return gWorker.load(); }
 
 namespace {
@@ -230,12 +236,12 @@ ssize_t Receive(QueueMessage* m) {
 
 }  // namespace
 
-bool scpi_msg_cmd_read(scpi_queue_msg* msg) {
+bool scpi_msg_cmd_read(scpi_queue_msg* msg, const std::atomic<bool>* stop) {
     while (true) {
         QueueMessage m{};
         const ssize_t r = Receive(&m);
         if (r < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR && !(stop && stop->load())) continue;
             return false;
         }
         if (r != ssize_t(sizeof m.body)) {
@@ -260,7 +266,7 @@ uint64_t scpi_msg_last_seq() {
     return gLastSeq;
 }
 
-void scpi_msg_cmd_stop(void* token) { Send(kScpiStopType, AddressOf(token)); }
+bool scpi_msg_cmd_stop(void* token) { return gQueueId.load() >= 0 && Send(kScpiStopType, AddressOf(token)); }
 
 void scpi_muti_write_flg_set(ScpiOwner owner) {
     std::lock_guard<std::mutex> guard(gBusyLock);
@@ -292,7 +298,9 @@ bool scpi_msg_wait_done(ScpiOwner owner, int64_t timeoutUs) {
     // all means none of this owner's either.
     if (BriefSpin::Until([] { return gBusyFlag.load(std::memory_order_acquire) == 0; })) return true;
     std::unique_lock<std::mutex> lock(gBusyLock);
-    return Clock::WaitFor(gBusyChanged, lock, timeoutUs, [owner] { return gPending.count(owner) == 0; });
+    const auto done = [owner] { return gPending.count(owner) == 0; };
+    Clock::WaitFor(gBusyChanged, lock, timeoutUs, [&] { return done() || !gWorker.load(); });
+    return done();
 }
 
 namespace {

@@ -38,6 +38,10 @@ constexpr const char* kUsbtmcFallback = "/dev/usbtmc0";
 constexpr const char* kCarrierFile = "/sys/class/net/eth0/carrier";
 constexpr int kCarrierPollMs = 2000;
 constexpr int kStopPollMs = 10;
+// A stop waits this long for the stop mark alone, then wakes the threads;
+// it never waits longer than the bound.
+constexpr int kWakeAfterMs = 100;
+constexpr int kStopBoundMs = 3000;
 
 bool Exists(const std::string& boardPath) {
     return QFileInfo::exists(QString::fromStdString(RealGadgets::NodePath(boardPath)));
@@ -85,18 +89,20 @@ scpi_thread::scpi_thread(ScpiHost* host) : m_comm(std::make_unique<scpi_comm>(ho
 
 scpi_thread::~scpi_thread() {
     scpi_msg_set_worker(false);
+    vxi11_stop();
     {
         std::lock_guard<std::mutex> guard(m_stopLock);
         m_stop = true;
     }
     m_stopChanged.notify_all();
     if (m_usbtmc) m_usbtmc->Stop();
-    if (m_thread) scpi_msg_cmd_stop(reinterpret_cast<void*>(m_generation));
-    // A handler may wait for the GUI thread, which is this one; a thread that
-    // sleeps on the program clock needs it to move, so the wait goes through it.
-    while ((m_thread && !m_thread->isFinished()) || m_helpers.load() > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, kStopPollMs);
-        Clock::SleepMs(kStopPollMs);
+    if (!StopThreads()) {
+        // Freeing what they use would be worse than leaving them: the
+        // program goes on (or ends) without them.
+        SCPI_LOG("scpi-ERRO", "the worker's threads did not stop within %d ms; left behind\r\n", kStopBoundMs);
+        if (m_reader.joinable()) m_reader.detach();
+        if (m_watcher.joinable()) m_watcher.detach();
+        m_thread = nullptr;
     }
     if (m_thread) {
         m_thread->wait();
@@ -105,6 +111,28 @@ scpi_thread::~scpi_thread() {
     if (m_reader.joinable()) m_reader.join();
     if (m_watcher.joinable()) m_watcher.join();
     if (scpi_context.user_context == this) scpi_context.user_context = nullptr;
+}
+
+bool scpi_thread::StopThreads() {
+    const auto running = [this] { return (m_thread && !m_thread->isFinished()) || m_helpers.load() > 0; };
+    bool marked = !m_thread || scpi_msg_cmd_stop(reinterpret_cast<void*>(m_generation));
+    // A handler may wait for the GUI thread, which is this one; a thread that
+    // sleeps on the program clock needs it to move, so the wait goes through it.
+    const int64_t start = Clock::NowUs();
+    while (running()) {
+        const int64_t waited = (Clock::NowUs() - start) / 1000;
+        if (waited >= kStopBoundMs) return false;
+        if (waited >= kWakeAfterMs) {
+            // The mark did not reach the loop (a full queue, one taken by
+            // another program): end its receive, and any blocked call.
+            if (!marked) marked = scpi_msg_cmd_stop(reinterpret_cast<void*>(m_generation));
+            m_wake.Wake();
+            if (m_usbtmc) m_usbtmc->Wake();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kStopPollMs);
+        Clock::SleepMs(kStopPollMs);
+    }
+    return true;
 }
 
 void scpi_thread::emitSendKey(int key) { m_comm->emitStepKey(key); }
@@ -150,19 +178,21 @@ void scpi_thread::scpi_adpt_init(int msgid) {
         scpi_hot_plug_thread();
         --m_helpers;
     });
-    vxi11_start_once();
+    vxi11_start();
 }
 
 void scpi_thread::slotOfThread() {
+    m_wake.Enter();
     while (!m_stop.load() && NodeExists()) {
         scpi_queue_msg msg{};
-        if (!scpi_msg_cmd_read(&msg)) break;
+        if (!scpi_msg_cmd_read(&msg, &m_stop)) break;
         if (msg.mtype == kScpiStopType) {
             if (reinterpret_cast<uintptr_t>(msg.data) == m_generation) break;
             continue;  // meant for an earlier worker
         }
         HandleMessage(msg);
     }
+    m_wake.Leave();
     SCPI_LOG("scpi-INFO", "scpi_thread stop\n\r\r\n");
     m_loopEnded = true;
     QThread::currentThread()->quit();

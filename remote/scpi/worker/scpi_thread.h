@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "platform/seams/ThreadWake.h"
+
 #include <atomic>
 #include <cstdint>
 #include <condition_variable>
@@ -27,10 +29,11 @@ extern QByteArray WriteData;
 extern std::atomic<unsigned char> isTmc;
 
 // The SCPI worker: loads the USBTMC gadget driver, starts the USBTMC reader,
-// the LAN-carrier watcher and (once per process) the VXI-11 service, and
+// the LAN-carrier watcher and the VXI-11 service, and
 // runs every queued message through the parser on its own thread. Deleting
-// it ends its loop, reader and watcher first; the GUI thread's queued work
-// keeps running meanwhile, so a handler waiting on it can finish.
+// it withdraws the VXI-11 service and ends its loop, reader and watcher
+// first, within a bound; the GUI thread's queued work keeps running
+// meanwhile, so a handler waiting on it can finish.
 class scpi_thread : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +68,9 @@ private:
     // Waits up to ms unless the worker stops; false when it stops.
     bool Pause(int ms);
     bool NodeExists() const;
+    // Ends the loop, reader and watcher within a bound; false when one of
+    // them is still running then.
+    bool StopThreads();
 
     std::unique_ptr<scpi_comm> m_comm;
     std::vector<QByteArray> m_sysInfo;
@@ -83,4 +89,5 @@ private:
     std::atomic<int> m_helpers{0};  // reader and watcher still running
     std::mutex m_stopLock;
     std::condition_variable m_stopChanged;
+    ThreadWake m_wake;  // the loop's thread, for a stop the mark cannot bring
 };
