@@ -16,6 +16,8 @@ BriefSpin::AffinitySource Mask(std::vector<int> cpus, bool readable = true) {
     };
 }
 
+bool Awake() { return true; }
+
 class BriefSpinTest : public ::testing::Test {
 protected:
     void TearDown() override { BriefSpin::SetAffinitySource(nullptr); }
@@ -38,7 +40,7 @@ TEST_F(BriefSpinTest, SpinsOnlyWhereTheProcessMayUseMoreThanOneCpu) {
         BriefSpin::SetAffinitySource(c.mask);
         EXPECT_EQ(BriefSpin::Worthwhile(), c.spins) << c.name;
         int asked = 0;
-        EXPECT_FALSE(BriefSpin::Until([&] { return ++asked < 0; }, 1000 * 1000)) << c.name;
+                EXPECT_FALSE(BriefSpin::Until([&] { return ++asked < 0; }, Awake, 1000 * 1000)) << c.name;
         // Without a spin the hand-off is looked at once, then the caller
         // waits in the kernel.
         if (c.spins) EXPECT_GT(asked, 1) << c.name;
@@ -49,19 +51,29 @@ TEST_F(BriefSpinTest, SpinsOnlyWhereTheProcessMayUseMoreThanOneCpu) {
 TEST_F(BriefSpinTest, AHandOffThatComesEndsTheSpinAtOnce) {
     BriefSpin::SetAffinitySource(Mask({0, 1}));
     int asked = 0;
-    EXPECT_TRUE(BriefSpin::Until([&] { return ++asked == 5; }, int64_t(60) * 1000 * 1000 * 1000));
+        EXPECT_TRUE(BriefSpin::Until([&] { return ++asked == 5; }, Awake, int64_t(60) * 1000 * 1000 * 1000));
     EXPECT_EQ(asked, 5);
     // Already there: true on one CPU too.
     BriefSpin::SetAffinitySource(Mask({0}));
-    EXPECT_TRUE(BriefSpin::Until([] { return true; }));
+    EXPECT_TRUE(BriefSpin::Until([] { return true; }, Awake));
 }
 
 // The spin is bounded by time: however many rounds a CPU makes, it ends.
 TEST_F(BriefSpinTest, ASpinEndsAfterItsTime) {
     BriefSpin::SetAffinitySource(Mask({0, 1}));
     const int64_t start = BriefSpin::NowNs();
-    EXPECT_FALSE(BriefSpin::Until([] { return false; }, 2 * 1000 * 1000));
+        EXPECT_FALSE(BriefSpin::Until([] { return false; }, Awake, 2 * 1000 * 1000));
     EXPECT_GE(BriefSpin::NowNs() - start, 2 * 1000 * 1000);
+}
+
+// Once the other side sleeps, nothing comes within a spin: the wait goes to
+// the kernel at once.
+TEST_F(BriefSpinTest, ASpinEndsWhenTheOtherSideSleeps) {
+    BriefSpin::SetAffinitySource(Mask({0, 1}));
+    int looked = 0;
+    EXPECT_FALSE(BriefSpin::Until([] { return false; }, [&] { return ++looked < 3; },
+                                  int64_t(60) * 1000 * 1000 * 1000));
+    EXPECT_EQ(looked, 3);
 }
 
 }  // namespace

@@ -138,6 +138,8 @@ struct Connection {
     int64_t lastUs = 0;
     bool closing = false;
     std::string peer;
+    bool held = true;    // the RPC layer still polls it (this pass)
+    bool fresh = false;  // first seen this pass
 };
 std::map<int, Connection>& gConns = *new std::map<int, Connection>;
 constexpr int64_t kAcceptPauseUs = 100 * 1000;
@@ -185,26 +187,34 @@ void DropLinksOf(int fd) {
 // their links with them. A descriptor that had input may have been closed
 // and taken by a new connection in the same pass: its peer tells. Only a
 // pass that accepted can have done that.
+// Updated in place: each call runs once per RPC call.
 void SyncConnections(int64_t now, const std::vector<pollfd>& polled, bool accepted) {
-    std::map<int, Connection> seen;
+    for (auto& c : gConns) c.second.held = c.second.fresh = false;
     for (int i = 0; i < svc_max_pollfd; ++i) {
         const int fd = svc_pollfd[i].fd;
         if (!IsConnection(fd)) continue;
         const auto it = gConns.find(fd);
-        if (it != gConns.end()) seen[fd] = it->second;
-        else seen[fd] = Connection{now, false, PeerOf(fd)};
+        if (it != gConns.end()) it->second.held = true;
+        else gConns.emplace(fd, Connection{now, false, PeerOf(fd), true, true});
     }
-    for (const pollfd& p : accepted ? polled : std::vector<pollfd>()) {
-        const auto it = seen.find(p.fd);
-        if (!p.revents || it == seen.end() || !gConns.count(p.fd)) continue;
-        const std::string peer = PeerOf(p.fd);
-        if (peer == it->second.peer) continue;
-        DropLinksOf(p.fd);
-        it->second = Connection{now, false, peer};
+    if (accepted) {
+        for (const pollfd& p : polled) {
+            const auto it = gConns.find(p.fd);
+            if (!p.revents || it == gConns.end() || !it->second.held || it->second.fresh) continue;
+            std::string peer = PeerOf(p.fd);
+            if (peer == it->second.peer) continue;
+            DropLinksOf(p.fd);
+            it->second = Connection{now, false, std::move(peer), true, true};
+        }
     }
-    for (const auto& c : gConns)
-        if (!seen.count(c.first)) DropLinksOf(c.first);
-    gConns.swap(seen);
+    for (auto it = gConns.begin(); it != gConns.end();) {
+        if (it->second.held) {
+            ++it;
+            continue;
+        }
+        DropLinksOf(it->first);
+        it = gConns.erase(it);
+    }
 }
 
 bool ShutOldestIdle() {
@@ -249,7 +259,9 @@ bool TakeWake(std::vector<pollfd>& fds, int* n) {
 // One pass: waits for input (at most pollMs), lets the RPC layer serve it,
 // then keeps the connections within their cap.
 bool ServeOnce(int pollMs) {
-    std::vector<pollfd> fds(svc_pollfd, svc_pollfd + svc_max_pollfd);
+    // One vector for every pass of the service thread.
+    static std::vector<pollfd>& fds = *new std::vector<pollfd>;
+    fds.assign(svc_pollfd, svc_pollfd + svc_max_pollfd);
     const bool pausing = SteadyUs() < gAcceptAgainUs;
     for (pollfd& p : fds)
         if (p.fd == gTcpFd && pausing) p.fd = -1;

@@ -60,9 +60,9 @@ std::condition_variable& gBusyChanged = *new std::condition_variable;
 int gBusy = 0;
 std::map<ScpiOwner, int>& gPending = *new std::map<ScpiOwner, int>;
 std::atomic<int> gBusyFlag{0};
-// Bumped by every post: the worker watches it in its brief spin before it
-// blocks on the queue.
-std::atomic<unsigned> gPostCount{0};
+// False while the worker waits on the queue: a reader spins for a reply only
+// while the worker is awake to make it.
+std::atomic<bool> gWorkerAwake{false};
 
 // The response buffer, with room for a bulk-IN header in front.
 // The tail holds the alignment bytes of a bulk-IN reply that ends at the
@@ -157,10 +157,7 @@ uint64_t AddressOf(const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(
 
 bool Send(long type, uint64_t address) {
     QueueMessage m{type, {address}};
-    if (::msgsnd(gQueueId.load(), &m, sizeof m.body, IPC_NOWAIT) == 0) {
-        gPostCount.fetch_add(1, std::memory_order_release);
-        return true;
-    }
+    if (::msgsnd(gQueueId.load(), &m, sizeof m.body, IPC_NOWAIT) == 0) return true;
     SCPI_LOG("scpi-ERRO", "SCPI msgsnd failed,retValue=%d\r\n", errno);
     return false;
 }
@@ -223,15 +220,13 @@ int scpi_msg_cmd_oversize(ScpiOwner owner) {
 
 namespace {
 
-// The next message of a busy client usually comes within microseconds: when
-// none waits, a brief spin on the post count comes before the blocking wait.
+// The next message is a client's round trip away at the least: the worker
+// waits for it in the kernel at once, and is asleep meanwhile.
 ssize_t Receive(QueueMessage* m) {
-    const int id = gQueueId.load();
-    const unsigned seen = gPostCount.load(std::memory_order_acquire);
-    const ssize_t r = ::msgrcv(id, m, sizeof m->body, 0, IPC_NOWAIT | MSG_NOERROR);
-    if (r >= 0 || errno != ENOMSG) return r;
-    BriefSpin::Until([seen] { return gPostCount.load(std::memory_order_acquire) != seen; });
-    return ::msgrcv(id, m, sizeof m->body, 0, MSG_NOERROR);
+    gWorkerAwake.store(false, std::memory_order_release);
+    const ssize_t r = ::msgrcv(gQueueId.load(), m, sizeof m->body, 0, MSG_NOERROR);
+    gWorkerAwake.store(true, std::memory_order_release);
+    return r;
 }
 
 }  // namespace
@@ -294,9 +289,11 @@ bool scpi_msg_wait_idle(int64_t timeoutUs) {
 }
 
 bool scpi_msg_wait_done(ScpiOwner owner, int64_t timeoutUs) {
-    // A short reply is usually ready within microseconds; no message busy at
-    // all means none of this owner's either.
-    if (BriefSpin::Until([] { return gBusyFlag.load(std::memory_order_acquire) == 0; })) return true;
+    // A short reply is usually ready within microseconds of the worker
+    // waking; no message busy at all means none of this owner's either.
+    const auto idle = [] { return gBusyFlag.load(std::memory_order_acquire) == 0; };
+    const auto awake = [] { return gWorkerAwake.load(std::memory_order_acquire); };
+    if (BriefSpin::Until(idle, awake)) return true;
     std::unique_lock<std::mutex> lock(gBusyLock);
     const auto done = [owner] { return gPending.count(owner) == 0; };
     Clock::WaitFor(gBusyChanged, lock, timeoutUs, [&] { return done() || !gWorker.load(); });

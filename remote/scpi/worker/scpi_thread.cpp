@@ -148,7 +148,8 @@ bool scpi_thread::Pause(int ms) {
     return !Clock::WaitFor(m_stopChanged, lock, int64_t(ms) * 1000, [this] { return m_stop.load(); });
 }
 
-bool scpi_thread::NodeExists() const { return Exists(m_node); }
+// Looked at after every message: the path is worked out once, at start-up.
+bool scpi_thread::NodeExists() const { return ::access(m_nodePath.c_str(), F_OK) == 0; }
 
 void scpi_thread::scpi_adpt_init(int msgid) {
     miniCompress_init();
@@ -164,6 +165,7 @@ void scpi_thread::scpi_adpt_init(int msgid) {
     CommandRunner::Run(load);
     Clock::SleepMs(50);
     m_node = PickNode();
+    m_nodePath = RealGadgets::NodePath(m_node);
     std::memset(Bandwidth.DevPath, 0, sizeof Bandwidth.DevPath);
     std::strncpy(Bandwidth.DevPath, m_node.c_str(), sizeof Bandwidth.DevPath - 1);
     m_msgid = msgid;

@@ -80,6 +80,7 @@ private:
     std::thread m_reader;
     std::thread m_watcher;
     std::string m_node;
+    std::string m_nodePath;  // where the node is on this host
     int m_msgid = -1;
     // Names this worker's stop mark; a mark an earlier worker left unread
     // never stops a later one, even at the same address.

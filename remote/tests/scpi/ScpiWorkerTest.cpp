@@ -254,6 +254,10 @@ TEST_F(ScpiWorkerTest, AStopEndsTheWorkerWhenAnotherProgramTakesItsMark) {
     const int id = ::msgget(HostResources::Current().scpiQueueKey, 0);
     ASSERT_GE(id, 0);
     worker.reset();
+    // A worker stopped before its loop began leaves its mark unread.
+    ForeignMessage<8> stale{};
+    while (::msgrcv(id, &stale, sizeof stale.body, kScpiStopType, IPC_NOWAIT) >= 0) {
+    }
     // The thief waits for stop marks before the next worker waits for anything.
     std::atomic<pid_t> thiefTid{0};
     std::thread thief([&] {
