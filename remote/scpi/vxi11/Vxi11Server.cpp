@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -244,14 +245,11 @@ bool DescriptorFree() {
 
 // Takes a stop's wake from the poll set (the last entry); true when it came.
 bool TakeWake(std::vector<pollfd>& fds, int* n) {
-    pollfd& wake = fds.back();
-    if (!wake.revents) {
-        fds.pop_back();
-        return false;
-    }
+    const bool woken = fds.back().revents != 0;
+    fds.pop_back();
+    if (!woken) return false;
     uint64_t count;
     (void)!::read(gWakeFd, &count, sizeof count);
-    fds.pop_back();
     --*n;
     return true;
 }
@@ -266,7 +264,8 @@ bool ServeOnce(int pollMs) {
     for (pollfd& p : fds)
         if (p.fd == gTcpFd && pausing) p.fd = -1;
     fds.push_back(pollfd{gWakeFd, POLLIN, 0});
-    int n = ::poll(fds.data(), nfds_t(fds.size()), pausing ? int(std::min<int64_t>(kAcceptPauseUs / 1000, pollMs)) : pollMs);
+    const int waitMs = pausing ? int(std::min<int64_t>(kAcceptPauseUs / 1000, pollMs)) : pollMs;
+    int n = ::poll(fds.data(), nfds_t(fds.size()), waitMs);
     if (n < 0) return errno == EINTR;
     TakeWake(fds, &n);
     const int64_t now = SteadyUs();
@@ -297,8 +296,11 @@ constexpr int kWithdrawPasses = 20;
 constexpr int kWithdrawPollMs = 50;
 
 void Withdraw() {
+    // No new connection meanwhile.
+    gAcceptAgainUs = INT64_MAX;
     for (const auto& c : gConns) ::shutdown(c.first, SHUT_RDWR);
     for (int i = 0; i < kWithdrawPasses && !gConns.empty(); ++i) ServeOnce(kWithdrawPollMs);
+    gAcceptAgainUs = 0;
     for (auto it = gLinks.begin(); it != gLinks.end();) {
         if (it->second.fd >= 0) {
             Close(it->first);

@@ -210,6 +210,27 @@ TEST_F(UsbtmcBesideVxi11Test, AnUploadArmedOverUsbLeavesTheLinksQueriesAlone) {
     EXPECT_TRUE(ScpiErrors().empty());
 }
 
+// A stop while both links are in the middle of an upload ends the worker and
+// leaves neither link's half message behind.
+TEST_F(UsbtmcBesideVxi11Test, AStopMidUploadOnBothLinksEnds) {
+    pc->Out("WARB1:CARR\n");
+    LanWrite("WARB2:CARR\n");
+    ASSERT_TRUE(ArmedAs(kScpiUsbtmc, ScpiUploads::kCarrierWave));
+    ASSERT_TRUE(ArmedAs(lid, ScpiUploads::kCarrierWave));
+    // The first packet of a 4000-byte transfer, and a write without END.
+    pc->Send(UsbtmcPc::Header(1, 4000, 1, 2, 0xFD) + QByteArray(500, 'u'));
+    Device_WriteParms p{};
+    p.lid = lid;
+    const std::string part(1024, 'l');
+    p.data.data_len = u_int(part.size());
+    p.data.data_val = const_cast<char*>(part.data());
+    OffGui([&] { EXPECT_EQ(device_write_1_svc(&p, nullptr)->error, 0); });
+    worker.reset();
+    EXPECT_FALSE(scpi_msg_worker_running());
+    EXPECT_EQ(ScpiUploads::Peek(kScpiUsbtmc).kind, ScpiUploads::kNone);
+    EXPECT_TRUE(host.arbs.empty());
+}
+
 TEST_F(UsbtmcBesideVxi11Test, AnUploadArmedByTheLinkOutlivesUsbQueriesAndResets) {
     LanWrite("SYST:CONF\n");
     ASSERT_TRUE(ArmedAs(lid, ScpiUploads::kSettings));
