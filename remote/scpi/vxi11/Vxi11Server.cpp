@@ -60,8 +60,8 @@ std::vector<char>& gReadData = *new std::vector<char>;
 
 // The programs as this process registers them, and whether the host's
 // portmapper hears of them (the simulation's tests keep away from it); read
-// at each start.
-HostResources::Vxi11& gResources = *new HostResources::Vxi11(HostResources::Current().vxi11);
+// at each start, none before the first.
+HostResources::Vxi11& gResources = *new HostResources::Vxi11{};
 const HostResources::Vxi11& Resources() { return gResources; }
 
 void Unregister() {
