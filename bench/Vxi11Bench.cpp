@@ -14,7 +14,8 @@
 //   (waves above ARB_PROGRESS_FROM points) are reported apart and left out of
 //   the product's rate; "writes" is the rate of the writes alone.
 //
-//   wavegen_vxi11_bench [--short]     (--short: one small round, for the test run)
+//   wavegen_vxi11_bench [--short | --idn]   (--short: one small round, for the
+//   test run; --idn: the queries alone, for a profile of them)
 #include "core/synth/CArbReader.h"
 #include "core/record/HWinfo.h"
 #include "core/record/HWinfoStore.h"
@@ -220,6 +221,7 @@ std::string LoadAverage() {
 
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--short") == 0;
+    const bool idnOnly = argc > 1 && std::strcmp(argv[1], "--idn") == 0;
     const int rounds = quick ? 1 : 5;
     const int queries = quick ? 200 : 5000;
     std::printf("load average at start: %s\n", LoadAverage().c_str());
@@ -281,6 +283,7 @@ int main(int argc, char** argv) {
             const IdnFigures f = Idn(*peer, queries, idn);
             (isProduct ? idnRate.product : idnRate.reference).push_back(f.rate);
             (isProduct ? idnP99.product : idnP99.reference).push_back(f.p99Ms);
+            if (idnOnly) continue;
             const UploadFigures s = Upload(*peer, small, isProduct ? FixedPauseSeconds(smallPoints) : 0, idn);
             (isProduct ? smallWrites.product : smallWrites.reference).push_back(s.writesRate);
             (isProduct ? smallRate.product : smallRate.reference).push_back(s.rate);
@@ -293,7 +296,8 @@ int main(int argc, char** argv) {
     std::printf("%d round(s), %d queries each, writes of %lu bytes; min/median\n", rounds, queries,
                 Vxi11::kMaxRecvSize);
     std::printf("%-34s %-9s %-20s %-20s %s\n", "figure", "unit", "product", "reference", "ratio");
-    for (const Figure* f : {&idnRate, &idnP99, &smallWrites, &smallRate, &largeWrites, &largeRate}) Print(*f);
+    for (const Figure* f : {&idnRate, &idnP99, &smallWrites, &smallRate, &largeWrites, &largeRate})
+        if (!f->product.empty()) Print(*f);
     std::printf("fixed pauses of the loader, left out above: 1 MiB %.0f ms, 4 MB %.0f ms per upload\n",
                 FixedPauseSeconds(smallPoints) * 1000, FixedPauseSeconds(largePoints) * 1000);
     std::printf("load average at end: %s\n", LoadAverage().c_str());

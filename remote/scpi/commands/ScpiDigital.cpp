@@ -6,6 +6,7 @@
 #include "functions/digital/CDigital.h"
 #include "platform/seams/Clock.h"
 #include "remote/scpi/ScpiLog.h"
+#include "remote/scpi/worker/ScpiUploads.h"
 #include "remote/scpi/worker/scpi_comm.h"
 #include "remote/scpi/worker/scpi_thread.h"
 
@@ -245,8 +246,7 @@ scpi_result_t SCPI_GetDigitalFormat(scpi_t* context) {
 }
 
 scpi_result_t SCPI_SetDigitalData(scpi_t*) {
-    WriteName = "digitalData";
-    wfile_flag = 6;
+    ScpiUploads::Arm(ScpiUploads::kDigitalData);
     return SCPI_RES_OK;
 }
 
@@ -279,16 +279,15 @@ scpi_result_t SCPI_DigitalTrigger(scpi_t* context) {
 scpi_result_t ArmWave(scpi_t* context, int kind) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    Writech = ch;
-    wfile_flag = kind;
+    ScpiUploads::Arm(kind, ch);
     return SCPI_RES_OK;
 }
 
-scpi_result_t SCPI_WriteModARB(scpi_t* context) { return ArmWave(context, 2); }
+scpi_result_t SCPI_WriteModARB(scpi_t* context) { return ArmWave(context, ScpiUploads::kModulatingWave); }
 
 scpi_result_t SCPI_WriteBaseARB(scpi_t* context) {
     SCPI_LOG("scpi-INFO", "into SCPI_WriteBaseARB:%s\r\n", context->buffer ? context->buffer : "");
-    return ArmWave(context, 3);
+    return ArmWave(context, ScpiUploads::kCarrierWave);
 }
 
 scpi_result_t SCPI_GetChDisplayData(scpi_t* context) {

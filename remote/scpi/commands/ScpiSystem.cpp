@@ -7,6 +7,7 @@
 #include "functions/RemoteParamCodes.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/ScpiHost.h"
+#include "remote/scpi/worker/ScpiUploads.h"
 #include "remote/scpi/worker/scpi_comm.h"
 #include "remote/scpi/worker/scpi_thread.h"
 
@@ -120,8 +121,7 @@ scpi_result_t SCPI_ConfigQ(scpi_t* context) {
 }
 
 scpi_result_t SCPI_Config(scpi_t*) {
-    WriteName = "sysConfigure";
-    wfile_flag = 5;
+    ScpiUploads::Arm(ScpiUploads::kSettings);
     return SCPI_RES_OK;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/device/RealGadgets.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/ScpiMessages.h"
+#include "remote/scpi/worker/ScpiUploads.h"
 #include "remote/scpi/worker/scpi_thread.h"
 
 #include <QFileInfo>
@@ -48,7 +49,7 @@ bool UsbtmcTransport::WaitIdle(int64_t timeoutUs) {
 }
 
 void UsbtmcTransport::USBTMC_Reset() {
-    wfile_flag = 0;
+    ScpiUploads::Cancel(kScpiUsbtmc);
     m_state = State::Idle;
     m_message.clear();
     m_message.shrink_to_fit();
@@ -71,6 +72,7 @@ void UsbtmcTransport::Reopen() {
 }
 
 void UsbtmcTransport::usbtmcThread() {
+    m_wake.Enter();
     Pause(kStartDelayMs);
     DDSfd = GadgetNode::Open(m_node);
     SCPI_LOG("scpi-INFO", "usbtmcThread running\n\r\r\n");
@@ -91,6 +93,7 @@ void UsbtmcTransport::usbtmcThread() {
         }
         const int n = usbReadData(reinterpret_cast<char*>(packet), int(sizeof packet));
         if (n < 0) {
+            if (Stopping()) break;
             SCPI_LOG_USB("usb-ERRO", "Disconnect from the computer! %d\r", n);
             Reopen();
             continue;
@@ -98,6 +101,7 @@ void UsbtmcTransport::usbtmcThread() {
         if (n == 0) continue;
         if (USBTMC_Data_parse(packet, unsigned(n)) < 0) Reopen();
     }
+    m_wake.Leave();
     GadgetNode::Close(DDSfd);
     DDSfd = -1;
     CommandRunner::Run({"rmmod", "-f", "g_usbtmc"});

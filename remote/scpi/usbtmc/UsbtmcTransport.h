@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/seams/ThreadWake.h"
 #include "remote/scpi/usbtmc/UsbtmcHeader.h"
 
 #include <atomic>
@@ -23,6 +24,8 @@ public:
     // The reader's body: runs until Stop, then unloads the gadget driver.
     void usbtmcThread();
     void Stop();
+    // Ends a blocking call of the reader (a reply the PC does not take).
+    void Wake() { m_wake.Wake(); }
 
     // One packet: 0 handled or ignored, 1 reply sent, negative: reopen.
     int USBTMC_Data_parse(const unsigned char* packet, unsigned len);
@@ -60,4 +63,5 @@ private:
     std::atomic<bool> m_stop{false};
     std::mutex m_stopLock;
     std::condition_variable m_stopChanged;
+    ThreadWake m_wake;
 };

@@ -4,6 +4,7 @@
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/vxi11/Vxi11WriteJoiner.h"
 #include "remote/scpi/worker/ScpiMessages.h"
+#include "remote/scpi/worker/ScpiUploads.h"
 
 #include "vxi11/vxi11.h"
 
@@ -11,8 +12,11 @@
 #include <rpc/rpc_com.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -25,6 +29,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/select.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,14 +59,10 @@ long gNextLink = Vxi11::kLink;
 std::vector<char>& gReadData = *new std::vector<char>;
 
 // The programs as this process registers them, and whether the host's
-// portmapper hears of them (the simulation's tests keep away from it).
-struct Registration {
-    HostResources::Vxi11 r = HostResources::Current().vxi11;
-};
-const HostResources::Vxi11& Resources() {
-    static const Registration reg;
-    return reg.r;
-}
+// portmapper hears of them (the simulation's tests keep away from it); read
+// at each start, none before the first.
+HostResources::Vxi11& gResources = *new HostResources::Vxi11{};
+const HostResources::Vxi11& Resources() { return gResources; }
 
 void Unregister() {
     const HostResources::Vxi11& r = Resources();
@@ -103,11 +104,15 @@ bool RegisterAll(SVCXPRT* transp, int protocol) {
     return true;
 }
 
-// The service's own descriptors; every other one it polls is a connection.
+// The service's own transports and descriptors; every other one it polls is
+// a connection.
+SVCXPRT* gUdp = nullptr;
+SVCXPRT* gTcp = nullptr;
 int gUdpFd = -1;
 int gTcpFd = -1;
 
 bool Init() {
+    gResources = HostResources::Current().vxi11;
     Unregister();
     // Connections are read without blocking, and no record grows past a
     // whole message and its RPC framing.
@@ -116,11 +121,13 @@ bool Init() {
     const int udpSock = Socket(SOCK_DGRAM, IPPROTO_UDP);
     SVCXPRT* udp = udpSock == kNoSocket ? nullptr : svcudp_create(udpSock);
     if (!udp) return Fail("cannot create udp service.");
+    gUdp = udp;
     gUdpFd = udp->xp_fd;
     if (!RegisterAll(udp, IPPROTO_UDP)) return false;
     const int tcpSock = Socket(SOCK_STREAM, IPPROTO_TCP);
     SVCXPRT* tcp = tcpSock == kNoSocket ? nullptr : svctcp_create(tcpSock, 0, 0);
     if (!tcp) return Fail("cannot create tcp service.");
+    gTcp = tcp;
     gTcpFd = tcp->xp_fd;
     return RegisterAll(tcp, IPPROTO_TCP);
 }
@@ -132,11 +139,17 @@ struct Connection {
     int64_t lastUs = 0;
     bool closing = false;
     std::string peer;
+    bool held = true;    // the RPC layer still polls it (this pass)
+    bool fresh = false;  // first seen this pass
 };
 std::map<int, Connection>& gConns = *new std::map<int, Connection>;
 constexpr int64_t kAcceptPauseUs = 100 * 1000;
 constexpr int kPollMs = 1000;
 int64_t gAcceptAgainUs = 0;
+
+// A stop asked of the service: the flag, and an eventfd that ends its poll.
+std::atomic<bool> gStopping{false};
+int gWakeFd = -1;
 
 // The service thread outlives any clock a test installs, and its waits are
 // the sockets' own (poll): it orders its connections on the steady clock.
@@ -154,10 +167,16 @@ std::string PeerOf(int fd) {
     return std::string(reinterpret_cast<const char*>(&a), len);
 }
 
+// A link that goes takes its unread reply and its armed upload with it.
+void Close(long lid) {
+    scpi_msg_reply_drop(lid);
+    ScpiUploads::Cancel(lid);
+}
+
 void DropLinksOf(int fd) {
     for (auto it = gLinks.begin(); it != gLinks.end();) {
         if (it->second.fd == fd) {
-            scpi_msg_reply_drop(it->first);
+            Close(it->first);
             it = gLinks.erase(it);
         } else {
             ++it;
@@ -169,26 +188,34 @@ void DropLinksOf(int fd) {
 // their links with them. A descriptor that had input may have been closed
 // and taken by a new connection in the same pass: its peer tells. Only a
 // pass that accepted can have done that.
+// Updated in place: each call runs once per RPC call.
 void SyncConnections(int64_t now, const std::vector<pollfd>& polled, bool accepted) {
-    std::map<int, Connection> seen;
+    for (auto& c : gConns) c.second.held = c.second.fresh = false;
     for (int i = 0; i < svc_max_pollfd; ++i) {
         const int fd = svc_pollfd[i].fd;
         if (!IsConnection(fd)) continue;
         const auto it = gConns.find(fd);
-        if (it != gConns.end()) seen[fd] = it->second;
-        else seen[fd] = Connection{now, false, PeerOf(fd)};
+        if (it != gConns.end()) it->second.held = true;
+        else gConns.emplace(fd, Connection{now, false, PeerOf(fd), true, true});
     }
-    for (const pollfd& p : accepted ? polled : std::vector<pollfd>()) {
-        const auto it = seen.find(p.fd);
-        if (!p.revents || it == seen.end() || !gConns.count(p.fd)) continue;
-        const std::string peer = PeerOf(p.fd);
-        if (peer == it->second.peer) continue;
-        DropLinksOf(p.fd);
-        it->second = Connection{now, false, peer};
+    if (accepted) {
+        for (const pollfd& p : polled) {
+            const auto it = gConns.find(p.fd);
+            if (!p.revents || it == gConns.end() || !it->second.held || it->second.fresh) continue;
+            std::string peer = PeerOf(p.fd);
+            if (peer == it->second.peer) continue;
+            DropLinksOf(p.fd);
+            it->second = Connection{now, false, std::move(peer), true, true};
+        }
     }
-    for (const auto& c : gConns)
-        if (!seen.count(c.first)) DropLinksOf(c.first);
-    gConns.swap(seen);
+    for (auto it = gConns.begin(); it != gConns.end();) {
+        if (it->second.held) {
+            ++it;
+            continue;
+        }
+        DropLinksOf(it->first);
+        it = gConns.erase(it);
+    }
 }
 
 bool ShutOldestIdle() {
@@ -216,15 +243,31 @@ bool DescriptorFree() {
     return probe < FD_SETSIZE;
 }
 
-// One pass: waits for input, lets the RPC layer serve it, then keeps the
-// connections within their cap.
-bool ServeOnce() {
-    std::vector<pollfd> fds(svc_pollfd, svc_pollfd + svc_max_pollfd);
+// Takes a stop's wake from the poll set (the last entry); true when it came.
+bool TakeWake(std::vector<pollfd>& fds, int* n) {
+    const bool woken = fds.back().revents != 0;
+    fds.pop_back();
+    if (!woken) return false;
+    uint64_t count;
+    (void)!::read(gWakeFd, &count, sizeof count);
+    --*n;
+    return true;
+}
+
+// One pass: waits for input (at most pollMs), lets the RPC layer serve it,
+// then keeps the connections within their cap.
+bool ServeOnce(int pollMs) {
+    // One vector for every pass of the service thread.
+    static std::vector<pollfd>& fds = *new std::vector<pollfd>;
+    fds.assign(svc_pollfd, svc_pollfd + svc_max_pollfd);
     const bool pausing = SteadyUs() < gAcceptAgainUs;
     for (pollfd& p : fds)
         if (p.fd == gTcpFd && pausing) p.fd = -1;
-    int n = ::poll(fds.data(), nfds_t(fds.size()), pausing ? int(kAcceptPauseUs / 1000) : kPollMs);
+    fds.push_back(pollfd{gWakeFd, POLLIN, 0});
+    const int waitMs = pausing ? int(std::min<int64_t>(kAcceptPauseUs / 1000, pollMs)) : pollMs;
+    int n = ::poll(fds.data(), nfds_t(fds.size()), waitMs);
     if (n < 0) return errno == EINTR;
+    TakeWake(fds, &n);
     const int64_t now = SteadyUs();
     bool accepting = false;
     for (pollfd& p : fds) {
@@ -244,6 +287,35 @@ bool ServeOnce() {
     SyncConnections(now, fds, accepting);
     CapConnections();
     return true;
+}
+
+// A stop's end: the connections are shut down and let go by the RPC layer,
+// their links go, the programs leave the portmapper and the service's ports
+// close, as if it had never started.
+constexpr int kWithdrawPasses = 20;
+constexpr int kWithdrawPollMs = 50;
+
+void Withdraw() {
+    // No new connection meanwhile.
+    gAcceptAgainUs = INT64_MAX;
+    for (const auto& c : gConns) ::shutdown(c.first, SHUT_RDWR);
+    for (int i = 0; i < kWithdrawPasses && !gConns.empty(); ++i) ServeOnce(kWithdrawPollMs);
+    gAcceptAgainUs = 0;
+    for (auto it = gLinks.begin(); it != gLinks.end();) {
+        if (it->second.fd >= 0) {
+            Close(it->first);
+            it = gLinks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    Unregister();
+    for (SVCXPRT** xprt : {&gUdp, &gTcp}) {
+        if (*xprt) svc_destroy(*xprt);
+        *xprt = nullptr;
+    }
+    gUdpFd = gTcpFd = -1;
+    gConns.clear();
 }
 
 long NewLinkId() {
@@ -267,9 +339,9 @@ int vxi11_init() {
 }
 
 int vxi11_srv_run() {
-    while (ServeOnce()) {
-    }
-    return -1;
+    while (!gStopping.load())
+        if (!ServeOnce(kPollMs)) return -1;
+    return 0;
 }
 
 void* vxi11_srv_run_thread(void*) {
@@ -277,8 +349,8 @@ void* vxi11_srv_run_thread(void*) {
     if (r < 0) SCPI_LOG_USB("usb-ERRO", "vxi11 server init error,retValue=%d", r);
     else SCPI_LOG_USB("usb-WARN", "vxi11_init ok!");
     // What registered still serves.
-    vxi11_srv_run();
-    SCPI_LOG_USB("usb-ERRO", "vxi11_srv_run end! erorr");
+    if (vxi11_srv_run() < 0) SCPI_LOG_USB("usb-ERRO", "vxi11_srv_run end! erorr");
+    Withdraw();
     return nullptr;
 }
 
@@ -300,9 +372,48 @@ int Vxi11::ServiceSocket(int type, int protocol, unsigned short port) {
     return fd;
 }
 
-void vxi11_start_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { std::thread([] { vxi11_srv_run_thread(nullptr); }).detach(); });
+namespace {
+
+constexpr int kStopBoundMs = 2000;
+
+// The service thread, and whether it has ended; never destroyed, as a thread
+// left behind may still run at exit.
+std::mutex gServiceLock;
+std::condition_variable& gServiceEnded = *new std::condition_variable;
+std::thread& gService = *new std::thread;
+bool gEnded = true;
+
+}  // namespace
+
+void vxi11_start() {
+    std::unique_lock<std::mutex> lock(gServiceLock);
+    if (gService.joinable()) {
+        if (!gEnded) return;  // still serving, or a stop that did not end
+        gService.join();
+    }
+    if (gWakeFd < 0) gWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    gStopping = false;
+    gEnded = false;
+    gService = std::thread([] {
+        vxi11_srv_run_thread(nullptr);
+        std::lock_guard<std::mutex> guard(gServiceLock);
+        gEnded = true;
+        gServiceEnded.notify_all();
+    });
+}
+
+void vxi11_stop() {
+    std::unique_lock<std::mutex> lock(gServiceLock);
+    if (!gService.joinable()) return;
+    gStopping = true;
+    const uint64_t one = 1;
+    (void)!::write(gWakeFd, &one, sizeof one);
+    // The service ends within one pass: its reads stop waiting once no worker runs.
+    if (!gServiceEnded.wait_for(lock, std::chrono::milliseconds(kStopBoundMs), [] { return gEnded; })) {
+        SCPI_LOG("vxi-ERRO", "the service did not stop within %d ms\r\n", kStopBoundMs);
+        return;
+    }
+    gService.join();
 }
 
 extern "C" {
@@ -391,7 +502,7 @@ Device_Error* device_clear_1_svc(Device_GenericParms* argp, struct svc_req*) {
 Device_Error* destroy_link_1_svc(Device_Link* argp, struct svc_req*) {
     static Device_Error result;
     result.error = gLinks.erase(*argp) ? Vxi11::kErrNone : Vxi11::kErrInvalidLink;
-    if (result.error == Vxi11::kErrNone) scpi_msg_reply_drop(*argp);
+    if (result.error == Vxi11::kErrNone) Close(*argp);
     return &result;
 }
 

@@ -4,18 +4,22 @@
 // The VXI-11 server of the SCPI remote control: the core, abort and
 // interrupt programs, version 1, on UDP and TCP, device "inst0". Each link
 // joins its own writes into messages for the SCPI queue and reads only the
-// replies of its own messages. Connections are read without blocking; links
+// replies of its own messages. The service runs while a worker does. Connections are read without blocking; links
 // and connections are capped, the oldest idle connection closed first.
 
 // Withdraws earlier portmapper entries and registers the programs; 0, or -1
 // after the first failure. The entries are withdrawn again at exit.
 int vxi11_init();
-// The RPC service loop; returns only on a fatal error (-1).
+// The RPC service loop; returns on a stop (0) or a fatal error (-1).
 int vxi11_srv_run();
+// The service thread's body: registers, serves, and on its end withdraws the
+// programs and closes the service's ports and connections.
 void* vxi11_srv_run_thread(void*);
-// Starts the service thread the first time in the process; later calls do
-// nothing.
-void vxi11_start_once();
+// Starts the service thread unless it runs; each worker start calls it.
+void vxi11_start();
+// Ends the service thread (at most about 2 s), as a worker stop does: the
+// programs leave the portmapper and their ports close.
+void vxi11_stop();
 
 namespace Vxi11 {
 // The service's socket on a configured port (bound to every address, and

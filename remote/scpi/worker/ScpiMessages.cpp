@@ -46,8 +46,12 @@ std::atomic<bool> gWorker{false};
 struct Posted {
     long type;
     ScpiOwner owner;
+    uint64_t seq;
 };
+// Held from a post's number to its send, so the queue's order is the
+// numbers' order.
 std::mutex gPostedLock;
+uint64_t gLastSeq = 0;
 std::map<uint64_t, Posted>& gPosted = *new std::map<uint64_t, Posted>;
 
 // Busy messages: posted and not yet done, in all and per owner.
@@ -56,9 +60,9 @@ std::condition_variable& gBusyChanged = *new std::condition_variable;
 int gBusy = 0;
 std::map<ScpiOwner, int>& gPending = *new std::map<ScpiOwner, int>;
 std::atomic<int> gBusyFlag{0};
-// Bumped by every post: the worker watches it in its brief spin before it
-// blocks on the queue.
-std::atomic<unsigned> gPostCount{0};
+// False while the worker waits on the queue: a reader spins for a reply only
+// while the worker is awake to make it.
+std::atomic<bool> gWorkerAwake{false};
 
 // The response buffer, with room for a bulk-IN header in front.
 // The tail holds the alignment bytes of a bulk-IN reply that ends at the
@@ -138,7 +142,13 @@ void scpi_msg_queue_remove() {
     gBusyFlag = 0;
 }
 
-void scpi_msg_set_worker(bool running) { gWorker = running; }
+void scpi_msg_set_worker(bool running) {
+    {
+        std::lock_guard<std::mutex> guard(gBusyLock);
+        gWorker = running;
+    }
+    gBusyChanged.notify_all();
+}
 bool scpi_msg_worker_running() { return gWorker.load(); }
 
 namespace {
@@ -147,10 +157,7 @@ uint64_t AddressOf(const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(
 
 bool Send(long type, uint64_t address) {
     QueueMessage m{type, {address}};
-    if (::msgsnd(gQueueId.load(), &m, sizeof m.body, IPC_NOWAIT) == 0) {
-        gPostCount.fetch_add(1, std::memory_order_release);
-        return true;
-    }
+    if (::msgsnd(gQueueId.load(), &m, sizeof m.body, IPC_NOWAIT) == 0) return true;
     SCPI_LOG("scpi-ERRO", "SCPI msgsnd failed,retValue=%d\r\n", errno);
     return false;
 }
@@ -162,11 +169,8 @@ int PostBusy(long type, char* data, ScpiOwner owner) {
     const uint64_t address = AddressOf(data);
     {
         std::lock_guard<std::mutex> guard(gPostedLock);
-        gPosted[address] = Posted{type, owner};
-    }
-    if (Send(type, address)) return 0;
-    {
-        std::lock_guard<std::mutex> guard(gPostedLock);
+        gPosted[address] = Posted{type, owner, ++gLastSeq};
+        if (Send(type, address)) return 0;
         gPosted.erase(address);
     }
     std::free(data);
@@ -174,12 +178,12 @@ int PostBusy(long type, char* data, ScpiOwner owner) {
     return -1;
 }
 
-// The owner of a received body when this process posted it as that type.
-bool Claim(const QueueMessage& m, ScpiOwner* owner) {
+// What was posted as a received body when this process posted it as that type.
+bool Claim(const QueueMessage& m, Posted* posted) {
     std::lock_guard<std::mutex> guard(gPostedLock);
     const auto it = gPosted.find(m.body.address);
     if (it == gPosted.end() || it->second.type != m.mtype) return false;
-    *owner = it->second.owner;
+    *posted = it->second;
     gPosted.erase(it);
     return true;
 }
@@ -216,44 +220,48 @@ int scpi_msg_cmd_oversize(ScpiOwner owner) {
 
 namespace {
 
-// The next message of a busy client usually comes within microseconds: when
-// none waits, a brief spin on the post count comes before the blocking wait.
+// The next message is a client's round trip away at the least: the worker
+// waits for it in the kernel at once, and is asleep meanwhile.
 ssize_t Receive(QueueMessage* m) {
-    const int id = gQueueId.load();
-    const unsigned seen = gPostCount.load(std::memory_order_acquire);
-    const ssize_t r = ::msgrcv(id, m, sizeof m->body, 0, IPC_NOWAIT | MSG_NOERROR);
-    if (r >= 0 || errno != ENOMSG) return r;
-    BriefSpin::Until([seen] { return gPostCount.load(std::memory_order_acquire) != seen; });
-    return ::msgrcv(id, m, sizeof m->body, 0, MSG_NOERROR);
+    gWorkerAwake.store(false, std::memory_order_release);
+    const ssize_t r = ::msgrcv(gQueueId.load(), m, sizeof m->body, 0, MSG_NOERROR);
+    gWorkerAwake.store(true, std::memory_order_release);
+    return r;
 }
 
 }  // namespace
 
-bool scpi_msg_cmd_read(scpi_queue_msg* msg) {
+bool scpi_msg_cmd_read(scpi_queue_msg* msg, const std::atomic<bool>* stop) {
     while (true) {
         QueueMessage m{};
         const ssize_t r = Receive(&m);
         if (r < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR && !(stop && stop->load())) continue;
             return false;
         }
         if (r != ssize_t(sizeof m.body)) {
             SCPI_LOG("scpi-ERRO", "skipped a queue message of %d bytes\r\n", int(r));
             continue;
         }
-        ScpiOwner owner = kScpiNoOwner;
-        if (m.mtype != kScpiStopType && !Claim(m, &owner)) {
+        Posted posted{m.mtype, kScpiNoOwner, 0};
+        if (m.mtype != kScpiStopType && !Claim(m, &posted)) {
             SCPI_LOG("scpi-ERRO", "skipped a queue message not posted here, type %ld\r\n", m.mtype);
             continue;
         }
         msg->mtype = m.mtype;
         msg->data = reinterpret_cast<char*>(uintptr_t(m.body.address));
-        msg->owner = owner;
+        msg->owner = posted.owner;
+        msg->seq = posted.seq;
         return true;
     }
 }
 
-void scpi_msg_cmd_stop(void* token) { Send(kScpiStopType, AddressOf(token)); }
+uint64_t scpi_msg_last_seq() {
+    std::lock_guard<std::mutex> guard(gPostedLock);
+    return gLastSeq;
+}
+
+bool scpi_msg_cmd_stop(void* token) { return gQueueId.load() >= 0 && Send(kScpiStopType, AddressOf(token)); }
 
 void scpi_muti_write_flg_set(ScpiOwner owner) {
     std::lock_guard<std::mutex> guard(gBusyLock);
@@ -281,11 +289,15 @@ bool scpi_msg_wait_idle(int64_t timeoutUs) {
 }
 
 bool scpi_msg_wait_done(ScpiOwner owner, int64_t timeoutUs) {
-    // A short reply is usually ready within microseconds; no message busy at
-    // all means none of this owner's either.
-    if (BriefSpin::Until([] { return gBusyFlag.load(std::memory_order_acquire) == 0; })) return true;
+    // A short reply is usually ready within microseconds of the worker
+    // waking; no message busy at all means none of this owner's either.
+    const auto idle = [] { return gBusyFlag.load(std::memory_order_acquire) == 0; };
+    const auto awake = [] { return gWorkerAwake.load(std::memory_order_acquire); };
+    if (BriefSpin::Until(idle, awake)) return true;
     std::unique_lock<std::mutex> lock(gBusyLock);
-    return Clock::WaitFor(gBusyChanged, lock, timeoutUs, [owner] { return gPending.count(owner) == 0; });
+    const auto done = [owner] { return gPending.count(owner) == 0; };
+    Clock::WaitFor(gBusyChanged, lock, timeoutUs, [&] { return done() || !gWorker.load(); });
+    return done();
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // The road of SCPI messages between the transports and the worker: the
@@ -31,11 +32,13 @@ struct __attribute__((packed)) ScpiQueueBody {
 static_assert(sizeof(ScpiQueueBody) == 8, "the queue body is 8 bytes on every ABI");
 
 // One message as the worker takes it: the type is the byte count, data the
-// heap copy that the worker frees, owner its sender.
+// heap copy that the worker frees, owner its sender, seq its place in the
+// order of posts (the queue hands messages over in that order).
 struct scpi_queue_msg {
     long mtype;
     char* data;
     ScpiOwner owner;
+    uint64_t seq;
 };
 
 // Opens the queue of this root (created 0600 and emptied the first time in
@@ -45,7 +48,8 @@ int scpi_msg_queue_open();
 // Removes the queue of this root (tests).
 void scpi_msg_queue_remove();
 
-// Marks that a worker receives from the queue; without one, posts refuse.
+// Marks that a worker receives from the queue; without one, posts refuse
+// and waits for replies end.
 void scpi_msg_set_worker(bool running);
 bool scpi_msg_worker_running();
 
@@ -58,15 +62,18 @@ int scpi_msg_cmd_write(const void* data, int len, ScpiOwner owner = kScpiNoOwner
 int scpi_msg_cmd_post(char* block, int len, ScpiOwner owner = kScpiNoOwner);
 // Posts the mark of a message that was longer than kScpiMaxMessage.
 int scpi_msg_cmd_oversize(ScpiOwner owner = kScpiNoOwner);
+// The sequence number of the latest post (0 before the first).
+uint64_t scpi_msg_last_seq();
 // Blocking receive of the next message this process posted; a message of
 // another size or one it never posted is skipped with a log line. False when
-// the queue went away.
-bool scpi_msg_cmd_read(scpi_queue_msg* msg);
+// the queue went away, or when a signal ended the wait and stop is set.
+bool scpi_msg_cmd_read(scpi_queue_msg* msg, const std::atomic<bool>* stop = nullptr);
 // Wakes a blocked receive with a stop mark of type kScpiStopType whose body
 // carries the token of the worker it is meant for (a later worker ignores it).
+// False when the queue took no mark (full or gone).
 constexpr long kScpiStopType = 0x7ffffff0;
 constexpr long kScpiOversizeType = kScpiMaxMessage + 1L;
-void scpi_msg_cmd_stop(void* token);
+bool scpi_msg_cmd_stop(void* token);
 
 // Busy flag: -1 while any posted message is not done, else 0.
 void scpi_muti_write_flg_set(ScpiOwner owner = kScpiNoOwner);
@@ -75,7 +82,8 @@ int scpi_msg_reponse_load_finished();
 // Waits until no message is busy, at most timeoutUs of the program clock;
 // true when none is.
 bool scpi_msg_wait_idle(int64_t timeoutUs);
-// The same for the messages of one owner.
+// The same for the messages of one owner; false at once when no worker runs
+// while some are busy.
 bool scpi_msg_wait_done(ScpiOwner owner, int64_t timeoutUs);
 
 // The response buffer. The worker starts each message's reply with

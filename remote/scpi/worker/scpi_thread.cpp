@@ -13,6 +13,7 @@
 #include "remote/scpi/vxi11/Vxi11Server.h"
 #include "remote/scpi/worker/ScpiHost.h"
 #include "remote/scpi/worker/ScpiMessages.h"
+#include "remote/scpi/worker/ScpiUploads.h"
 #include "remote/scpi/worker/scpi_comm.h"
 
 #include <QCoreApplication>
@@ -26,10 +27,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-std::atomic<int> wfile_flag{0};
 std::atomic<unsigned char> isTmc{0};
-int Writech = 0;
-QString WriteName;
 QByteArray WriteData;
 
 namespace {
@@ -40,6 +38,10 @@ constexpr const char* kUsbtmcFallback = "/dev/usbtmc0";
 constexpr const char* kCarrierFile = "/sys/class/net/eth0/carrier";
 constexpr int kCarrierPollMs = 2000;
 constexpr int kStopPollMs = 10;
+// A stop waits this long for the stop mark alone, then wakes the threads;
+// it never waits longer than the bound.
+constexpr int kWakeAfterMs = 100;
+constexpr int kStopBoundMs = 3000;
 
 bool Exists(const std::string& boardPath) {
     return QFileInfo::exists(QString::fromStdString(RealGadgets::NodePath(boardPath)));
@@ -87,18 +89,20 @@ scpi_thread::scpi_thread(ScpiHost* host) : m_comm(std::make_unique<scpi_comm>(ho
 
 scpi_thread::~scpi_thread() {
     scpi_msg_set_worker(false);
+    vxi11_stop();
     {
         std::lock_guard<std::mutex> guard(m_stopLock);
         m_stop = true;
     }
     m_stopChanged.notify_all();
     if (m_usbtmc) m_usbtmc->Stop();
-    if (m_thread) scpi_msg_cmd_stop(reinterpret_cast<void*>(m_generation));
-    // A handler may wait for the GUI thread, which is this one; a thread that
-    // sleeps on the program clock needs it to move, so the wait goes through it.
-    while ((m_thread && !m_thread->isFinished()) || m_helpers.load() > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, kStopPollMs);
-        Clock::SleepMs(kStopPollMs);
+    if (!StopThreads()) {
+        // Freeing what they use would be worse than leaving them: the
+        // program goes on (or ends) without them.
+        SCPI_LOG("scpi-ERRO", "the worker's threads did not stop within %d ms; left behind\r\n", kStopBoundMs);
+        if (m_reader.joinable()) m_reader.detach();
+        if (m_watcher.joinable()) m_watcher.detach();
+        m_thread = nullptr;
     }
     if (m_thread) {
         m_thread->wait();
@@ -107,6 +111,28 @@ scpi_thread::~scpi_thread() {
     if (m_reader.joinable()) m_reader.join();
     if (m_watcher.joinable()) m_watcher.join();
     if (scpi_context.user_context == this) scpi_context.user_context = nullptr;
+}
+
+bool scpi_thread::StopThreads() {
+    const auto running = [this] { return (m_thread && !m_thread->isFinished()) || m_helpers.load() > 0; };
+    bool marked = !m_thread || scpi_msg_cmd_stop(reinterpret_cast<void*>(m_generation));
+    // A handler may wait for the GUI thread, which is this one; a thread that
+    // sleeps on the program clock needs it to move, so the wait goes through it.
+    const int64_t start = Clock::NowUs();
+    while (running()) {
+        const int64_t waited = (Clock::NowUs() - start) / 1000;
+        if (waited >= kStopBoundMs) return false;
+        if (waited >= kWakeAfterMs) {
+            // The mark did not reach the loop (a full queue, one taken by
+            // another program): end its receive, and any blocked call.
+            if (!marked) marked = scpi_msg_cmd_stop(reinterpret_cast<void*>(m_generation));
+            m_wake.Wake();
+            if (m_usbtmc) m_usbtmc->Wake();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kStopPollMs);
+        Clock::SleepMs(kStopPollMs);
+    }
+    return true;
 }
 
 void scpi_thread::emitSendKey(int key) { m_comm->emitStepKey(key); }
@@ -122,7 +148,8 @@ bool scpi_thread::Pause(int ms) {
     return !Clock::WaitFor(m_stopChanged, lock, int64_t(ms) * 1000, [this] { return m_stop.load(); });
 }
 
-bool scpi_thread::NodeExists() const { return Exists(m_node); }
+// Looked at after every message: the path is worked out once, at start-up.
+bool scpi_thread::NodeExists() const { return ::access(m_nodePath.c_str(), F_OK) == 0; }
 
 void scpi_thread::scpi_adpt_init(int msgid) {
     miniCompress_init();
@@ -138,6 +165,7 @@ void scpi_thread::scpi_adpt_init(int msgid) {
     CommandRunner::Run(load);
     Clock::SleepMs(50);
     m_node = PickNode();
+    m_nodePath = RealGadgets::NodePath(m_node);
     std::memset(Bandwidth.DevPath, 0, sizeof Bandwidth.DevPath);
     std::strncpy(Bandwidth.DevPath, m_node.c_str(), sizeof Bandwidth.DevPath - 1);
     m_msgid = msgid;
@@ -152,52 +180,63 @@ void scpi_thread::scpi_adpt_init(int msgid) {
         scpi_hot_plug_thread();
         --m_helpers;
     });
-    vxi11_start_once();
+    vxi11_start();
 }
 
 void scpi_thread::slotOfThread() {
+    m_wake.Enter();
     while (!m_stop.load() && NodeExists()) {
         scpi_queue_msg msg{};
-        if (!scpi_msg_cmd_read(&msg)) break;
+        if (!scpi_msg_cmd_read(&msg, &m_stop)) break;
         if (msg.mtype == kScpiStopType) {
             if (reinterpret_cast<uintptr_t>(msg.data) == m_generation) break;
             continue;  // meant for an earlier worker
         }
-        HandleMessage(msg.mtype, msg.data, msg.owner);
+        HandleMessage(msg);
     }
+    m_wake.Leave();
     SCPI_LOG("scpi-INFO", "scpi_thread stop\n\r\r\n");
     m_loopEnded = true;
     QThread::currentThread()->quit();
 }
 
-void scpi_thread::HandleMessage(long count, char* data, ScpiOwner owner) {
-    // The reply belongs to the message that starts now.
-    scpi_msg_reply_begin(owner);
-    if (count == kScpiOversizeType) {
-        wfile_flag = 0;
+void scpi_thread::HandleMessage(const scpi_queue_msg& msg) {
+    // The reply belongs to the message that starts now, and so does what it arms.
+    scpi_msg_reply_begin(msg.owner);
+    ScpiUploads::Begin(msg.owner, msg.seq);
+    // Only an upload its own owner armed takes a message whole.
+    const ScpiUploads::Armed armed = ScpiUploads::Take(msg.owner);
+    if (msg.mtype == kScpiOversizeType) {
         SCPI_ErrorPush(&scpi_context, SCPI_ERROR_TOO_MUCH_DATA);
-    } else if (!data) {
+    } else if (!msg.data) {
         SCPI_LOG("scpi-ERRO", "null scpi cmd\r\n");
+    } else if (armed.kind != ScpiUploads::kNone) {
+        Deliver(armed.kind, armed.ch, msg.data, int(msg.mtype));
     } else {
-        const int len = int(count);
-        const int kind = wfile_flag.load();
-        if (kind == 0) {
-            if (len == 5 && std::memcmp(data, "WFILE", 5) == 0) SCPI_LOG("scpi-ERRO", "error!wfile no \\ n\r\n");
-            SCPI_Input(&scpi_context, data, len);
-        } else {
-            if (kind == 2 || kind == 3) {
-                WriteData = QByteArray(data, len);
-                m_comm->emitRemoteArb(WriteData, Writech, kind == 3, true);
-            } else if (kind == 5 && WriteName == "sysConfigure") {
-                SetConfig(&scpi_context, data, len);
-            } else if (kind == 6 && WriteName == "digitalData") {
-                SCPI_RecvDigitalData(&scpi_context, data, len);
-            }
-            wfile_flag = 0;
-        }
+        const int len = int(msg.mtype);
+        if (len == 5 && std::memcmp(msg.data, "WFILE", 5) == 0) SCPI_LOG("scpi-ERRO", "error!wfile no \\ n\r\n");
+        SCPI_Input(&scpi_context, msg.data, len);
     }
-    std::free(data);
-    scpi_muti_write_flg_clr(owner);
+    std::free(msg.data);
+    scpi_muti_write_flg_clr(msg.owner);
+}
+
+void scpi_thread::Deliver(int kind, int ch, const char* data, int len) {
+    switch (kind) {
+    case ScpiUploads::kModulatingWave:
+    case ScpiUploads::kCarrierWave:
+        WriteData = QByteArray(data, len);
+        m_comm->emitRemoteArb(WriteData, ch, kind == ScpiUploads::kCarrierWave, true);
+        break;
+    case ScpiUploads::kSettings:
+        SetConfig(&scpi_context, data, len);
+        break;
+    case ScpiUploads::kDigitalData:
+        SCPI_RecvDigitalData(&scpi_context, data, len);
+        break;
+    default:
+        break;
+    }
 }
 
 void scpi_thread::scpi_hot_plug_thread() {

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "platform/seams/ThreadWake.h"
+
 #include <atomic>
 #include <cstdint>
 #include <condition_variable>
@@ -16,13 +18,10 @@ class QThread;
 class ScpiHost;
 class scpi_comm;
 class UsbtmcTransport;
+struct scpi_queue_msg;
 
-// The raw upload armed for the next message: 0 none, 2 modulating wave,
-// 3 carrier wave, 5 settings image, 6 digital-output data.
-extern std::atomic<int> wfile_flag;
-extern int Writech;          // channel index of a wave upload
-extern QString WriteName;    // "sysConfigure" or "digitalData"
-extern QByteArray WriteData; // the last wave upload
+// The last wave upload (the armed uploads are ScpiUploads').
+extern QByteArray WriteData;
 
 // 1 while the USB device port serves USBTMC, 0 while it serves the PC link.
 // Written by the main window, read by the USBTMC reader, which ends when it
@@ -30,10 +29,11 @@ extern QByteArray WriteData; // the last wave upload
 extern std::atomic<unsigned char> isTmc;
 
 // The SCPI worker: loads the USBTMC gadget driver, starts the USBTMC reader,
-// the LAN-carrier watcher and (once per process) the VXI-11 service, and
+// the LAN-carrier watcher and the VXI-11 service, and
 // runs every queued message through the parser on its own thread. Deleting
-// it ends its loop, reader and watcher first; the GUI thread's queued work
-// keeps running meanwhile, so a handler waiting on it can finish.
+// it withdraws the VXI-11 service and ends its loop, reader and watcher
+// first, within a bound; the GUI thread's queued work keeps running
+// meanwhile, so a handler waiting on it can finish.
 class scpi_thread : public QObject {
     Q_OBJECT
 public:
@@ -63,10 +63,14 @@ public slots:
 private:
     void scpi_adpt_init(int msgid);
     void scpi_hot_plug_thread();
-    void HandleMessage(long count, char* data, long owner);
+    void HandleMessage(const scpi_queue_msg& msg);
+    void Deliver(int kind, int ch, const char* data, int len);
     // Waits up to ms unless the worker stops; false when it stops.
     bool Pause(int ms);
     bool NodeExists() const;
+    // Ends the loop, reader and watcher within a bound; false when one of
+    // them is still running then.
+    bool StopThreads();
 
     std::unique_ptr<scpi_comm> m_comm;
     std::vector<QByteArray> m_sysInfo;
@@ -76,6 +80,7 @@ private:
     std::thread m_reader;
     std::thread m_watcher;
     std::string m_node;
+    std::string m_nodePath;  // where the node is on this host
     int m_msgid = -1;
     // Names this worker's stop mark; a mark an earlier worker left unread
     // never stops a later one, even at the same address.
@@ -85,4 +90,5 @@ private:
     std::atomic<int> m_helpers{0};  // reader and watcher still running
     std::mutex m_stopLock;
     std::condition_variable m_stopChanged;
+    ThreadWake m_wake;  // the loop's thread, for a stop the mark cannot bring
 };

@@ -6,6 +6,7 @@
 #include "platform/sim/GadgetDrivers.h"
 #include "remote/scpi/commands/ScpiContext.h"
 #include "remote/scpi/worker/ScpiMessages.h"
+#include "remote/scpi/worker/ScpiUploads.h"
 #include "remote/scpi/worker/scpi_thread.h"
 #include "remote/tests/scpi/FakeScpiHost.h"
 #include "testsupport/SimBoard.h"
@@ -70,7 +71,7 @@ protected:
         CSysParam::SetSN("SN42");
         ScpiClearErrors();
         scpi_msg_reponse_buf_clear();
-        wfile_flag = 0;
+        ScpiUploads::CancelAll();
         isTmc = 1;
         worker = std::make_unique<scpi_thread>(&host);
     }
@@ -91,18 +92,29 @@ protected:
         QCoreApplication::processEvents();
         return true;
     }
-    // Takes every unread reply byte.
-    static std::string TakeReply() {
-        const char* p = scpi_msg_tx_read_start();
+    // Runs the GUI thread until the owner's armed upload is of that kind;
+    // false after ms.
+    static bool ArmedAs(ScpiOwner owner, int kind, int ms = 15000) {
+        QElapsedTimer t;
+        t.start();
+        while (ScpiUploads::Peek(owner).kind != kind) {
+            if (t.elapsed() > ms) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        return true;
+    }
+    // Takes every unread reply byte of one owner.
+    static std::string TakeReply(ScpiOwner owner = kScpiNoOwner) {
+        const char* p = scpi_msg_tx_read_start(owner);
         const std::string reply(p, scpi_msg_tx_held_len());
         scpi_msg_tx_read_end(int(reply.size()));
         return reply;
     }
     // Posts one message, waits until it is done and takes its reply.
-    static std::string Send(const std::string& message) {
-        EXPECT_EQ(scpi_msg_cmd_write(message.data(), int(message.size())), 0) << message;
+    static std::string Send(const std::string& message, ScpiOwner owner = kScpiNoOwner) {
+        EXPECT_EQ(scpi_msg_cmd_write(message.data(), int(message.size()), owner), 0) << message;
         EXPECT_TRUE(WaitIdle()) << message;
-        return TakeReply();
+        return TakeReply(owner);
     }
     std::string Idn() const { return "KOVAL Technologies,WG-SIM 2000,SN42,00.00.0001\r\n"; }
 

@@ -3,15 +3,21 @@
 
 #include "platform/seams/CommandRunner.h"
 #include "platform/seams/HostResources.h"
+#include "platform/seams/ThreadWake.h"
 
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <sys/ipc.h>
 #include <sys/msg.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +63,7 @@ TEST(ScpiBusyFlagTest, StaysSetUntilEveryMessageIsDoneAndWakesTheWaiter) {
 
 TEST(ScpiBusyFlagTest, AnOwnersWaitEndsOnItsOwnMessagesOnly) {
     constexpr ScpiOwner kA = 11, kB = 12;
+    scpi_msg_set_worker(true);  // replies still to come
     scpi_muti_write_flg_set(kB);
     // Another owner's busy message neither ends the wait early nor holds it.
     EXPECT_TRUE(scpi_msg_wait_done(kA, 1000));
@@ -71,6 +78,19 @@ TEST(ScpiBusyFlagTest, AnOwnersWaitEndsOnItsOwnMessagesOnly) {
     EXPECT_FALSE(scpi_msg_wait_idle(1000));
     scpi_muti_write_flg_clr(kB);
     EXPECT_TRUE(scpi_msg_wait_idle(1000));
+    scpi_msg_set_worker(false);
+}
+
+TEST(ScpiBusyFlagTest, AReplyWaitEndsWhenTheWorkerStops) {
+    constexpr ScpiOwner kA = 13;
+    scpi_msg_set_worker(true);
+    scpi_muti_write_flg_set(kA);
+    std::atomic<int> done{-1};
+    std::thread reader([&] { done = scpi_msg_wait_done(kA, int64_t(600) * 1000 * 1000) ? 1 : 0; });
+    scpi_msg_set_worker(false);
+    reader.join();
+    EXPECT_EQ(done.load(), 0) << "no reply, and no wait for one";
+    scpi_muti_write_flg_clr(kA);
 }
 
 TEST(ScpiQueueTest, WithoutAWorkerNothingIsPosted) {
@@ -128,8 +148,37 @@ TEST_F(ScpiWorkerTest, AnOversizedMessageCancelsTheUploadAndQueuesTooMuchData) {
     ASSERT_EQ(scpi_msg_cmd_oversize(), 0);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Errors(), std::vector<int16_t>{-223});
-    EXPECT_EQ(wfile_flag.load(), 0);
+    EXPECT_EQ(ScpiUploads::Peek(kScpiNoOwner).kind, ScpiUploads::kNone);
     EXPECT_EQ(Send("*IDN?\n"), Idn());
+    EXPECT_TRUE(host.arbs.empty());
+}
+
+TEST_F(ScpiWorkerTest, AnUploadTakesOnlyTheNextMessageOfItsOwner) {
+    constexpr ScpiOwner kA = 21, kB = 22;
+    EXPECT_EQ(Send("WARB1:CARR\n", kA), "");
+    EXPECT_EQ(Send("*IDN?\n", kB), Idn());
+    EXPECT_EQ(Send("WARB2:MOD\n", kB), "");
+    EXPECT_EQ(Send("wave of A", kA), "");
+    EXPECT_EQ(Send("wave of B", kB), "");
+    EXPECT_EQ(host.Calls(), (std::vector<std::string>{"arb 9 0 base en", "arb 9 1 mod en"}));
+    EXPECT_EQ(Send("*IDN?\n", kA), Idn());
+    EXPECT_TRUE(Errors().empty());
+}
+
+// A link may close after its arming command was posted and before the worker
+// ran it: what that command arms is void too.
+TEST_F(ScpiWorkerTest, ACancelVoidsTheArmingOfAMessagePostedBeforeIt) {
+    constexpr ScpiOwner kA = 31, kBlocker = 32;
+    // Holds the worker on the GUI thread, which serves nothing until WaitIdle.
+    ASSERT_EQ(scpi_msg_cmd_write("SYST:CONF?\n", 11, kBlocker), 0);
+    ASSERT_EQ(scpi_msg_cmd_write("WARB1:CARR\n", 11, kA), 0);
+    ScpiUploads::Cancel(kA);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(ScpiUploads::Peek(kA).kind, ScpiUploads::kNone);
+    // The link's next session arms as usual.
+    EXPECT_EQ(Send("*IDN?\n", kA), Idn());
+    EXPECT_EQ(Send("WARB1:CARR\n", kA), "");
+    EXPECT_EQ(ScpiUploads::Peek(kA).kind, ScpiUploads::kCarrierWave);
     EXPECT_TRUE(host.arbs.empty());
 }
 
@@ -168,6 +217,16 @@ TEST_F(ScpiWorkerTest, RepliesGoOnlyToTheOwnerOfTheirMessage) {
     EXPECT_EQ(scpi_msg_reponse_avail_len(2), 0u);
 }
 
+// Whether the thread is asleep (in a blocking call).
+bool Sleeping(pid_t tid) {
+    if (tid == 0) return false;
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
 // A message as another program on the host might put into the queue.
 template <size_t N>
 struct ForeignMessage {
@@ -187,6 +246,60 @@ TEST_F(ScpiWorkerTest, AMessageOfAnotherSizeOrOriginIsSkippedAndTheWorkerServesO
     EXPECT_EQ(Send("*IDN?\n"), Idn());
     EXPECT_FALSE(worker->LoopEnded());
     EXPECT_EQ(Send("*IDN?\n"), Idn());
+}
+
+// Another program on the same queue (a second instrument on this root) may
+// take the stop mark: the stop still ends the worker, by a signal.
+TEST_F(ScpiWorkerTest, AStopEndsTheWorkerWhenAnotherProgramTakesItsMark) {
+    const int id = ::msgget(HostResources::Current().scpiQueueKey, 0);
+    ASSERT_GE(id, 0);
+    worker.reset();
+    // A worker stopped before its loop began leaves its mark unread.
+    ForeignMessage<8> stale{};
+    while (::msgrcv(id, &stale, sizeof stale.body, kScpiStopType, IPC_NOWAIT) >= 0) {
+    }
+    // The thief waits for stop marks before the next worker waits for anything.
+    std::atomic<pid_t> thiefTid{0};
+    std::thread thief([&] {
+        thiefTid = pid_t(::syscall(SYS_gettid));
+        ForeignMessage<8> mark{};
+        (void)!::msgrcv(id, &mark, sizeof mark.body, kScpiStopType, 0);
+    });
+    while (!Sleeping(thiefTid.load())) std::this_thread::yield();
+    worker = std::make_unique<scpi_thread>(&host);
+    EXPECT_EQ(Send("*IDN?\n"), Idn());
+    worker.reset();
+    EXPECT_FALSE(scpi_msg_worker_running());
+    thief.join();
+}
+
+// A receive that no mark reaches (another program took it) ends when the
+// stop's signal breaks it.
+TEST(ScpiQueueTest, ASignalEndsAReceiveOnceTheStopIsSet) {
+    SimBoard board;
+    ASSERT_GE(scpi_msg_queue_open(), 0);
+    scpi_msg_set_worker(true);
+    std::atomic<bool> stop{false};
+    std::atomic<int> result{-1};
+    ThreadWake wake;
+    std::thread receiver([&] {
+        wake.Enter();
+        scpi_queue_msg msg{};
+        result = scpi_msg_cmd_read(&msg, &stop) ? 1 : 0;
+        wake.Leave();
+    });
+    // A signal without the stop leaves the receive waiting.
+    while (!wake.Wake()) std::this_thread::yield();
+    stop = true;
+    while (result.load() < 0) {
+        wake.Wake();
+        std::this_thread::yield();
+    }
+    receiver.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_FALSE(wake.Wake()) << "a thread that left is never signalled";
+    scpi_msg_set_worker(false);
+    scpi_msg_queue_remove();
 }
 
 TEST(ScpiQueueTest, TheFirstOpenEmptiesTheQueueWhateverItsMessagesHold) {

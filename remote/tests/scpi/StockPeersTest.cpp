@@ -3,6 +3,7 @@
 // time: the suite's name carries "Portmapper", and PortmapperLock below).
 #include "core/record/HWinfoStore.h"
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
+#include "testsupport/TcpConnect.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -100,6 +101,39 @@ TEST_F(StockPeersPortmapperTest, LxiToolsQueryAndBenchmark) {
     const PeerRun bench = RunPeer("lxi", {"benchmark", "-a", "127.0.0.1", "-c", "200"}, 120000);
     EXPECT_EQ(bench.exitCode, 0) << bench.out.toStdString();
     std::cout << "lxi benchmark: " << QString(bench.out).replace(QChar(13), QChar(10)).trimmed().toStdString() << "\n";
+}
+
+// The TCP port the portmapper names for the core program; 0 for none.
+int CorePort() {
+    const PeerRun r = RunPeer("rpcinfo", {"-p", "127.0.0.1"}, 5000);
+    for (const QString& line : r.out.split('\n')) {
+        const QStringList f = line.simplified().split(' ');
+        if (f.size() >= 4 && f[0] == "395183" && f[2] == "tcp") return f[3].toInt();
+    }
+    return 0;
+}
+
+// A switch back to the PC link leaves the host as a start in that mode does:
+// no programs registered, no port that takes a connection.
+TEST_F(StockPeersPortmapperTest, AStoppedWorkerWithdrawsTheServiceAndItsPorts) {
+    const int port = CorePort();
+    ASSERT_NE(port, 0);
+    worker.reset();
+    EXPECT_FALSE(Registered());
+    EXPECT_EQ(CorePort(), 0);
+    const int fd = TcpConnect(uint16_t(port));
+    EXPECT_LT(fd, 0) << "the service's port still takes connections";
+    if (fd >= 0) ::close(fd);
+    const PeerRun lxi = RunPeer("lxi", {"scpi", "-a", "127.0.0.1", "*IDN?"}, 30000);
+    EXPECT_FALSE(lxi.exitCode == 0 && lxi.out.trimmed().isEmpty()) << "lxi found a service that answers nothing";
+    // The next start serves again.
+    worker = std::make_unique<scpi_thread>(&host);
+    QElapsedTimer t;
+    t.start();
+    while (!Registered() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(Registered());
+    const PeerRun idn = RunPeer("lxi", {"scpi", "-a", "127.0.0.1", "*IDN?"});
+    EXPECT_TRUE(idn.out.contains("KOVAL Technologies,WG-SIM 2000,SN42")) << idn.out.toStdString();
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // write of the PC is one transfer, which the node hands over in packets of at
 // most 512 bytes.
 #include "remote/scpi/usbtmc/UsbtmcHeader.h"
+#include "remote/scpi/vxi11/Vxi11Server.h"
+#include "remote/scpi/worker/ScpiUploads.h"
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
 #include "testsupport/UsbtmcPeer.h"
 
 #include "platform/seams/CommandRunner.h"
+
+#include "vxi11/vxi11.h"
 
 #include <cstring>
 
@@ -151,13 +155,94 @@ TEST_F(UsbtmcTest, TheReaderEndsOnceThePortNoLongerServesUsbtmc) {
 
 TEST_F(UsbtmcTest, AResetDisarmsTheUpload) {
     pc->Out("WARB1:CARR\n");
-    QElapsedTimer t;
-    t.start();
-    while (wfile_flag.load() != 3 && t.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_EQ(wfile_flag.load(), 3);
+    ASSERT_TRUE(ArmedAs(kScpiUsbtmc, ScpiUploads::kCarrierWave));
     pc->Send(UsbtmcPc::Header(126, 0, 0, 3, 0xFC));
     ExpectIdn();
     EXPECT_TRUE(host.arbs.empty());
+}
+
+// A VXI-11 link beside the USB PC, as the RPC layer calls the service.
+class UsbtmcBesideVxi11Test : public UsbtmcTest {
+protected:
+    void SetUp() override {
+        UsbtmcTest::SetUp();
+        Create_LinkParms p{};
+        p.device = const_cast<char*>(Vxi11::kDevice);
+        lid = create_link_1_svc(&p, nullptr)->lid;
+    }
+    void TearDown() override {
+        Device_Link l = lid;
+        destroy_link_1_svc(&l, nullptr);
+        UsbtmcTest::TearDown();
+    }
+    void LanWrite(const std::string& data) {
+        Device_WriteParms p{};
+        p.lid = lid;
+        p.flags = Vxi11::kFlagEnd;
+        p.data.data_len = u_int(data.size());
+        p.data.data_val = const_cast<char*>(data.data());
+        OffGui([&] { EXPECT_EQ(device_write_1_svc(&p, nullptr)->error, 0) << data; });
+    }
+    std::string LanRead() {
+        Device_ReadParms p{};
+        p.lid = lid;
+        p.requestSize = 4096;
+        p.io_timeout = 5000;
+        std::string out;
+        OffGui([&] {
+            const Device_ReadResp* r = device_read_1_svc(&p, nullptr);
+            out.assign(r->data.data_val ? r->data.data_val : "", r->data.data_len);
+        });
+        return out;
+    }
+    long lid = 0;
+};
+
+TEST_F(UsbtmcBesideVxi11Test, AnUploadArmedOverUsbLeavesTheLinksQueriesAlone) {
+    pc->Out("WARB1:CARR\n");
+    ASSERT_TRUE(ArmedAs(kScpiUsbtmc, ScpiUploads::kCarrierWave));
+    LanWrite("*IDN?\n");
+    EXPECT_EQ(LanRead(), Idn());
+    pc->Out("usb wave");
+    ExpectIdn();
+    ASSERT_EQ(host.arbs.size(), 1u);
+    EXPECT_EQ(host.arbs[0], QByteArray("usb wave"));
+    EXPECT_TRUE(ScpiErrors().empty());
+}
+
+// A stop while both links are in the middle of an upload ends the worker and
+// leaves neither link's half message behind.
+TEST_F(UsbtmcBesideVxi11Test, AStopMidUploadOnBothLinksEnds) {
+    pc->Out("WARB1:CARR\n");
+    LanWrite("WARB2:CARR\n");
+    ASSERT_TRUE(ArmedAs(kScpiUsbtmc, ScpiUploads::kCarrierWave));
+    ASSERT_TRUE(ArmedAs(lid, ScpiUploads::kCarrierWave));
+    // The first packet of a 4000-byte transfer, and a write without END.
+    pc->Send(UsbtmcPc::Header(1, 4000, 1, 2, 0xFD) + QByteArray(500, 'u'));
+    Device_WriteParms p{};
+    p.lid = lid;
+    const std::string part(1024, 'l');
+    p.data.data_len = u_int(part.size());
+    p.data.data_val = const_cast<char*>(part.data());
+    OffGui([&] { EXPECT_EQ(device_write_1_svc(&p, nullptr)->error, 0); });
+    worker.reset();
+    EXPECT_FALSE(scpi_msg_worker_running());
+    EXPECT_EQ(ScpiUploads::Peek(kScpiUsbtmc).kind, ScpiUploads::kNone);
+    EXPECT_TRUE(host.arbs.empty());
+}
+
+TEST_F(UsbtmcBesideVxi11Test, AnUploadArmedByTheLinkOutlivesUsbQueriesAndResets) {
+    LanWrite("SYST:CONF\n");
+    ASSERT_TRUE(ArmedAs(lid, ScpiUploads::kSettings));
+    ExpectIdn();
+    // A reset of the USB stream cancels only what the USB PC armed.
+    pc->Send(UsbtmcPc::Header(126, 0, 0, 3, 0xFC));
+    ExpectIdn();
+    EXPECT_EQ(ScpiUploads::Peek(lid).kind, ScpiUploads::kSettings);
+    LanWrite("not an image");
+    LanWrite("*IDN?\n");
+    EXPECT_EQ(LanRead(), Idn());
+    EXPECT_EQ(ScpiErrors(), std::vector<int16_t>{-108}) << "the link's own upload was refused";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The VXI-11 service on a fixed loopback port, reached by real RPC clients:
 // many clients side by side, and clients that hold the service hostage.
+#include "core/record/HWinfo.h"
+#include "core/record/HWinfoStore.h"
 #include "remote/scpi/vxi11/Vxi11Server.h"
+#include "remote/scpi/worker/ScpiUploads.h"
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
 #include "testsupport/Sanitized.h"
 #include "testsupport/FreePort.h"
@@ -343,6 +346,81 @@ TEST_F(Vxi11LanTest, ARecordBeyondTheMessageLimitIsNotTaken) {
     ::close(big);
     double seconds = 0;
     EXPECT_EQ(TimedIdn(&seconds), Idn());
+}
+
+// Link A arms an upload; link B's query in between runs and answers B, and
+// A's next message is A's upload.
+TEST_F(Vxi11LanTest, AnUploadBelongsToTheLinkThatArmedIt) {
+    PreSetHWI();  // a settings image the instrument takes back
+    ASSERT_TRUE(Started());
+    std::string image;
+    OffGui([&] {
+        Vxi11Peer peer(port);
+        ASSERT_EQ(peer.CreateLink(), 0);
+        const std::string reply = peer.Query("SYST:CONF?\n");
+        ASSERT_EQ(reply.size(), 6u + 2140 + 2);
+        image = reply.substr(6, 2140);
+    });
+    const struct {
+        const char* arm;
+        std::string upload;
+        const char* wave;  // the window's wave call after the size, or none
+    } cases[] = {
+        {"WARB1:CARR\n", "[HEAD]: wave\r\n*IDN?\n", " 0 base en"},
+        {"WARB2:MOD\n", std::string(3000, 'w'), " 1 mod en"},
+        {"SYST:CONF\n", image, nullptr},
+    };
+    for (const auto& c : cases) {
+        host.Clear();
+        host.arbs.clear();
+        ScpiClearErrors();
+        const int brightness = HWinfo.Brightness;
+        HWinfo.Brightness = brightness == 70 ? 80 : 70;
+        std::string b, after;
+        long aLid = 0;
+        OffGui([&] {
+            Vxi11Peer a(port), other(port);
+            ASSERT_EQ(a.CreateLink(), 0);
+            ASSERT_EQ(other.CreateLink(), 0);
+            aLid = a.lid();
+            ASSERT_EQ(a.Write(c.arm), 0);
+            b = other.Query("*IDN?\n");
+            ASSERT_EQ(a.Write(c.upload), 0);
+            after = a.Query("*IDN?\n");
+        });
+        EXPECT_EQ(b, Idn()) << c.arm;
+        EXPECT_EQ(after, Idn()) << c.arm;
+        EXPECT_TRUE(ScpiErrors().empty()) << c.arm << " " << ScpiErrors().front();
+        const std::vector<std::string> calls = host.Calls();
+        if (c.wave) {
+            const std::string call = "arb " + std::to_string(c.upload.size()) + c.wave;
+            EXPECT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << c.arm;
+            ASSERT_EQ(host.arbs.size(), 1u) << c.arm;
+            EXPECT_EQ(host.arbs[0].toStdString(), c.upload) << c.arm;
+        } else {
+            EXPECT_EQ(host.arbs.size(), 0u) << c.arm;
+            EXPECT_EQ(HWinfo.Brightness, brightness) << "the image was loaded";
+        }
+        HWinfo.Brightness = brightness;
+        EXPECT_EQ(ScpiUploads::Peek(aLid).kind, ScpiUploads::kNone) << c.arm;
+    }
+}
+
+TEST_F(Vxi11LanTest, AClosedConnectionCancelsTheUploadItsLinkArmed) {
+    ASSERT_TRUE(Started());
+    auto a = std::make_unique<Vxi11Peer>(port);
+    long lid = 0;
+    OffGui([&] {
+        ASSERT_EQ(a->CreateLink(), 0);
+        lid = a->lid();
+        ASSERT_EQ(a->Write("WARB1:CARR\n"), 0);
+    });
+    ASSERT_TRUE(ArmedAs(lid, ScpiUploads::kCarrierWave));
+    a.reset();  // gone without destroy_link
+    EXPECT_TRUE(ArmedAs(lid, ScpiUploads::kNone));
+    double seconds = 0;
+    EXPECT_EQ(TimedIdn(&seconds), Idn());
+    EXPECT_TRUE(host.arbs.empty());
 }
 
 }  // namespace
