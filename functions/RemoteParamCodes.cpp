@@ -198,11 +198,41 @@ int Truncated(double v) {
     return int(v);
 }
 
+// What kind of entry an item is, the first row its type matches; everything
+// else (selectors, menus) is a choice. The kinds decide how an entry is
+// found, set and read.
+enum class Kind { TimePair, AmpPair, OffsetPair, Pair, Double, Number, PnCode, Text, Menu, Choice };
+
+template <typename T>
+bool Is(CParam* p) {
+    return dynamic_cast<T*>(p) != nullptr;
+}
+
+struct KindRow {
+    bool (*is)(CParam*);
+    Kind kind;
+};
+// Derived types before their bases.
+const KindRow kKinds[] = {
+    {Is<CParamDMTime>, Kind::TimePair}, {Is<CParamAmplitude>, Kind::AmpPair}, {Is<CParamOffset>, Kind::OffsetPair},
+    {Is<CParamDoubleMultiple>, Kind::Pair}, {Is<CParamDouble>, Kind::Double}, {Is<CParamNum>, Kind::Number},
+    {Is<CPnCodeStr>, Kind::PnCode}, {Is<CParamStr>, Kind::Text}, {Is<CDirectory>, Kind::Menu},
+};
+
+Kind KindOf(CParam* p) {
+    for (const KindRow& k : kKinds)
+        if (k.is(p)) return k.kind;
+    return Kind::Choice;
+}
+
+bool IsPair(Kind k) { return k == Kind::TimePair || k == Kind::AmpPair || k == Kind::OffsetPair || k == Kind::Pair; }
+
 // The setting an entry edits: a value's field, a choice's or a selector's
 // selection. Pairs are found by their kind instead.
 const void* Bound(CParam* p) {
-    if (dynamic_cast<CParamDoubleMultiple*>(p)) return nullptr;
-    if (dynamic_cast<CDirectory*>(p)) return p->SelectionField();
+    const Kind kind = KindOf(p);
+    if (IsPair(kind)) return nullptr;
+    if (kind == Kind::Menu) return p->SelectionField();
     if (CData* d = p->GetData()) {
         if (auto* dd = dynamic_cast<CDataDouble*>(d)) return dd->GetDouble();
         if (auto* dn = dynamic_cast<CDataNum*>(d)) return dn->GetInt();
@@ -213,14 +243,14 @@ const void* Bound(CParam* p) {
 
 bool Matches(CParam* p, const Row& row, CH_Num ch) {
     switch (row.locate) {
-    case L_TIME_PAIR: return dynamic_cast<CParamDMTime*>(p) != nullptr;
-    case L_AMP_PAIR: return dynamic_cast<CParamAmplitude*>(p) != nullptr;
-    case L_OFFSET_PAIR: return dynamic_cast<CParamOffset*>(p) != nullptr;
+    case L_TIME_PAIR: return KindOf(p) == Kind::TimePair;
+    case L_AMP_PAIR: return KindOf(p) == Kind::AmpPair;
+    case L_OFFSET_PAIR: return KindOf(p) == Kind::OffsetPair;
     case L_FIELD: return Bound(p) == Field(ch, row.field);
     case L_FIELD_RANGE: {
         const unsigned char* b = static_cast<const unsigned char*>(Bound(p));
         const unsigned char* lo = Field(ch, row.field);
-        return b && b >= lo && b < lo + kHWinfoHarmonics * sizeof(double) && dynamic_cast<CParamDouble*>(p);
+        return b && b >= lo && b < lo + kHWinfoHarmonics * sizeof(double) && KindOf(p) == Kind::Double;
     }
     case L_NONE: return false;
     }
@@ -230,12 +260,12 @@ bool Matches(CParam* p, const Row& row, CH_Num ch) {
 // Depth first through the group's items, the members of pairs and sub-menus.
 CParam* Search(CParam* node, const Row& row, CH_Num ch, int depth) {
     if (!node || depth > 4) return nullptr;
+    const Kind kind = KindOf(node);
+    const bool multiple = IsPair(kind);
+    if (!multiple && kind != Kind::Menu) return nullptr;
     const int n = node->Size();
-    const bool multiple = dynamic_cast<CParamDoubleMultiple*>(node) != nullptr;
-    auto* dir = dynamic_cast<CDirectory*>(node);
-    if (!multiple && !dir) return nullptr;
     for (int i = 0; i < n; ++i) {
-        CParam* c = multiple ? node->GetMember(i) : dir->Children().value(i);
+        CParam* c = multiple ? node->GetMember(i) : static_cast<CDirectory*>(node)->Children().value(i);
         if (!c) continue;
         if (Matches(c, row, ch)) return c;
         if (CParam* found = Search(c, row, ch, depth + 1)) return found;
@@ -255,68 +285,94 @@ CParam* Entry(CSysParam& sys, CH_Num ch, const Row& row) {
     return nullptr;
 }
 
-// The entry's own set, by its kind; false for a value it cannot take.
-bool SetEntry(CParam* e, double v) {
-    if (auto* t = dynamic_cast<CParamDMTime*>(e)) {
-        // The entry refuses 0 and below, so nothing changed: the write is refused.
-        if (!(v > 0)) return false;
-        t->SetValueAndUint(UINT_FREQUENCY, v);
-        return true;
-    }
-    if (auto* a = dynamic_cast<CParamAmplitude*>(e)) {
-        a->SetValueAndUint(UINT_VPP, v);
-        return true;
-    }
-    if (dynamic_cast<CParamDoubleMultiple*>(e) || dynamic_cast<CParamDouble*>(e)) {
-        e->SetValue(v);
-        return true;
-    }
-    if (dynamic_cast<CParamNum*>(e)) {
-        e->SetValue(Truncated(v));
-        return true;
-    }
-    // Choices and selectors: a position outside the list is refused.
-    int pos = Truncated(v);
-    if (dynamic_cast<CPnCodeStr*>(e)) {
-        // Its positions are those of the codes it offers, in the one list the field indexes.
-        constexpr int offered = int(sizeof CPnCodeStr::kOffered / sizeof CPnCodeStr::kOffered[0]);
-        if (pos < 0 || pos >= offered) return false;
-        pos = CPnCodeStr::kOffered[pos];
-    }
+// A position in the entry's list; false (nothing set) outside it.
+bool SetPosition(CParam* e, int pos, bool byValue) {
     if (pos < 0 || pos >= e->Size()) return false;
-    if (dynamic_cast<CParamStr*>(e))
+    if (byValue)
         e->SetValue(pos);
     else
         e->Sel(pos);
     return true;
 }
 
-double GetEntry(CParam* e) {
-    if (auto* a = dynamic_cast<CParamAmplitude*>(e)) {
-        double v = 0;
-        a->GetValue(v);
-        // The amplitude member answers in Vpp; the code answers in the unit on show.
-        if (auto* amp = dynamic_cast<CParamAmp*>(a->GetMember(-1))) return amp->UintVppToView(v, -1);
-        return v;
-    }
-    if (dynamic_cast<CParamDoubleMultiple*>(e) || dynamic_cast<CParamDouble*>(e)) {
-        double v = 0;
-        e->GetValue(v);
-        return v;
-    }
-    if (dynamic_cast<CParamNum*>(e)) {
-        int v = 0;
-        e->GetValue(v);
-        return v;
-    }
-    if (dynamic_cast<CParamStr*>(e)) return e->IntValue();  // the entry's value, not its position
-    return e->Sel();
+bool SetTime(CParam* e, double v) {
+    // The entry refuses 0 and below, so nothing changed: the write is refused.
+    if (!(v > 0)) return false;
+    e->SetValueAndUint(UINT_FREQUENCY, v);
+    return true;
 }
+bool SetAmplitude(CParam* e, double v) {
+    e->SetValueAndUint(UINT_VPP, v);
+    return true;
+}
+bool SetDouble(CParam* e, double v) {
+    e->SetValue(v);
+    return true;
+}
+bool SetNumber(CParam* e, double v) {
+    e->SetValue(Truncated(v));
+    return true;
+}
+bool SetPnCode(CParam* e, double v) {
+    // Its positions are those of the codes it offers, in the one list the field indexes.
+    constexpr int offered = int(sizeof CPnCodeStr::kOffered / sizeof CPnCodeStr::kOffered[0]);
+    const int pos = Truncated(v);
+    if (pos < 0 || pos >= offered) return false;
+    return SetPosition(e, CPnCodeStr::kOffered[pos], true);
+}
+bool SetText(CParam* e, double v) { return SetPosition(e, Truncated(v), true); }
+bool SetChoice(CParam* e, double v) { return SetPosition(e, Truncated(v), false); }
+
+double GetAmplitude(CParam* e) {
+    double v = 0;
+    e->GetValue(v);
+    // The amplitude member answers in Vpp; the code answers in the unit on show.
+    if (auto* amp = dynamic_cast<CParamAmp*>(e->GetMember(-1))) return amp->UintVppToView(v, -1);
+    return v;
+}
+double GetDouble(CParam* e) {
+    double v = 0;
+    e->GetValue(v);
+    return v;
+}
+double GetNumber(CParam* e) {
+    int v = 0;
+    e->GetValue(v);
+    return v;
+}
+double GetText(CParam* e) { return e->IntValue(); }  // the entry's value, not its position
+double GetChoice(CParam* e) { return e->Sel(); }
+
+// How each kind of entry takes a value (false: refused) and answers one.
+struct KindOps {
+    Kind kind;
+    bool (*set)(CParam*, double);
+    double (*get)(CParam*);
+};
+const KindOps kOps[] = {
+    {Kind::TimePair, SetTime, GetDouble},   {Kind::AmpPair, SetAmplitude, GetAmplitude},
+    {Kind::OffsetPair, SetDouble, GetDouble}, {Kind::Pair, SetDouble, GetDouble},
+    {Kind::Double, SetDouble, GetDouble},   {Kind::Number, SetNumber, GetNumber},
+    {Kind::PnCode, SetPnCode, GetText},     {Kind::Text, SetText, GetText},
+    {Kind::Menu, SetChoice, GetChoice},     {Kind::Choice, SetChoice, GetChoice},
+};
+
+const KindOps& OpsOf(CParam* e) {
+    const Kind kind = KindOf(e);
+    for (const KindOps& o : kOps)
+        if (o.kind == kind) return o;
+    return kOps[sizeof kOps / sizeof kOps[0] - 1];
+}
+
+bool SetEntry(CParam* e, double v) { return OpsOf(e).set(e, v); }
+double GetEntry(CParam* e) { return OpsOf(e).get(e); }
 
 // The SN entry pointed at order index i (0 for order 2).
 CParam* PointedHarmonic(CSysParam& sys, CH_Num ch, const Row& row, int i) {
-    auto* e = dynamic_cast<CParamDouble*>(Entry(sys, ch, row));
-    if (e) e->SetDataHand(&DoubleField(ch, row.field + int(sizeof(double)) * i));
+    CParam* found = Entry(sys, ch, row);
+    if (!found || KindOf(found) != Kind::Double) return nullptr;
+    auto* e = static_cast<CParamDouble*>(found);
+    e->SetDataHand(&DoubleField(ch, row.field + int(sizeof(double)) * i));
     return e;
 }
 

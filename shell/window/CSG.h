@@ -132,6 +132,9 @@ public slots:
     // An arbitrary wave uploaded over SCPI: loaded, refreshed, and the
     // output switched off and on again when it is on.
     void remoteArbSlots(QByteArray bytes, int ch, bool IsBaseWave, bool en);
+    // The refresh after every accepted remote change: the remote-change key
+    // through the key dispatch, which open dialogs and lists react to.
+    void RemoteChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
