@@ -82,17 +82,53 @@ constexpr int kPulseKeep = offsetof(HWinfoParam, PulseKeep);
 constexpr Preset kEnd{-1, 0};
 constexpr int kDbmLoad = 50;
 
+// A code (or run of codes): what a write and a read do, and the entry or
+// field they act on. Made by Codes() and the named setters below.
 struct Row {
     unsigned first, last;  // code range
     WriteOp write;
     ReadOp read;
-    int slot;       // group slot of the entry
-    Locate locate;
-    int field;      // channel-record byte of the field or entry
-    int arg;        // W_BASE_SEL: the entry the base group selects
-    Preset writePre[4];
-    Preset readPre[2];
+    int slot = -1;          // group slot of the entry
+    Locate locate = L_NONE;
+    int field = 0;          // channel-record byte of the field or entry
+    int arg = 0;            // W_BASE_SEL: the entry the base group selects
+    Preset writePre[4]{kEnd, kEnd, kEnd, kEnd};
+    Preset readPre[2]{kEnd, kEnd};
+
+    // The entry of the group in slot, found as locate says.
+    constexpr Row In(int s, Locate l) const {
+        Row r = *this;
+        r.slot = s;
+        r.locate = l;
+        return r;
+    }
+    constexpr Row Field(int f) const {
+        Row r = *this;
+        r.field = f;
+        return r;
+    }
+    constexpr Row Selects(int entry) const {
+        Row r = *this;
+        r.arg = entry;
+        return r;
+    }
+    // Record ints set before a write, and before a read.
+    constexpr Row BeforeWrite(Preset a, Preset b = kEnd, Preset c = kEnd) const {
+        Row r = *this;
+        r.writePre[0] = a;
+        r.writePre[1] = b;
+        r.writePre[2] = c;
+        return r;
+    }
+    constexpr Row BeforeRead(Preset a) const {
+        Row r = *this;
+        r.readPre[0] = a;
+        return r;
+    }
 };
+
+constexpr Row Codes(unsigned first, unsigned last, WriteOp write, ReadOp read) { return Row{first, last, write, read}; }
+constexpr Row Code(unsigned code, WriteOp write, ReadOp read) { return Codes(code, code, write, read); }
 
 #define F(name) int(offsetof(HWinfoParam, name))
 constexpr int kAm = SLOT_MOD_FIRST + MOD_AM;
@@ -108,72 +144,73 @@ constexpr int kPwm = SLOT_MOD_FIRST + MOD_PWM;
 // One row per code (or run of codes). Entries of a named group are reached
 // whatever function or mode is active.
 const Row kRows[] = {
-    {0x904, 0x904, W_RESET, R_NONE, -1, L_NONE, 0, 0, {kEnd}, {kEnd}},
-    {0x8000, 0x8000, W_MODE, R_MODE, -1, L_NONE, 0, 0, {kEnd}, {kEnd}},
-    {0x8001, 0x8001, W_OUTPUT, R_OUTPUT, -1, L_NONE, 0, 0, {kEnd}, {kEnd}},
-    {0x8002, 0x8002, W_INT, R_INT, -1, L_NONE, F(SyncOut), 0, {kEnd}, {kEnd}},
-    {0x8003, 0x8003, W_FLAG, R_INT, -1, L_NONE, F(Invert), 0, {kEnd}, {kEnd}},
-    {0x8004, 0x8004, W_INT, R_INT, -1, L_NONE, F(Invert), 0, {kEnd}, {kEnd}},
-    {0x8005, 0x8005, W_FLAG, R_INT, -1, L_NONE, F(AmpLimitOn), 0, {kEnd}, {kEnd}},
-    {0x8006, 0x8006, W_DOUBLE, R_DOUBLE, -1, L_NONE, F(AmpLimitHigh), 0, {kEnd}, {kEnd}},
-    {0x8007, 0x8007, W_DOUBLE, R_DOUBLE, -1, L_NONE, F(AmpLimitLow), 0, {kEnd}, {kEnd}},
-    {0x8008, 0x8008, W_BASE_WAVE, R_INT, -1, L_NONE, F(BaseWave), 0, {kEnd}, {kEnd}},
+    Code(kFactoryReset, W_RESET, R_NONE),
+    Code(kMode, W_MODE, R_MODE),
+    Code(kOutput, W_OUTPUT, R_OUTPUT),
+    Code(kSyncOut, W_INT, R_INT).Field(F(SyncOut)),
+    Code(kInvertFlag, W_FLAG, R_INT).Field(F(Invert)),
+    Code(kInvert, W_INT, R_INT).Field(F(Invert)),
+    Code(kAmpLimitOn, W_FLAG, R_INT).Field(F(AmpLimitOn)),
+    Code(kAmpLimitHigh, W_DOUBLE, R_DOUBLE).Field(F(AmpLimitHigh)),
+    Code(kAmpLimitLow, W_DOUBLE, R_DOUBLE).Field(F(AmpLimitLow)),
+    Code(kBaseWave, W_BASE_WAVE, R_INT).Field(F(BaseWave)),
     // Written through the sine group (its range), read through the square group.
-    {0x8009, 0x8009, W_ENTRY, R_ENTRY, SLOT_SINE, L_TIME_PAIR, 0, 0, {kEnd}, {kEnd}},
-    {0x800a, 0x800a, W_ENTRY, R_ENTRY, SLOT_SQUARE, L_FIELD, F(Phase), 0, {kEnd}, {kEnd}},
-    {0x800b, 0x800b, W_ENTRY, R_ENTRY, SLOT_SQUARE, L_AMP_PAIR, F(AmpVpp), 0,
-     {{kLevelSel, 0}, {kAmpUnit, 0}, kEnd}, {{kLevelSel, 0}, kEnd}},
-    {0x800c, 0x800c, W_DOUBLE, R_ENTRY, SLOT_SQUARE, L_AMP_PAIR, F(AmpVrms), 0,
-     {{kLevelSel, 0}, {kAmpUnit, 2}, kEnd}, {{kLevelSel, 0}, kEnd}},
-    {0x800d, 0x800d, W_DOUBLE, R_ENTRY, SLOT_SQUARE, L_AMP_PAIR, F(AmpDbm), 0,
-     {{kLevelSel, 0}, {kAmpUnit, 1}, {kLoad, kDbmLoad}, kEnd}, {{kLevelSel, 0}, kEnd}},
-    {0x800e, 0x800e, W_ENTRY, R_ENTRY, SLOT_SQUARE, L_OFFSET_PAIR, 0, 0,
-     {{kLevelSel, 0}, {kAmpUnit, 0}, kEnd}, {{kLevelSel, 0}, kEnd}},
-    {0x800f, 0x800f, W_BASE_SEL, R_ENTRY, SLOT_SQUARE, L_FIELD, F(HighLevel), 1, {{kLevelSel, 1}, kEnd},
-     {{kLevelSel, 1}, kEnd}},
-    {0x8010, 0x8010, W_BASE_SEL, R_ENTRY, SLOT_SQUARE, L_FIELD, F(LowLevel), 2, {{kLevelSel, 1}, kEnd},
-     {{kLevelSel, 1}, kEnd}},
-    {0x8011, 0x8011, W_ENTRY, R_ENTRY, SLOT_SQUARE, L_FIELD, F(Duty), 0, {{kPulseKeep, 0}, kEnd}, {kEnd}},
-    {0x8012, 0x8013, W_EDGE, R_EDGE, -1, L_NONE, 0, 0, {kEnd}, {kEnd}},
-    {0x8014, 0x8014, W_ENTRY, R_ENTRY, SLOT_ARB, L_FIELD, F(ArbPlayMode), 0, {kEnd}, {kEnd}},
-    {0x8015, 0x8015, W_ENTRY, R_ENTRY, SLOT_RAMP, L_FIELD, F(Symmetry), 0, {kEnd}, {kEnd}},
-    {0x8080, 0x8080, W_ENTRY, R_ENTRY, SLOT_HARMONIC, L_FIELD, F(HarmType), 0, {kEnd}, {kEnd}},
-    {0x8081, 0x8081, W_HARM_USER, R_ENTRY, SLOT_HARMONIC, L_FIELD, F(HarmUserMask), 0, {kEnd}, {kEnd}},
-    {0x8082, 0x8082, W_ENTRY, R_ENTRY, SLOT_HARMONIC, L_FIELD, F(HarmEditOrder), 0, {kEnd}, {kEnd}},
-    {0x8083, 0x8083, W_HARM_SN, R_HARM_SN, SLOT_HARMONIC, L_FIELD_RANGE, F(HarmAmp), 0, {kEnd}, {kEnd}},
-    {0x8084, 0x8084, W_HARM_SN, R_HARM_SN, SLOT_HARMONIC, L_FIELD_RANGE, F(HarmPhase), 0, {kEnd}, {kEnd}},
-    {0x8085, 0x8093, W_HARM_ORDER, R_HARM_ORDER, SLOT_HARMONIC, L_FIELD_RANGE, F(HarmAmp), 0, {kEnd}, {kEnd}},
-    {0x8094, 0x80a2, W_HARM_ORDER, R_HARM_ORDER, SLOT_HARMONIC, L_FIELD_RANGE, F(HarmPhase), 0, {kEnd}, {kEnd}},
-    {0x8100, 0x8100, W_MOD_TYPE, R_INT, -1, L_NONE, F(ModType), 0, {kEnd}, {kEnd}},
-    {0x8101, 0x8101, W_ENTRY, R_ENTRY, kAm, L_FIELD, F(ModWave), 0, {kEnd}, {kEnd}},
-    {0x8102, 0x8102, W_ENTRY, R_ENTRY, kAm, L_FIELD, F(ModFre), 0, {kEnd}, {kEnd}},
-    {0x8104, 0x8104, W_ENTRY, R_ENTRY, kAm, L_FIELD, F(AmDepth), 0, {kEnd}, {kEnd}},
-    {0x8105, 0x8105, W_ENTRY, R_ENTRY, kAm, L_FIELD, F(Source), 0, {kEnd}, {kEnd}},
-    {0x8106, 0x8106, W_ENTRY, R_ENTRY, kFm, L_FIELD, F(FmDev), 0, {kEnd}, {kEnd}},
-    {0x8107, 0x8107, W_ENTRY, R_ENTRY, kPm, L_FIELD, F(PmDev), 0, {kEnd}, {kEnd}},
-    {0x8108, 0x8108, W_ENTRY, R_ENTRY, kFsk, L_FIELD, F(FskHopFre), 0, {kEnd}, {kEnd}},
-    {0x8109, 0x8109, W_ENTRY, R_ENTRY, kBpsk, L_FIELD, F(PnCode), 0, {kEnd}, {kEnd}},
-    {0x810a, 0x810a, W_ENTRY, R_ENTRY, kQpsk, L_FIELD, F(BpskPhase), 0, {kEnd}, {kEnd}},
-    {0x810b, 0x810b, W_ENTRY, R_ENTRY, kQpsk, L_FIELD, F(QpskPhase2), 0, {kEnd}, {kEnd}},
-    {0x810c, 0x810c, W_ENTRY, R_NONE, kQpsk, L_FIELD, F(QpskPhase3), 0, {kEnd}, {kEnd}},
-    {0x810d, 0x810d, W_ENTRY, R_ENTRY, kOsk, L_FIELD, F(OskTime), 0, {kEnd}, {kEnd}},
-    {0x810e, 0x810e, W_ENTRY, R_ENTRY, kQam, L_FIELD, F(QamMap), 0, {kEnd}, {kEnd}},
-    {0x810f, 0x810f, W_ENTRY, R_ENTRY, kPwm, L_FIELD, F(PwmDutyDev), 0, {kEnd}, {kEnd}},
-    {0x8200, 0x8200, W_ENTRY, R_ENTRY, SLOT_SWEEP, L_FIELD, F(SweepType), 0, {kEnd}, {kEnd}},
-    {0x8201, 0x8201, W_ENTRY, R_ENTRY, SLOT_SWEEP, L_FIELD, F(Source), 0, {kEnd}, {kEnd}},
-    {0x8202, 0x8202, W_ENTRY, R_ENTRY, SLOT_SWEEP, L_FIELD, F(SweepTime), 0, {kEnd}, {kEnd}},
-    {0x8203, 0x8203, W_ENTRY, R_ENTRY, SLOT_SWEEP, L_FIELD, F(Frequency), 0, {kEnd}, {kEnd}},
-    {0x8204, 0x8204, W_ENTRY, R_ENTRY, SLOT_SWEEP, L_FIELD, F(SweepStopFre), 0, {kEnd}, {kEnd}},
-    {0x8205, 0x8205, W_ENTRY, R_ENTRY, SLOT_SWEEP, L_FIELD, F(SweepMarkerFre), 0, {kEnd}, {kEnd}},
-    {0x8206, 0x8206, W_ENTRY, R_ENTRY, SLOT_SWEEP, L_FIELD, F(TrigOut), 0, {kEnd}, {kEnd}},
-    {0x8300, 0x8300, W_ENTRY, R_ENTRY, SLOT_BURST_NCYC, L_FIELD, F(BurstType), 0, {kEnd}, {kEnd}},
-    {0x8301, 0x8301, W_ENTRY, R_ENTRY, SLOT_BURST_NCYC, L_FIELD, F(Source), 0, {kEnd}, {kEnd}},
-    {0x8302, 0x8302, W_ENTRY, R_ENTRY, SLOT_BURST_NCYC, L_FIELD, F(TrigOut), 0, {kEnd}, {kEnd}},
-    {0x8303, 0x8303, W_ENTRY, R_ENTRY, SLOT_BURST_NCYC, L_FIELD, F(SweepTime), 0, {kEnd}, {kEnd}},
-    {0x8304, 0x8304, W_ENTRY, R_ENTRY, SLOT_BURST_NCYC, L_FIELD, F(Phase), 0, {kEnd}, {kEnd}},
-    {0x8305, 0x8305, W_ENTRY, R_ENTRY, SLOT_BURST_NCYC, L_FIELD, F(BurstCycles), 0, {kEnd}, {kEnd}},
-    {0x8306, 0x8306, W_ENTRY, R_ENTRY, SLOT_BURST_NCYC, L_FIELD, F(TrigEdge), 0, {kEnd}, {kEnd}},
-    {0x8307, 0x8307, W_ENTRY, R_NONE, SLOT_SQUARE, L_FIELD, F(PulseWidth), 0, {{kPulseKeep, 1}, kEnd}, {kEnd}},
+    Code(kFrequency, W_ENTRY, R_ENTRY).In(SLOT_SINE, L_TIME_PAIR),
+    Code(kPhase, W_ENTRY, R_ENTRY).In(SLOT_SQUARE, L_FIELD).Field(F(Phase)),
+    Code(kAmpVpp, W_ENTRY, R_ENTRY).In(SLOT_SQUARE, L_AMP_PAIR).Field(F(AmpVpp))
+        .BeforeWrite({kLevelSel, 0}, {kAmpUnit, 0}).BeforeRead({kLevelSel, 0}),
+    Code(kAmpVrms, W_DOUBLE, R_ENTRY).In(SLOT_SQUARE, L_AMP_PAIR).Field(F(AmpVrms))
+        .BeforeWrite({kLevelSel, 0}, {kAmpUnit, 2}).BeforeRead({kLevelSel, 0}),
+    Code(kAmpDbm, W_DOUBLE, R_ENTRY).In(SLOT_SQUARE, L_AMP_PAIR).Field(F(AmpDbm))
+        .BeforeWrite({kLevelSel, 0}, {kAmpUnit, 1}, {kLoad, kDbmLoad}).BeforeRead({kLevelSel, 0}),
+    Code(kOffset, W_ENTRY, R_ENTRY).In(SLOT_SQUARE, L_OFFSET_PAIR).BeforeWrite({kLevelSel, 0}, {kAmpUnit, 0}).BeforeRead({kLevelSel, 0}),
+    Code(kHighLevel, W_BASE_SEL, R_ENTRY).In(SLOT_SQUARE, L_FIELD).Field(F(HighLevel)).Selects(1)
+        .BeforeWrite({kLevelSel, 1}).BeforeRead({kLevelSel, 1}),
+    Code(kLowLevel, W_BASE_SEL, R_ENTRY).In(SLOT_SQUARE, L_FIELD).Field(F(LowLevel)).Selects(2)
+        .BeforeWrite({kLevelSel, 1}).BeforeRead({kLevelSel, 1}),
+    Code(kDuty, W_ENTRY, R_ENTRY).In(SLOT_SQUARE, L_FIELD).Field(F(Duty)).BeforeWrite({kPulseKeep, 0}),
+    Codes(kRiseTime, kFallTime, W_EDGE, R_EDGE),
+    Code(kArbPlayMode, W_ENTRY, R_ENTRY).In(SLOT_ARB, L_FIELD).Field(F(ArbPlayMode)),
+    Code(kSymmetry, W_ENTRY, R_ENTRY).In(SLOT_RAMP, L_FIELD).Field(F(Symmetry)),
+    Code(kHarmType, W_ENTRY, R_ENTRY).In(SLOT_HARMONIC, L_FIELD).Field(F(HarmType)),
+    Code(kHarmUserMask, W_HARM_USER, R_ENTRY).In(SLOT_HARMONIC, L_FIELD).Field(F(HarmUserMask)),
+    Code(kHarmEditOrder, W_ENTRY, R_ENTRY).In(SLOT_HARMONIC, L_FIELD).Field(F(HarmEditOrder)),
+    Code(kHarmEditAmp, W_HARM_SN, R_HARM_SN).In(SLOT_HARMONIC, L_FIELD_RANGE).Field(F(HarmAmp)),
+    Code(kHarmEditPhase, W_HARM_SN, R_HARM_SN).In(SLOT_HARMONIC, L_FIELD_RANGE).Field(F(HarmPhase)),
+    Codes(kHarmAmpFirst, kHarmAmpLast, W_HARM_ORDER, R_HARM_ORDER)
+        .In(SLOT_HARMONIC, L_FIELD_RANGE).Field(F(HarmAmp)),
+    Codes(kHarmPhaseFirst, kHarmPhaseLast, W_HARM_ORDER, R_HARM_ORDER)
+        .In(SLOT_HARMONIC, L_FIELD_RANGE).Field(F(HarmPhase)),
+    Code(kModType, W_MOD_TYPE, R_INT).Field(F(ModType)),
+    Code(kModWave, W_ENTRY, R_ENTRY).In(kAm, L_FIELD).Field(F(ModWave)),
+    Code(kModFre, W_ENTRY, R_ENTRY).In(kAm, L_FIELD).Field(F(ModFre)),
+    Code(kAmDepth, W_ENTRY, R_ENTRY).In(kAm, L_FIELD).Field(F(AmDepth)),
+    Code(kModSource, W_ENTRY, R_ENTRY).In(kAm, L_FIELD).Field(F(Source)),
+    Code(kFmDev, W_ENTRY, R_ENTRY).In(kFm, L_FIELD).Field(F(FmDev)),
+    Code(kPmDev, W_ENTRY, R_ENTRY).In(kPm, L_FIELD).Field(F(PmDev)),
+    Code(kFskHopFre, W_ENTRY, R_ENTRY).In(kFsk, L_FIELD).Field(F(FskHopFre)),
+    Code(kPnCode, W_ENTRY, R_ENTRY).In(kBpsk, L_FIELD).Field(F(PnCode)),
+    Code(kPskPhase1, W_ENTRY, R_ENTRY).In(kQpsk, L_FIELD).Field(F(BpskPhase)),
+    Code(kPskPhase2, W_ENTRY, R_ENTRY).In(kQpsk, L_FIELD).Field(F(QpskPhase2)),
+    Code(kPskPhase3, W_ENTRY, R_NONE).In(kQpsk, L_FIELD).Field(F(QpskPhase3)),
+    Code(kOskTime, W_ENTRY, R_ENTRY).In(kOsk, L_FIELD).Field(F(OskTime)),
+    Code(kQamMap, W_ENTRY, R_ENTRY).In(kQam, L_FIELD).Field(F(QamMap)),
+    Code(kPwmDutyDev, W_ENTRY, R_ENTRY).In(kPwm, L_FIELD).Field(F(PwmDutyDev)),
+    Code(kSweepType, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(SweepType)),
+    Code(kSweepSource, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(Source)),
+    Code(kSweepTime, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(SweepTime)),
+    Code(kSweepStart, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(Frequency)),
+    Code(kSweepStop, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(SweepStopFre)),
+    Code(kSweepMarker, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(SweepMarkerFre)),
+    Code(kSweepTrigOut, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(TrigOut)),
+    Code(kBurstType, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(BurstType)),
+    Code(kBurstSource, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(Source)),
+    Code(kBurstTrigOut, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(TrigOut)),
+    Code(kBurstPeriod, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(SweepTime)),
+    Code(kBurstPhase, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(Phase)),
+    Code(kBurstCycles, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(BurstCycles)),
+    Code(kBurstGatePolarity, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(TrigEdge)),
+    Code(kPulseWidth, W_ENTRY, R_NONE).In(SLOT_SQUARE, L_FIELD).Field(F(PulseWidth)).BeforeWrite({kPulseKeep, 1}),
 };
 #undef F
 

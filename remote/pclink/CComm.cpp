@@ -1,5 +1,6 @@
 #include "remote/pclink/CComm.h"
 
+#include "Param/menu/KBD_KEY.h"
 #include "core/record/CRC.h"
 #include "functions/RemoteFace.h"
 #include "functions/RemoteParamCodes.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr int kUsbPiece = 16384;
 constexpr int kKeyLockFollowMs = 5000;
 constexpr uint32_t kLockWithoutEnd = 0xFFFFFFFFu;
-constexpr int kKeyRefresh = 94;  // the idle tick's refresh key
 constexpr const char* kPcLinkVersion = "1.01.0712";
 
 // Special addresses of commands 4 and 5.
@@ -404,7 +404,7 @@ int CComm::WriteCommand() {
         m_host->OnGui([type](RemoteFace& f) { f.FactoryReset(type); });
         const int r = CommAsk(COMM_OK);
         CommHost* host = m_host;
-        Queued([host] { host->KeySlots(kKeyRefresh); });
+        Queued([host] { host->KeySlots(KEY_IDLE); });
         return r;
     }
     const bool ok = m_host->Ask([&](RemoteFace& f) { return f.WriteFpgaParam(ch, addr, m_cmd.data); }, false);
@@ -549,7 +549,7 @@ int CComm::FileRxData(QByteArray& chunk) {
     int loaded = 1;
     if (kind == 0 || kind == 1) {
         loaded = m_host->Ask([&](RemoteFace& f) { return f.PcLinkLoadWave(data, ch, kind == 0); }, 0);
-        if (loaded > 0) Queued([host] { host->KeySlots(kKeyRefresh); });
+        if (loaded > 0) Queued([host] { host->KeySlots(KEY_IDLE); });
     }
     if (loaded <= 0) return CommAskFile(COMM_FAIL);
     if (bsv) m_host->OnGui([&](RemoteFace& f) { f.PcLinkSetWaveFile(ch, name); });

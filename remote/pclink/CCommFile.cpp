@@ -41,10 +41,6 @@ constexpr int kSettingsSize = kHWinfoSize;
 // The largest wave file: every point a packed record of its own, and room
 // for its head.
 const uint32_t kMaxWaveFile = uint32_t(RemoteFace::MaxWavePoints()) * 3 + 65536;
-constexpr int kFileKeyRefresh = 94;
-constexpr int kKeyArb = 76;
-constexpr int kKeyMod = 68;
-constexpr int kKeyDigital = 66;
 
 // Names from the PC never leave their folder.
 bool IsPlainFileName(const QString& n) { return !n.isEmpty() && n != "." && n != ".." && !n.contains('/'); }
@@ -227,7 +223,7 @@ int CComm::FileTransferStart(uint32_t recordEcc) {
         CommHost* host = m_host;
         if (!onTop) Queued([host, ch] { host->KeySlots(ch == CH1 ? KEY_CH1 : KEY_CH2); });
         if (mod) {
-            if (!modShown) Queued([host] { host->KeySlots(kKeyMod); });
+            if (!modShown) Queued([host] { host->KeySlots(KEY_MOD); });
             if (!TakesArbModulation(modType)) return AskFilseTransfer(2, COMM_MOD_TYPE);
         }
         return check();
@@ -338,7 +334,7 @@ int CComm::LoadBlock() {
         });
         // A refused pattern changes nothing anywhere.
         if (!ok) return AskFilseTransfer(2, COMM_FAIL);
-        Queued([host, top] { host->KeySlots(top == CH_DIGITAL ? kFileKeyRefresh : kKeyDigital); });
+        Queued([host, top] { host->KeySlots(top == CH_DIGITAL ? KEY_IDLE : KEY_DIGITAL); });
         return BlockDone();
     }
     if (Has(name, ".set")) {
@@ -386,7 +382,7 @@ int CComm::LoadWaveBlock(const QString& name) {
     default: return AskFilseTransfer(2, COMM_OVERRUN);
     }
     CommHost* host = m_host;
-    if (carrier) Queued([host] { host->KeySlots(kKeyArb); });
+    if (carrier) Queued([host] { host->KeySlots(KEY_ARB); });
     Queued([host] { host->updeteUI(); });
     return BlockDone();
 }
@@ -428,7 +424,7 @@ int CComm::EndFrame() {
     });
     CommHost* host = m_host;
     if (taken) Queued([host] { host->InitUIslots(0); });
-    Queued([host] { host->KeySlots(kFileKeyRefresh); });
+    Queued([host] { host->KeySlots(KEY_IDLE); });
     return AskFilseTransfer(AnswerFlags(m_frec.CMDFlags), taken ? COMM_OK : COMM_FILE_KIND);
 }
 
