@@ -8,7 +8,6 @@
 #include "remote/pclink/CommHost.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QImage>
 
@@ -57,14 +56,19 @@ QByteArray Text(const void* field, int n) {
 unsigned char* CComm::SendBuff() { return gSendBuff; }
 
 CComm::CComm(CommHost* host, CommType type, int frameSize)
-    : m_host(host), m_queue(std::make_unique<QObject>()), m_type(type), m_frameSize(frameSize),
-      m_frame(frameSize, '\0') {
+    : m_host(host), m_alive(std::make_shared<char>()), m_type(type), m_frameSize(frameSize), m_frame(frameSize, '\0') {
     IsCalMode = false;
-    if (QCoreApplication* app = QCoreApplication::instance()) m_queue->moveToThread(app->thread());
 }
 
+// A call still queued when the engine goes is dropped; the calls reach only
+// the host, never the engine.
 void CComm::Queued(std::function<void()> fn) {
-    if (QCoreApplication::instance()) QMetaObject::invokeMethod(m_queue.get(), std::move(fn), Qt::QueuedConnection);
+    std::weak_ptr<char> alive = m_alive;
+    m_host->OnGui(
+        [alive, fn = std::move(fn)](RemoteFace&) {
+            if (alive.lock()) fn();
+        },
+        CommHost::Hop::Queue);
 }
 
 CComm::~CComm() { DropWave(); }
