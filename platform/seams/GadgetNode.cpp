@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -123,6 +124,11 @@ void Close(int fd) {
         GadgetDrivers::CloseHandle(fd);
     else
         ::close(fd);
+}
+
+bool Exists(const std::string& boardPath) {
+    struct stat st;
+    return ::stat(RealGadgets::NodePath(boardPath).c_str(), &st) == 0;
 }
 
 }  // namespace GadgetNode

@@ -13,8 +13,8 @@
 #include "Param/menu/CGroupParam.h"
 #include "platform/seams/Clock.h"
 #include "platform/seams/CommandRunner.h"
+#include "platform/seams/GadgetNode.h"
 #include "platform/seams/Hal.h"
-#include "platform/device/RealGadgets.h"
 #include "platform/seams/Root.h"
 #include "platform/seams/SystemBus.h"
 #include "shell/menus/CBackLight.h"
@@ -171,4 +171,4 @@ CSG::~CSG() {
     SysParam.pStorage = nullptr;
 }
 
-bool CSG::IsMatchModels() { return QFileInfo::exists(QString::fromStdString(RealGadgets::NodePath(Bandwidth.DevPath))); }
+bool CSG::IsMatchModels() { return GadgetNode::Exists(Bandwidth.DevPath); }

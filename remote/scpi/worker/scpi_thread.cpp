@@ -5,7 +5,7 @@
 #include "platform/seams/Clock.h"
 #include "platform/seams/ClockWait.h"
 #include "platform/seams/CommandRunner.h"
-#include "platform/device/RealGadgets.h"
+#include "platform/seams/GadgetNode.h"
 #include "platform/seams/Root.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/commands/ScpiContext.h"
@@ -16,7 +16,6 @@
 #include "remote/scpi/worker/scpi_comm.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QThread>
 
 #include <lzo/lzoconf.h>
@@ -41,13 +40,9 @@ constexpr const char* kCarrierFile = "/sys/class/net/eth0/carrier";
 constexpr int kCarrierPollMs = 2000;
 constexpr int kStopPollMs = 10;
 
-bool Exists(const std::string& boardPath) {
-    return QFileInfo::exists(QString::fromStdString(RealGadgets::NodePath(boardPath)));
-}
-
 std::string PickNode() {
     for (const char* n : kUsbtmcNodes)
-        if (Exists(n)) return n;
+        if (GadgetNode::Exists(n)) return n;
     return kUsbtmcFallback;
 }
 
@@ -122,7 +117,7 @@ bool scpi_thread::Pause(int ms) {
     return !Clock::WaitFor(m_stopChanged, lock, int64_t(ms) * 1000, [this] { return m_stop.load(); });
 }
 
-bool scpi_thread::NodeExists() const { return Exists(m_node); }
+bool scpi_thread::NodeExists() const { return GadgetNode::Exists(m_node); }
 
 void scpi_thread::scpi_adpt_init(int msgid) {
     miniCompress_init();
