@@ -120,7 +120,7 @@ void CComm::ClearTransfer() {
 }
 
 void CComm::DropWave() {
-    if (m_wave.Now() == RemoteWaveStream::kRunning) m_host->OnGui([this](RemoteFace&) { m_wave.Abandon(); });
+    if (m_wave.Now() == RemoteWaveStream::State::kRunning) m_host->OnGui([this](RemoteFace&) { m_wave.Abandon(); });
 }
 
 void CComm::CloseTransfer() {
@@ -349,16 +349,16 @@ int CComm::LoadBlock() {
 // (its tables, length and file record) only once the whole of it has loaded.
 int CComm::LoadWaveBlock(const QString& name) {
     const RemoteWaveStream::State now = m_wave.Now();
-    if (now == RemoteWaveStream::kDone) return BlockDone();  // bytes after the wave's samples
-    if (now == RemoteWaveStream::kFailed) return AskFilseTransfer(2, COMM_OVERRUN);
+    if (now == RemoteWaveStream::State::kDone) return BlockDone();  // bytes after the wave's samples
+    if (now == RemoteWaveStream::State::kFailed) return AskFilseTransfer(2, COMM_OVERRUN);
     const CH_Num ch = CH_Num(m_start.ch);
     const bool carrier = m_start.mod == 0;
-    RemoteWaveStream::Result r = RemoteWaveStream::kBusy;
+    RemoteWaveStream::Result r = RemoteWaveStream::Result::kBusy;
     // On the GUI thread: the wave's tables and its records change together.
     const auto take = [&](RemoteFace& f) {
-        if (r == RemoteWaveStream::kComplete) f.PcLinkTakeStreamedWave(ch, carrier, name, m_wave.Loaded());
+        if (r == RemoteWaveStream::Result::kComplete) f.PcLinkTakeStreamedWave(ch, carrier, name, m_wave.Loaded());
     };
-    if (now == RemoteWaveStream::kIdle) {
+    if (now == RemoteWaveStream::State::kIdle) {
         if (!RemoteFace::IsWaveHead(m_block)) return AskFilseTransfer(2, COMM_FILE_KIND);
         if (m_start.ch > CH2) return AskFilseTransfer(2, COMM_FILE_CH);
         // A refused start leaves its size behind, and its blocks may still come.
@@ -375,12 +375,13 @@ int CComm::LoadWaveBlock(const QString& name) {
         });
     }
     switch (r) {
-    case RemoteWaveStream::kMore: return BlockDone();
-    case RemoteWaveStream::kComplete: break;
-    case RemoteWaveStream::kBadHead: return AskFilseTransfer(2, COMM_FILE_KIND);
-    case RemoteWaveStream::kBusy: return AskFilseTransfer(2, COMM_FAIL);
-    default: return AskFilseTransfer(2, COMM_OVERRUN);
+    case RemoteWaveStream::Result::kMore: return BlockDone();
+    case RemoteWaveStream::Result::kComplete: break;
+    case RemoteWaveStream::Result::kBadHead: return AskFilseTransfer(2, COMM_FILE_KIND);
+    case RemoteWaveStream::Result::kBusy: return AskFilseTransfer(2, COMM_FAIL);
+    case RemoteWaveStream::Result::kShort: return AskFilseTransfer(2, COMM_OVERRUN);
     }
+    if (r != RemoteWaveStream::Result::kComplete) return AskFilseTransfer(2, COMM_OVERRUN);
     CommHost* host = m_host;
     if (carrier) Queued([host] { host->KeySlots(KEY_ARB); });
     Queued([host] { host->updeteUI(); });
@@ -411,7 +412,7 @@ int CComm::StoreBlock() {
 int CComm::EndFrame() {
     const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
     // A wave that has not loaded whole by its end frame did not load.
-    const bool waveLeft = m_start.dest == kDestLoad && IsWave(name) && m_wave.Now() != RemoteWaveStream::kDone;
+    const bool waveLeft = m_start.dest == kDestLoad && IsWave(name) && m_wave.Now() != RemoteWaveStream::State::kDone;
     CloseTransfer();
     if (m_start.dest == kDestFirmware) return FirmwareEnd();
     if (m_start.dest == kDestStore || m_start.dest == kDestDisk) return StoredEnd();
