@@ -142,6 +142,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The start-up, one step each, in the order the constructor runs them.
+    void DrawFirstScreen(QSize size, const QFont& font);
+    void StartBoard();
+    void SubscribeDiskEvents();
+    void LoadSettings();
+    void LoadGadgetDriver();
+    void InitStateModel();
+    void CreateFieldsAndCalibration();
+    void CreateGroupsAndPanels();
+    void PrepareChannels();
+    void StartConsoleAndLinks();
+    void StartRunning();
     // The long warning that the board's models do not match the software.
     static void ShowModelMismatch();
     // The counter, digital, storage, utility, help and user panels.
