@@ -1,6 +1,7 @@
 #include "remote/pclink/CUSBComm.h"
 
 #include "core/record/HardwareBandwidth.h"
+#include "functions/RemoteFace.h"
 #include "platform/seams/Clock.h"
 #include "platform/seams/CommandRunner.h"
 #include "platform/seams/GadgetNode.h"
@@ -54,8 +55,7 @@ void CUSBComm::init_usb_dev() {
         qDebug() << "######## /dev/DDS160M not exists ##########";
         found = kNoNode;
     }
-    std::memset(Bandwidth.DevPath, 0, sizeof Bandwidth.DevPath);
-    std::strncpy(Bandwidth.DevPath, found, sizeof Bandwidth.DevPath - 1);
+    RemoteFace::SetUsbNode(found);
 }
 
 CUSBComm::CUSBComm(CommHost* host) : m_host(host) {

@@ -1,6 +1,5 @@
 #include "remote/scpi/worker/scpi_thread.h"
 
-#include "core/record/HardwareBandwidth.h"
 #include "functions/RemoteFace.h"
 #include "platform/seams/Clock.h"
 #include "platform/seams/ClockWait.h"
@@ -133,8 +132,7 @@ void scpi_thread::scpi_adpt_init(int msgid) {
     CommandRunner::Run(load);
     Clock::SleepMs(50);
     m_node = PickNode();
-    std::memset(Bandwidth.DevPath, 0, sizeof Bandwidth.DevPath);
-    std::strncpy(Bandwidth.DevPath, m_node.c_str(), sizeof Bandwidth.DevPath - 1);
+    RemoteFace::SetUsbNode(m_node.c_str());
     m_msgid = msgid;
     scpi_msg_set_worker(true);
     m_usbtmc = std::make_unique<UsbtmcTransport>(m_node);
