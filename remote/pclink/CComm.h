@@ -1,6 +1,5 @@
 #pragma once
 #include "functions/RemoteWaveStream.h"
-#include "platform/seams/SafeFile.h"
 #include "remote/pclink/CommRecords.h"
 
 #include <QByteArray>
@@ -108,7 +107,6 @@ private:
     void CloseTransfer();
     void DropWave();
     int StoreBlock();
-    bool StoreAppend(const QString& boardPath, bool first);
     int EndFrame();
     int StoredEnd();
     // again: the PC sends the block again (a check-word error), so the
@@ -159,8 +157,6 @@ private:
     uint32_t m_received = 0;
     uint32_t m_runEcc = 0;
     RemoteWaveStream m_wave;    // a wave loads block by block as they come
-    SafeFile::Writer m_store;   // the stored file being received, till its end frame
-    QString m_storePath;        // its host path
     uint32_t m_dropLeft = 0;    // bytes of a refused frame still to come
     QByteArray m_dropRoom;      // where they are read to
     QByteArray m_setImage;

@@ -56,8 +56,8 @@ bool IsWave(const QString& name) { return Has(name, ".bsv") && !Has(name, ".ddf"
 
 QString Host(const QString& boardPath) { return Root::Path(boardPath); }
 
-// Appends to the firmware package being received (in /tmp, unpacked before it
-// runs); the first block creates it afresh, without following a link.
+// Appends to the file being received; the first block creates it afresh,
+// without following a link. The whole file is synced once, before its rename.
 bool AppendBlock(const QString& boardPath, const QByteArray& data, bool first) {
     const QByteArray path = QFile::encodeName(Host(boardPath));
     const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (first ? O_CREAT | O_EXCL : O_APPEND);
@@ -79,6 +79,20 @@ bool AppendBlock(const QString& boardPath, const QByteArray& data, bool first) {
     return ok;
 }
 
+bool SyncFile(const QString& hostPath) {
+    const int fd = ::open(QFile::encodeName(hostPath).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void SyncFolder(const QString& boardPath) {
+    const int fd = ::open(QFile::encodeName(Host(QFileInfo(boardPath).path())).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 }  // namespace
 
@@ -379,19 +393,14 @@ int CComm::StoreBlock() {
     if (m_start.dest == kDestDisk && m_host->USBdev().isEmpty()) return AskFilseTransfer(2, COMM_LOAD_TYPE);
     const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
     if (!IsPlainFileName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
-    const QString path = TargetPath();
+    const QString path = m_start.dest == kDestFirmware ? TargetPath() : TargetPath() + "T";
     const bool first = uint32_t(m_block.size()) == m_received;
-    if (m_start.dest == kDestFirmware) {
-        if (first) {
-            qDebug() << "remove file :" << path;
-            QFile::remove(Host(path));
-        }
-        qDebug() << "sDir :" << path;
-        if (!AppendBlock(path, m_block, first)) {
-            qDebug() << "open file (" << path << ") erro!";
-            return AskFilseTransfer(2, COMM_FAIL);
-        }
-    } else if (!StoreAppend(path, first)) {
+    if (first) {
+        qDebug() << "remove file :" << path;
+        QFile::remove(Host(path));
+    }
+    if (m_start.dest == kDestFirmware) qDebug() << "sDir :" << path;
+    if (!AppendBlock(path, m_block, first)) {
         qDebug() << "open file (" << path << ") erro!";
         return AskFilseTransfer(2, COMM_FAIL);
     }
@@ -420,25 +429,18 @@ int CComm::EndFrame() {
     return AskFilseTransfer(AnswerFlags(m_frec.CMDFlags), taken ? COMM_OK : COMM_FILE_KIND);
 }
 
-// A stored file goes to a temporary beside it (platform/seams/SafeFile.h),
-// renamed over it at the end frame: the file before it stays whole till then.
-bool CComm::StoreAppend(const QString& boardPath, bool first) {
-    if (first) {
-        m_storePath = Host(boardPath);
-        if (m_store.Open(QFile::encodeName(m_storePath).toStdString(), 0644) != SafeFile::kDone) return false;
-    }
-    return m_store.Append(m_block.constData(), size_t(m_block.size()));
-}
-
 int CComm::StoredEnd() {
     const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
     if (!IsPlainFileName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
     if (m_start.dest == kDestDisk && m_host->USBdev().isEmpty()) return AskFilseTransfer(2, COMM_LOAD_TYPE);
     const QString path = TargetPath();
-    // Written whole to the folder it started in, or not at all.
-    const bool same = Host(path) == m_storePath;
-    m_storePath.clear();
-    if (!same || m_store.Commit(true) != SafeFile::kDone) return AskFilseTransfer(2, COMM_FAIL);
+    const QString temp = Host(path + "T");
+    const QFileInfo tempInfo(temp);
+    if (!tempInfo.exists() || tempInfo.isSymLink() || !tempInfo.isFile()) return AskFilseTransfer(2, COMM_FAIL);
+    if (!SyncFile(temp)) return AskFilseTransfer(2, COMM_FAIL);
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(Host(path)).constData()) != 0)
+        return AskFilseTransfer(2, COMM_FAIL);
+    SyncFolder(path);
     if (Has(name, ".ddf") && QFileInfo(Host(path)).size() != qint64(m_totalSize))
         return AskFilseTransfer(2, COMM_FAIL);
     return AskFilseTransfer(2, COMM_OK);
