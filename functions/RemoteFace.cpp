@@ -177,6 +177,11 @@ void RemoteFace::PcLinkTakeStreamedWave(CH_Num ch, bool carrier, const QString& 
     }
 }
 
+void RemoteFace::SetUsbNode(const char* node) {
+    std::memset(Bandwidth.DevPath, 0, sizeof Bandwidth.DevPath);
+    std::strncpy(Bandwidth.DevPath, node, sizeof Bandwidth.DevPath - 1);
+}
+
 int RemoteFace::MaxWavePoints() { return ARB_MAX_POINTS; }
 
 bool RemoteFace::IsWaveHead(QByteArray& bytes) {

@@ -105,6 +105,10 @@ public:
     void PcLinkSetWaveFile(CH_Num ch, const QString& name);
     // The PC link's streamed wave, complete: its file records and length.
     void PcLinkTakeStreamedWave(CH_Num ch, bool carrier, const QString& name, int loaded);
+    // The USB device port's node of the running model, as the transport
+    // made for the port's mode found it; the transports are made on the GUI
+    // thread.
+    static void SetUsbNode(const char* node);
     // The most points a wave may have; any thread.
     static int MaxWavePoints();
     // Whether bytes begin with a wave file's head; any thread.

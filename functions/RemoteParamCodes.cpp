@@ -82,18 +82,59 @@ constexpr int kPulseKeep = offsetof(HWinfoParam, PulseKeep);
 constexpr Preset kEnd{-1, 0};
 constexpr int kDbmLoad = 50;
 
+// A code (or run of codes): what a write and a read do, and the entry or
+// field they act on. Made by Code(), CodeRun() and the named setters below.
 struct Row {
     unsigned first, last;  // code range
-    const char* what;      // for the code list
     WriteOp write;
     ReadOp read;
-    int slot;       // group slot of the entry
-    Locate locate;
-    int field;      // channel-record byte of the field or entry
-    int arg;        // W_BASE_SEL: the entry the base group selects
-    Preset writePre[4];
-    Preset readPre[2];
+    int slot = -1;          // group slot of the entry
+    Locate locate = L_NONE;
+    int field = 0;          // channel-record byte of the field or entry
+    int arg = 0;            // W_BASE_SEL: the entry the base group selects
+    Preset writePre[4]{kEnd, kEnd, kEnd, kEnd};
+    Preset readPre[2]{kEnd, kEnd};
+    const char* what = "";  // for the code list
+
+    // The entry of the group in slot, found as locate says.
+    constexpr Row In(int s, Locate l) const {
+        Row r = *this;
+        r.slot = s;
+        r.locate = l;
+        return r;
+    }
+    constexpr Row Field(int f) const {
+        Row r = *this;
+        r.field = f;
+        return r;
+    }
+    constexpr Row Selects(int entry) const {
+        Row r = *this;
+        r.arg = entry;
+        return r;
+    }
+    // Record ints set before a write, and before a read.
+    constexpr Row BeforeWrite(Preset a, Preset b = kEnd, Preset c = kEnd) const {
+        Row r = *this;
+        r.writePre[0] = a;
+        r.writePre[1] = b;
+        r.writePre[2] = c;
+        return r;
+    }
+    constexpr Row BeforeRead(Preset a) const {
+        Row r = *this;
+        r.readPre[0] = a;
+        return r;
+    }
+    constexpr Row What(const char* text) const {
+        Row r = *this;
+        r.what = text;
+        return r;
+    }
 };
+
+constexpr Row CodeRun(unsigned first, unsigned last, WriteOp write, ReadOp read) { return Row{first, last, write, read}; }
+constexpr Row Code(unsigned code, WriteOp write, ReadOp read) { return CodeRun(code, code, write, read); }
 
 #define F(name) int(offsetof(HWinfoParam, name))
 constexpr int kAm = SLOT_MOD_FIRST + MOD_AM;
@@ -109,72 +150,132 @@ constexpr int kPwm = SLOT_MOD_FIRST + MOD_PWM;
 // One row per code (or run of codes). Entries of a named group are reached
 // whatever function or mode is active.
 const Row kRows[] = {
-    {0x904, 0x904, "factory reset (the LAN settings kept); any value", W_RESET, R_NONE, -1, L_NONE, 0, 0, {kEnd}, {kEnd}},
-    {0x8000, 0x8000, "mode: 0 continuous, 1 modulation, 2 sweep, 3 burst", W_MODE, R_MODE, -1, L_NONE, 0, 0, {kEnd}, {kEnd}},
-    {0x8001, 0x8001, "output: 1 on, 0 off", W_OUTPUT, R_OUTPUT, -1, L_NONE, 0, 0, {kEnd}, {kEnd}},
-    {0x8002, 0x8002, "sync output: 0 off, 1 on, 2 inverted", W_INT, R_INT, -1, L_NONE, F(SyncOut), 0, {kEnd}, {kEnd}},
-    {0x8003, 0x8003, "output inversion: 1 inverted, anything else normal", W_FLAG, R_INT, -1, L_NONE, F(Invert), 0, {kEnd}, {kEnd}},
-    {0x8004, 0x8004, "output inversion, the integer as given", W_INT, R_INT, -1, L_NONE, F(Invert), 0, {kEnd}, {kEnd}},
-    {0x8005, 0x8005, "amplitude limit: 1 on, anything else off", W_FLAG, R_INT, -1, L_NONE, F(AmpLimitOn), 0, {kEnd}, {kEnd}},
-    {0x8006, 0x8006, "upper amplitude limit, V", W_DOUBLE, R_DOUBLE, -1, L_NONE, F(AmpLimitHigh), 0, {kEnd}, {kEnd}},
-    {0x8007, 0x8007, "lower amplitude limit, V", W_DOUBLE, R_DOUBLE, -1, L_NONE, F(AmpLimitLow), 0, {kEnd}, {kEnd}},
-    {0x8008, 0x8008, "wave: 0 sine, 1 square, 3 ramp, 4 pulse, 5 noise, 6 arbitrary, 7 harmonic, 8 DC", W_BASE_WAVE, R_INT, -1, L_NONE, F(BaseWave), 0, {kEnd}, {kEnd}},
+    Code(kFactoryReset, W_RESET, R_NONE)
+        .What("factory reset (the LAN settings kept); any value"),
+    Code(kMode, W_MODE, R_MODE)
+        .What("mode: 0 continuous, 1 modulation, 2 sweep, 3 burst"),
+    Code(kOutput, W_OUTPUT, R_OUTPUT)
+        .What("output: 1 on, 0 off"),
+    Code(kSyncOut, W_INT, R_INT).Field(F(SyncOut))
+        .What("sync output: 0 off, 1 on, 2 inverted"),
+    Code(kInvertFlag, W_FLAG, R_INT).Field(F(Invert))
+        .What("output inversion: 1 inverted, anything else normal"),
+    Code(kInvert, W_INT, R_INT).Field(F(Invert))
+        .What("output inversion, the integer as given"),
+    Code(kAmpLimitOn, W_FLAG, R_INT).Field(F(AmpLimitOn))
+        .What("amplitude limit: 1 on, anything else off"),
+    Code(kAmpLimitHigh, W_DOUBLE, R_DOUBLE).Field(F(AmpLimitHigh))
+        .What("upper amplitude limit, V"),
+    Code(kAmpLimitLow, W_DOUBLE, R_DOUBLE).Field(F(AmpLimitLow))
+        .What("lower amplitude limit, V"),
+    Code(kBaseWave, W_BASE_WAVE, R_INT).Field(F(BaseWave))
+        .What("wave: 0 sine, 1 square, 3 ramp, 4 pulse, 5 noise, 6 arbitrary, 7 harmonic, 8 DC"),
     // Written through the sine group (its range), read through the square group.
-    {0x8009, 0x8009, "frequency, Hz", W_ENTRY, R_ENTRY, SLOT_SINE, L_TIME_PAIR, 0, 0, {kEnd}, {kEnd}},
-    {0x800a, 0x800a, "phase, degrees", W_ENTRY, R_ENTRY, SLOT_SQUARE, L_FIELD, F(Phase), 0, {kEnd}, {kEnd}},
-    {0x800b, 0x800b, "amplitude, Vpp (the unit becomes Vpp)", W_ENTRY, R_ENTRY, SLOT_SQUARE, L_AMP_PAIR, F(AmpVpp), 0,
-     {{kLevelSel, 0}, {kAmpUnit, 0}, kEnd}, {{kLevelSel, 0}, kEnd}},
-    {0x800c, 0x800c, "amplitude, Vrms (the unit becomes Vrms)", W_DOUBLE, R_ENTRY, SLOT_SQUARE, L_AMP_PAIR, F(AmpVrms), 0,
-     {{kLevelSel, 0}, {kAmpUnit, 2}, kEnd}, {{kLevelSel, 0}, kEnd}},
-    {0x800d, 0x800d, "amplitude, dBm (the unit becomes dBm, the load 50 ohms)", W_DOUBLE, R_ENTRY, SLOT_SQUARE, L_AMP_PAIR, F(AmpDbm), 0,
-     {{kLevelSel, 0}, {kAmpUnit, 1}, {kLoad, kDbmLoad}, kEnd}, {{kLevelSel, 0}, kEnd}},
-    {0x800e, 0x800e, "offset, V", W_ENTRY, R_ENTRY, SLOT_SQUARE, L_OFFSET_PAIR, 0, 0,
-     {{kLevelSel, 0}, {kAmpUnit, 0}, kEnd}, {{kLevelSel, 0}, kEnd}},
-    {0x800f, 0x800f, "high level, V", W_BASE_SEL, R_ENTRY, SLOT_SQUARE, L_FIELD, F(HighLevel), 1, {{kLevelSel, 1}, kEnd},
-     {{kLevelSel, 1}, kEnd}},
-    {0x8010, 0x8010, "low level, V", W_BASE_SEL, R_ENTRY, SLOT_SQUARE, L_FIELD, F(LowLevel), 2, {{kLevelSel, 1}, kEnd},
-     {{kLevelSel, 1}, kEnd}},
-    {0x8011, 0x8011, "duty cycle, %", W_ENTRY, R_ENTRY, SLOT_SQUARE, L_FIELD, F(Duty), 0, {{kPulseKeep, 0}, kEnd}, {kEnd}},
-    {0x8012, 0x8013, "pulse rise and fall times, s: a write is taken and changes nothing, a read gives the shortest edge", W_EDGE, R_EDGE, -1, L_NONE, 0, 0, {kEnd}, {kEnd}},
-    {0x8014, 0x8014, "arbitrary-wave play mode: 0 DDS, 1 point by point", W_ENTRY, R_ENTRY, SLOT_ARB, L_FIELD, F(ArbPlayMode), 0, {kEnd}, {kEnd}},
-    {0x8015, 0x8015, "ramp symmetry, %", W_ENTRY, R_ENTRY, SLOT_RAMP, L_FIELD, F(Symmetry), 0, {kEnd}, {kEnd}},
-    {0x8080, 0x8080, "harmonic type: 0 odd, 1 even, 2 all, 3 user", W_ENTRY, R_ENTRY, SLOT_HARMONIC, L_FIELD, F(HarmType), 0, {kEnd}, {kEnd}},
-    {0x8081, 0x8081, "the user's harmonics as a mask (the type becomes user)", W_HARM_USER, R_ENTRY, SLOT_HARMONIC, L_FIELD, F(HarmUserMask), 0, {kEnd}, {kEnd}},
-    {0x8082, 0x8082, "the harmonic being edited (its order)", W_ENTRY, R_ENTRY, SLOT_HARMONIC, L_FIELD, F(HarmEditOrder), 0, {kEnd}, {kEnd}},
-    {0x8083, 0x8083, "amplitude of the harmonic being edited", W_HARM_SN, R_HARM_SN, SLOT_HARMONIC, L_FIELD_RANGE, F(HarmAmp), 0, {kEnd}, {kEnd}},
-    {0x8084, 0x8084, "phase of the harmonic being edited", W_HARM_SN, R_HARM_SN, SLOT_HARMONIC, L_FIELD_RANGE, F(HarmPhase), 0, {kEnd}, {kEnd}},
-    {0x8085, 0x8093, "amplitude of harmonics 2 to 16", W_HARM_ORDER, R_HARM_ORDER, SLOT_HARMONIC, L_FIELD_RANGE, F(HarmAmp), 0, {kEnd}, {kEnd}},
-    {0x8094, 0x80a2, "phase of harmonics 2 to 16", W_HARM_ORDER, R_HARM_ORDER, SLOT_HARMONIC, L_FIELD_RANGE, F(HarmPhase), 0, {kEnd}, {kEnd}},
-    {0x8100, 0x8100, "modulation, switched on: 0 AM, 1 FM, 2 PM, 3 ASK, 4 FSK, 5 PSK, 6 BPSK, 7 QPSK, 8 OSK, 9 QAM, 10 PWM, 11 SUM", W_MOD_TYPE, R_INT, -1, L_NONE, F(ModType), 0, {kEnd}, {kEnd}},
-    {0x8101, 0x8101, "modulating wave: 0 sine, 1 square, 2 up ramp, 3 down ramp, 4 noise, 5 arbitrary", W_ENTRY, R_ENTRY, kAm, L_FIELD, F(ModWave), 0, {kEnd}, {kEnd}},
-    {0x8102, 0x8102, "modulating frequency, Hz", W_ENTRY, R_ENTRY, kAm, L_FIELD, F(ModFre), 0, {kEnd}, {kEnd}},
-    {0x8104, 0x8104, "AM depth, %", W_ENTRY, R_ENTRY, kAm, L_FIELD, F(AmDepth), 0, {kEnd}, {kEnd}},
-    {0x8105, 0x8105, "modulation source: 0 internal, 1 external", W_ENTRY, R_ENTRY, kAm, L_FIELD, F(Source), 0, {kEnd}, {kEnd}},
-    {0x8106, 0x8106, "FM deviation, Hz", W_ENTRY, R_ENTRY, kFm, L_FIELD, F(FmDev), 0, {kEnd}, {kEnd}},
-    {0x8107, 0x8107, "PM deviation, degrees", W_ENTRY, R_ENTRY, kPm, L_FIELD, F(PmDev), 0, {kEnd}, {kEnd}},
-    {0x8108, 0x8108, "FSK hop frequency, Hz", W_ENTRY, R_ENTRY, kFsk, L_FIELD, F(FskHopFre), 0, {kEnd}, {kEnd}},
-    {0x8109, 0x8109, "BPSK/QPSK PN code: 0 PN7, 1 PN9, 2 PN15, 3 PN21", W_ENTRY, R_ENTRY, kBpsk, L_FIELD, F(PnCode), 0, {kEnd}, {kEnd}},
-    {0x810a, 0x810a, "PSK phase 1, degrees", W_ENTRY, R_ENTRY, kQpsk, L_FIELD, F(BpskPhase), 0, {kEnd}, {kEnd}},
-    {0x810b, 0x810b, "QPSK phase 2, degrees", W_ENTRY, R_ENTRY, kQpsk, L_FIELD, F(QpskPhase2), 0, {kEnd}, {kEnd}},
-    {0x810c, 0x810c, "QPSK phase 3, degrees", W_ENTRY, R_NONE, kQpsk, L_FIELD, F(QpskPhase3), 0, {kEnd}, {kEnd}},
-    {0x810d, 0x810d, "OSK time, s", W_ENTRY, R_ENTRY, kOsk, L_FIELD, F(OskTime), 0, {kEnd}, {kEnd}},
-    {0x810e, 0x810e, "QAM constellation: 0 QAM4, 1 QAM8 ... 6 QAM256", W_ENTRY, R_ENTRY, kQam, L_FIELD, F(QamMap), 0, {kEnd}, {kEnd}},
-    {0x810f, 0x810f, "PWM duty deviation, %", W_ENTRY, R_ENTRY, kPwm, L_FIELD, F(PwmDutyDev), 0, {kEnd}, {kEnd}},
-    {0x8200, 0x8200, "sweep type: 0 linear, 1 logarithmic", W_ENTRY, R_ENTRY, SLOT_SWEEP, L_FIELD, F(SweepType), 0, {kEnd}, {kEnd}},
-    {0x8201, 0x8201, "sweep trigger source: 0 internal, 1 external, 2 manual", W_ENTRY, R_ENTRY, SLOT_SWEEP, L_FIELD, F(Source), 0, {kEnd}, {kEnd}},
-    {0x8202, 0x8202, "sweep time, s", W_ENTRY, R_ENTRY, SLOT_SWEEP, L_FIELD, F(SweepTime), 0, {kEnd}, {kEnd}},
-    {0x8203, 0x8203, "sweep start frequency, Hz", W_ENTRY, R_ENTRY, SLOT_SWEEP, L_FIELD, F(Frequency), 0, {kEnd}, {kEnd}},
-    {0x8204, 0x8204, "sweep stop frequency, Hz", W_ENTRY, R_ENTRY, SLOT_SWEEP, L_FIELD, F(SweepStopFre), 0, {kEnd}, {kEnd}},
-    {0x8205, 0x8205, "sweep marker frequency, Hz", W_ENTRY, R_ENTRY, SLOT_SWEEP, L_FIELD, F(SweepMarkerFre), 0, {kEnd}, {kEnd}},
-    {0x8206, 0x8206, "sweep trigger output: 0 off, 1 rising, 2 falling", W_ENTRY, R_ENTRY, SLOT_SWEEP, L_FIELD, F(TrigOut), 0, {kEnd}, {kEnd}},
-    {0x8300, 0x8300, "burst type: 0 N cycles, 1 gated, 2 infinite", W_ENTRY, R_ENTRY, SLOT_BURST_NCYC, L_FIELD, F(BurstType), 0, {kEnd}, {kEnd}},
-    {0x8301, 0x8301, "burst trigger source: 0 internal, 1 external, 2 manual", W_ENTRY, R_ENTRY, SLOT_BURST_NCYC, L_FIELD, F(Source), 0, {kEnd}, {kEnd}},
-    {0x8302, 0x8302, "burst trigger output: 0 off, 1 rising, 2 falling", W_ENTRY, R_ENTRY, SLOT_BURST_NCYC, L_FIELD, F(TrigOut), 0, {kEnd}, {kEnd}},
-    {0x8303, 0x8303, "burst period, s", W_ENTRY, R_ENTRY, SLOT_BURST_NCYC, L_FIELD, F(SweepTime), 0, {kEnd}, {kEnd}},
-    {0x8304, 0x8304, "burst start phase, degrees", W_ENTRY, R_ENTRY, SLOT_BURST_NCYC, L_FIELD, F(Phase), 0, {kEnd}, {kEnd}},
-    {0x8305, 0x8305, "burst cycles", W_ENTRY, R_ENTRY, SLOT_BURST_NCYC, L_FIELD, F(BurstCycles), 0, {kEnd}, {kEnd}},
-    {0x8306, 0x8306, "gate polarity: 0 negative, 1 positive", W_ENTRY, R_ENTRY, SLOT_BURST_NCYC, L_FIELD, F(TrigEdge), 0, {kEnd}, {kEnd}},
-    {0x8307, 0x8307, "pulse width, s", W_ENTRY, R_NONE, SLOT_SQUARE, L_FIELD, F(PulseWidth), 0, {{kPulseKeep, 1}, kEnd}, {kEnd}},
+    Code(kFrequency, W_ENTRY, R_ENTRY).In(SLOT_SINE, L_TIME_PAIR)
+        .What("frequency, Hz"),
+    Code(kPhase, W_ENTRY, R_ENTRY).In(SLOT_SQUARE, L_FIELD).Field(F(Phase))
+        .What("phase, degrees"),
+    Code(kAmpVpp, W_ENTRY, R_ENTRY).In(SLOT_SQUARE, L_AMP_PAIR).Field(F(AmpVpp))
+        .BeforeWrite({kLevelSel, 0}, {kAmpUnit, 0}).BeforeRead({kLevelSel, 0})
+        .What("amplitude, Vpp (the unit becomes Vpp)"),
+    Code(kAmpVrms, W_DOUBLE, R_ENTRY).In(SLOT_SQUARE, L_AMP_PAIR).Field(F(AmpVrms))
+        .BeforeWrite({kLevelSel, 0}, {kAmpUnit, 2}).BeforeRead({kLevelSel, 0})
+        .What("amplitude, Vrms (the unit becomes Vrms)"),
+    Code(kAmpDbm, W_DOUBLE, R_ENTRY).In(SLOT_SQUARE, L_AMP_PAIR).Field(F(AmpDbm))
+        .BeforeWrite({kLevelSel, 0}, {kAmpUnit, 1}, {kLoad, kDbmLoad}).BeforeRead({kLevelSel, 0})
+        .What("amplitude, dBm (the unit becomes dBm, the load 50 ohms)"),
+    Code(kOffset, W_ENTRY, R_ENTRY).In(SLOT_SQUARE, L_OFFSET_PAIR).BeforeWrite({kLevelSel, 0}, {kAmpUnit, 0}).BeforeRead({kLevelSel, 0})
+        .What("offset, V"),
+    Code(kHighLevel, W_BASE_SEL, R_ENTRY).In(SLOT_SQUARE, L_FIELD).Field(F(HighLevel)).Selects(1)
+        .BeforeWrite({kLevelSel, 1}).BeforeRead({kLevelSel, 1})
+        .What("high level, V"),
+    Code(kLowLevel, W_BASE_SEL, R_ENTRY).In(SLOT_SQUARE, L_FIELD).Field(F(LowLevel)).Selects(2)
+        .BeforeWrite({kLevelSel, 1}).BeforeRead({kLevelSel, 1})
+        .What("low level, V"),
+    Code(kDuty, W_ENTRY, R_ENTRY).In(SLOT_SQUARE, L_FIELD).Field(F(Duty)).BeforeWrite({kPulseKeep, 0})
+        .What("duty cycle, %"),
+    CodeRun(kRiseTime, kFallTime, W_EDGE, R_EDGE)
+        .What("pulse rise and fall times, s: a write is taken and changes nothing, a read gives the shortest edge"),
+    Code(kArbPlayMode, W_ENTRY, R_ENTRY).In(SLOT_ARB, L_FIELD).Field(F(ArbPlayMode))
+        .What("arbitrary-wave play mode: 0 DDS, 1 point by point"),
+    Code(kSymmetry, W_ENTRY, R_ENTRY).In(SLOT_RAMP, L_FIELD).Field(F(Symmetry))
+        .What("ramp symmetry, %"),
+    Code(kHarmType, W_ENTRY, R_ENTRY).In(SLOT_HARMONIC, L_FIELD).Field(F(HarmType))
+        .What("harmonic type: 0 odd, 1 even, 2 all, 3 user"),
+    Code(kHarmUserMask, W_HARM_USER, R_ENTRY).In(SLOT_HARMONIC, L_FIELD).Field(F(HarmUserMask))
+        .What("the user's harmonics as a mask (the type becomes user)"),
+    Code(kHarmEditOrder, W_ENTRY, R_ENTRY).In(SLOT_HARMONIC, L_FIELD).Field(F(HarmEditOrder))
+        .What("the harmonic being edited (its order)"),
+    Code(kHarmEditAmp, W_HARM_SN, R_HARM_SN).In(SLOT_HARMONIC, L_FIELD_RANGE).Field(F(HarmAmp))
+        .What("amplitude of the harmonic being edited"),
+    Code(kHarmEditPhase, W_HARM_SN, R_HARM_SN).In(SLOT_HARMONIC, L_FIELD_RANGE).Field(F(HarmPhase))
+        .What("phase of the harmonic being edited"),
+    CodeRun(kHarmAmpFirst, kHarmAmpLast, W_HARM_ORDER, R_HARM_ORDER)
+        .In(SLOT_HARMONIC, L_FIELD_RANGE).Field(F(HarmAmp))
+        .What("amplitude of harmonics 2 to 16"),
+    CodeRun(kHarmPhaseFirst, kHarmPhaseLast, W_HARM_ORDER, R_HARM_ORDER)
+        .In(SLOT_HARMONIC, L_FIELD_RANGE).Field(F(HarmPhase))
+        .What("phase of harmonics 2 to 16"),
+    Code(kModType, W_MOD_TYPE, R_INT).Field(F(ModType))
+        .What("modulation, switched on: 0 AM, 1 FM, 2 PM, 3 ASK, 4 FSK, 5 PSK, 6 BPSK, 7 QPSK, 8 OSK, 9 QAM, 10 PWM, 11 SUM"),
+    Code(kModWave, W_ENTRY, R_ENTRY).In(kAm, L_FIELD).Field(F(ModWave))
+        .What("modulating wave: 0 sine, 1 square, 2 up ramp, 3 down ramp, 4 noise, 5 arbitrary"),
+    Code(kModFre, W_ENTRY, R_ENTRY).In(kAm, L_FIELD).Field(F(ModFre))
+        .What("modulating frequency, Hz"),
+    Code(kAmDepth, W_ENTRY, R_ENTRY).In(kAm, L_FIELD).Field(F(AmDepth))
+        .What("AM depth, %"),
+    Code(kModSource, W_ENTRY, R_ENTRY).In(kAm, L_FIELD).Field(F(Source))
+        .What("modulation source: 0 internal, 1 external"),
+    Code(kFmDev, W_ENTRY, R_ENTRY).In(kFm, L_FIELD).Field(F(FmDev))
+        .What("FM deviation, Hz"),
+    Code(kPmDev, W_ENTRY, R_ENTRY).In(kPm, L_FIELD).Field(F(PmDev))
+        .What("PM deviation, degrees"),
+    Code(kFskHopFre, W_ENTRY, R_ENTRY).In(kFsk, L_FIELD).Field(F(FskHopFre))
+        .What("FSK hop frequency, Hz"),
+    Code(kPnCode, W_ENTRY, R_ENTRY).In(kBpsk, L_FIELD).Field(F(PnCode))
+        .What("BPSK/QPSK PN code: 0 PN7, 1 PN9, 2 PN15, 3 PN21"),
+    Code(kPskPhase1, W_ENTRY, R_ENTRY).In(kQpsk, L_FIELD).Field(F(BpskPhase))
+        .What("PSK phase 1, degrees"),
+    Code(kPskPhase2, W_ENTRY, R_ENTRY).In(kQpsk, L_FIELD).Field(F(QpskPhase2))
+        .What("QPSK phase 2, degrees"),
+    Code(kPskPhase3, W_ENTRY, R_NONE).In(kQpsk, L_FIELD).Field(F(QpskPhase3))
+        .What("QPSK phase 3, degrees"),
+    Code(kOskTime, W_ENTRY, R_ENTRY).In(kOsk, L_FIELD).Field(F(OskTime))
+        .What("OSK time, s"),
+    Code(kQamMap, W_ENTRY, R_ENTRY).In(kQam, L_FIELD).Field(F(QamMap))
+        .What("QAM constellation: 0 QAM4, 1 QAM8 ... 6 QAM256"),
+    Code(kPwmDutyDev, W_ENTRY, R_ENTRY).In(kPwm, L_FIELD).Field(F(PwmDutyDev))
+        .What("PWM duty deviation, %"),
+    Code(kSweepType, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(SweepType))
+        .What("sweep type: 0 linear, 1 logarithmic"),
+    Code(kSweepSource, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(Source))
+        .What("sweep trigger source: 0 internal, 1 external, 2 manual"),
+    Code(kSweepTime, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(SweepTime))
+        .What("sweep time, s"),
+    Code(kSweepStart, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(Frequency))
+        .What("sweep start frequency, Hz"),
+    Code(kSweepStop, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(SweepStopFre))
+        .What("sweep stop frequency, Hz"),
+    Code(kSweepMarker, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(SweepMarkerFre))
+        .What("sweep marker frequency, Hz"),
+    Code(kSweepTrigOut, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(TrigOut))
+        .What("sweep trigger output: 0 off, 1 rising, 2 falling"),
+    Code(kBurstType, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(BurstType))
+        .What("burst type: 0 N cycles, 1 gated, 2 infinite"),
+    Code(kBurstSource, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(Source))
+        .What("burst trigger source: 0 internal, 1 external, 2 manual"),
+    Code(kBurstTrigOut, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(TrigOut))
+        .What("burst trigger output: 0 off, 1 rising, 2 falling"),
+    Code(kBurstPeriod, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(SweepTime))
+        .What("burst period, s"),
+    Code(kBurstPhase, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(Phase))
+        .What("burst start phase, degrees"),
+    Code(kBurstCycles, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(BurstCycles))
+        .What("burst cycles"),
+    Code(kBurstGatePolarity, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(TrigEdge))
+        .What("gate polarity: 0 negative, 1 positive"),
+    Code(kPulseWidth, W_ENTRY, R_NONE).In(SLOT_SQUARE, L_FIELD).Field(F(PulseWidth)).BeforeWrite({kPulseKeep, 1})
+        .What("pulse width, s"),
 };
 #undef F
 
@@ -199,11 +300,41 @@ int Truncated(double v) {
     return int(v);
 }
 
+// What kind of entry an item is, the first row its type matches; everything
+// else (selectors, menus) is a choice. The kinds decide how an entry is
+// found, set and read.
+enum class Kind { TimePair, AmpPair, OffsetPair, Pair, Double, Number, PnCode, Text, Menu, Choice };
+
+template <typename T>
+bool Is(CParam* p) {
+    return dynamic_cast<T*>(p) != nullptr;
+}
+
+struct KindRow {
+    bool (*is)(CParam*);
+    Kind kind;
+};
+// Derived types before their bases.
+const KindRow kKinds[] = {
+    {Is<CParamDMTime>, Kind::TimePair}, {Is<CParamAmplitude>, Kind::AmpPair}, {Is<CParamOffset>, Kind::OffsetPair},
+    {Is<CParamDoubleMultiple>, Kind::Pair}, {Is<CParamDouble>, Kind::Double}, {Is<CParamNum>, Kind::Number},
+    {Is<CPnCodeStr>, Kind::PnCode}, {Is<CParamStr>, Kind::Text}, {Is<CDirectory>, Kind::Menu},
+};
+
+Kind KindOf(CParam* p) {
+    for (const KindRow& k : kKinds)
+        if (k.is(p)) return k.kind;
+    return Kind::Choice;
+}
+
+bool IsPair(Kind k) { return k == Kind::TimePair || k == Kind::AmpPair || k == Kind::OffsetPair || k == Kind::Pair; }
+
 // The setting an entry edits: a value's field, a choice's or a selector's
 // selection. Pairs are found by their kind instead.
 const void* Bound(CParam* p) {
-    if (dynamic_cast<CParamDoubleMultiple*>(p)) return nullptr;
-    if (dynamic_cast<CDirectory*>(p)) return p->SelectionField();
+    const Kind kind = KindOf(p);
+    if (IsPair(kind)) return nullptr;
+    if (kind == Kind::Menu) return p->SelectionField();
     if (CData* d = p->GetData()) {
         if (auto* dd = dynamic_cast<CDataDouble*>(d)) return dd->GetDouble();
         if (auto* dn = dynamic_cast<CDataNum*>(d)) return dn->GetInt();
@@ -214,14 +345,14 @@ const void* Bound(CParam* p) {
 
 bool Matches(CParam* p, const Row& row, CH_Num ch) {
     switch (row.locate) {
-    case L_TIME_PAIR: return dynamic_cast<CParamDMTime*>(p) != nullptr;
-    case L_AMP_PAIR: return dynamic_cast<CParamAmplitude*>(p) != nullptr;
-    case L_OFFSET_PAIR: return dynamic_cast<CParamOffset*>(p) != nullptr;
+    case L_TIME_PAIR: return KindOf(p) == Kind::TimePair;
+    case L_AMP_PAIR: return KindOf(p) == Kind::AmpPair;
+    case L_OFFSET_PAIR: return KindOf(p) == Kind::OffsetPair;
     case L_FIELD: return Bound(p) == Field(ch, row.field);
     case L_FIELD_RANGE: {
         const unsigned char* b = static_cast<const unsigned char*>(Bound(p));
         const unsigned char* lo = Field(ch, row.field);
-        return b && b >= lo && b < lo + kHWinfoHarmonics * sizeof(double) && dynamic_cast<CParamDouble*>(p);
+        return b && b >= lo && b < lo + kHWinfoHarmonics * sizeof(double) && KindOf(p) == Kind::Double;
     }
     case L_NONE: return false;
     }
@@ -231,12 +362,12 @@ bool Matches(CParam* p, const Row& row, CH_Num ch) {
 // Depth first through the group's items, the members of pairs and sub-menus.
 CParam* Search(CParam* node, const Row& row, CH_Num ch, int depth) {
     if (!node || depth > 4) return nullptr;
+    const Kind kind = KindOf(node);
+    const bool multiple = IsPair(kind);
+    if (!multiple && kind != Kind::Menu) return nullptr;
     const int n = node->Size();
-    const bool multiple = dynamic_cast<CParamDoubleMultiple*>(node) != nullptr;
-    auto* dir = dynamic_cast<CDirectory*>(node);
-    if (!multiple && !dir) return nullptr;
     for (int i = 0; i < n; ++i) {
-        CParam* c = multiple ? node->GetMember(i) : dir->Children().value(i);
+        CParam* c = multiple ? node->GetMember(i) : static_cast<CDirectory*>(node)->Children().value(i);
         if (!c) continue;
         if (Matches(c, row, ch)) return c;
         if (CParam* found = Search(c, row, ch, depth + 1)) return found;
@@ -256,68 +387,94 @@ CParam* Entry(CSysParam& sys, CH_Num ch, const Row& row) {
     return nullptr;
 }
 
-// The entry's own set, by its kind; false for a value it cannot take.
-bool SetEntry(CParam* e, double v) {
-    if (auto* t = dynamic_cast<CParamDMTime*>(e)) {
-        // The entry refuses 0 and below, so nothing changed: the write is refused.
-        if (!(v > 0)) return false;
-        t->SetValueAndUint(UINT_FREQUENCY, v);
-        return true;
-    }
-    if (auto* a = dynamic_cast<CParamAmplitude*>(e)) {
-        a->SetValueAndUint(UINT_VPP, v);
-        return true;
-    }
-    if (dynamic_cast<CParamDoubleMultiple*>(e) || dynamic_cast<CParamDouble*>(e)) {
-        e->SetValue(v);
-        return true;
-    }
-    if (dynamic_cast<CParamNum*>(e)) {
-        e->SetValue(Truncated(v));
-        return true;
-    }
-    // Choices and selectors: a position outside the list is refused.
-    int pos = Truncated(v);
-    if (dynamic_cast<CPnCodeStr*>(e)) {
-        // Its positions are those of the codes it offers, in the one list the field indexes.
-        constexpr int offered = int(sizeof CPnCodeStr::kOffered / sizeof CPnCodeStr::kOffered[0]);
-        if (pos < 0 || pos >= offered) return false;
-        pos = CPnCodeStr::kOffered[pos];
-    }
+// A position in the entry's list; false (nothing set) outside it.
+bool SetPosition(CParam* e, int pos, bool byValue) {
     if (pos < 0 || pos >= e->Size()) return false;
-    if (dynamic_cast<CParamStr*>(e))
+    if (byValue)
         e->SetValue(pos);
     else
         e->Sel(pos);
     return true;
 }
 
-double GetEntry(CParam* e) {
-    if (auto* a = dynamic_cast<CParamAmplitude*>(e)) {
-        double v = 0;
-        a->GetValue(v);
-        // The amplitude member answers in Vpp; the code answers in the unit on show.
-        if (auto* amp = dynamic_cast<CParamAmp*>(a->GetMember(-1))) return amp->UintVppToView(v, -1);
-        return v;
-    }
-    if (dynamic_cast<CParamDoubleMultiple*>(e) || dynamic_cast<CParamDouble*>(e)) {
-        double v = 0;
-        e->GetValue(v);
-        return v;
-    }
-    if (dynamic_cast<CParamNum*>(e)) {
-        int v = 0;
-        e->GetValue(v);
-        return v;
-    }
-    if (dynamic_cast<CParamStr*>(e)) return e->IntValue();  // the entry's value, not its position
-    return e->Sel();
+bool SetTime(CParam* e, double v) {
+    // The entry refuses 0 and below, so nothing changed: the write is refused.
+    if (!(v > 0)) return false;
+    e->SetValueAndUint(UINT_FREQUENCY, v);
+    return true;
 }
+bool SetAmplitude(CParam* e, double v) {
+    e->SetValueAndUint(UINT_VPP, v);
+    return true;
+}
+bool SetDouble(CParam* e, double v) {
+    e->SetValue(v);
+    return true;
+}
+bool SetNumber(CParam* e, double v) {
+    e->SetValue(Truncated(v));
+    return true;
+}
+bool SetPnCode(CParam* e, double v) {
+    // Its positions are those of the codes it offers, in the one list the field indexes.
+    constexpr int offered = int(sizeof CPnCodeStr::kOffered / sizeof CPnCodeStr::kOffered[0]);
+    const int pos = Truncated(v);
+    if (pos < 0 || pos >= offered) return false;
+    return SetPosition(e, CPnCodeStr::kOffered[pos], true);
+}
+bool SetText(CParam* e, double v) { return SetPosition(e, Truncated(v), true); }
+bool SetChoice(CParam* e, double v) { return SetPosition(e, Truncated(v), false); }
+
+double GetAmplitude(CParam* e) {
+    double v = 0;
+    e->GetValue(v);
+    // The amplitude member answers in Vpp; the code answers in the unit on show.
+    if (auto* amp = dynamic_cast<CParamAmp*>(e->GetMember(-1))) return amp->UintVppToView(v, -1);
+    return v;
+}
+double GetDouble(CParam* e) {
+    double v = 0;
+    e->GetValue(v);
+    return v;
+}
+double GetNumber(CParam* e) {
+    int v = 0;
+    e->GetValue(v);
+    return v;
+}
+double GetText(CParam* e) { return e->IntValue(); }  // the entry's value, not its position
+double GetChoice(CParam* e) { return e->Sel(); }
+
+// How each kind of entry takes a value (false: refused) and answers one.
+struct KindOps {
+    Kind kind;
+    bool (*set)(CParam*, double);
+    double (*get)(CParam*);
+};
+const KindOps kOps[] = {
+    {Kind::TimePair, SetTime, GetDouble},   {Kind::AmpPair, SetAmplitude, GetAmplitude},
+    {Kind::OffsetPair, SetDouble, GetDouble}, {Kind::Pair, SetDouble, GetDouble},
+    {Kind::Double, SetDouble, GetDouble},   {Kind::Number, SetNumber, GetNumber},
+    {Kind::PnCode, SetPnCode, GetText},     {Kind::Text, SetText, GetText},
+    {Kind::Menu, SetChoice, GetChoice},     {Kind::Choice, SetChoice, GetChoice},
+};
+
+const KindOps& OpsOf(CParam* e) {
+    const Kind kind = KindOf(e);
+    for (const KindOps& o : kOps)
+        if (o.kind == kind) return o;
+    return kOps[sizeof kOps / sizeof kOps[0] - 1];
+}
+
+bool SetEntry(CParam* e, double v) { return OpsOf(e).set(e, v); }
+double GetEntry(CParam* e) { return OpsOf(e).get(e); }
 
 // The SN entry pointed at order index i (0 for order 2).
 CParam* PointedHarmonic(CSysParam& sys, CH_Num ch, const Row& row, int i) {
-    auto* e = dynamic_cast<CParamDouble*>(Entry(sys, ch, row));
-    if (e) e->SetDataHand(&DoubleField(ch, row.field + int(sizeof(double)) * i));
+    CParam* found = Entry(sys, ch, row);
+    if (!found || KindOf(found) != Kind::Double) return nullptr;
+    auto* e = static_cast<CParamDouble*>(found);
+    e->SetDataHand(&DoubleField(ch, row.field + int(sizeof(double)) * i));
     return e;
 }
 

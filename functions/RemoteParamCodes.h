@@ -54,10 +54,74 @@ struct CodeInfo {
 };
 std::vector<CodeInfo> Codes();
 
-// Codes the PC link treats as parameter codes (bit 15); 0x904 is the factory
-// reset, which only the write takes.
+// Codes the PC link treats as parameter codes (bit 15); the factory reset,
+// which only the write takes, is not one of them.
 constexpr unsigned int kParamCodeBit = 0x8000;
-constexpr int kFactoryReset = 0x904;
-constexpr int kOutput = 0x8001;
+
+// The codes, as the links send them; a run of codes has its first and last.
+enum Code : int {
+    kFactoryReset = 0x904,
+    kMode = 0x8000,
+    kOutput = 0x8001,
+    kSyncOut = 0x8002,
+    kInvertFlag = 0x8003,
+    kInvert = 0x8004,
+    kAmpLimitOn = 0x8005,
+    kAmpLimitHigh = 0x8006,
+    kAmpLimitLow = 0x8007,
+    kBaseWave = 0x8008,
+    kFrequency = 0x8009,
+    kPhase = 0x800a,
+    kAmpVpp = 0x800b,
+    kAmpVrms = 0x800c,
+    kAmpDbm = 0x800d,
+    kOffset = 0x800e,
+    kHighLevel = 0x800f,
+    kLowLevel = 0x8010,
+    kDuty = 0x8011,
+    kRiseTime = 0x8012,
+    kFallTime = 0x8013,
+    kArbPlayMode = 0x8014,
+    kSymmetry = 0x8015,
+    kHarmType = 0x8080,
+    kHarmUserMask = 0x8081,
+    kHarmEditOrder = 0x8082,
+    kHarmEditAmp = 0x8083,
+    kHarmEditPhase = 0x8084,
+    kHarmAmpFirst = 0x8085,  // order 2; order n is + n - 2
+    kHarmAmpLast = 0x8093,
+    kHarmPhaseFirst = 0x8094,
+    kHarmPhaseLast = 0x80a2,
+    kModType = 0x8100,
+    kModWave = 0x8101,
+    kModFre = 0x8102,
+    kAmDepth = 0x8104,
+    kModSource = 0x8105,
+    kFmDev = 0x8106,
+    kPmDev = 0x8107,
+    kFskHopFre = 0x8108,
+    kPnCode = 0x8109,
+    kPskPhase1 = 0x810a,
+    kPskPhase2 = 0x810b,
+    kPskPhase3 = 0x810c,
+    kOskTime = 0x810d,
+    kQamMap = 0x810e,
+    kPwmDutyDev = 0x810f,
+    kSweepType = 0x8200,
+    kSweepSource = 0x8201,
+    kSweepTime = 0x8202,
+    kSweepStart = 0x8203,
+    kSweepStop = 0x8204,
+    kSweepMarker = 0x8205,
+    kSweepTrigOut = 0x8206,
+    kBurstType = 0x8300,
+    kBurstSource = 0x8301,
+    kBurstTrigOut = 0x8302,
+    kBurstPeriod = 0x8303,
+    kBurstPhase = 0x8304,
+    kBurstCycles = 0x8305,
+    kBurstGatePolarity = 0x8306,
+    kPulseWidth = 0x8307,
+};
 
 }  // namespace RemoteParamCodes

@@ -10,18 +10,6 @@
 
 #include <QFileInfo>
 
-static_assert(int(RemoteWaveStream::kMore) == int(CArbStream::kMore) &&
-              int(RemoteWaveStream::kComplete) == int(CArbStream::kComplete) &&
-              int(RemoteWaveStream::kBadHead) == int(CArbStream::kBadHead) &&
-              int(RemoteWaveStream::kShort) == int(CArbStream::kShort) &&
-              int(RemoteWaveStream::kBusy) == int(CArbStream::kBusy),
-              "the results are the reader's");
-static_assert(int(RemoteWaveStream::kIdle) == int(CArbStream::kIdle) &&
-              int(RemoteWaveStream::kRunning) == int(CArbStream::kRunning) &&
-              int(RemoteWaveStream::kDone) == int(CArbStream::kDone) &&
-              int(RemoteWaveStream::kFailed) == int(CArbStream::kFailed),
-              "the states are the reader's");
-
 namespace {
 
 // A carrier wave given up half way left the wave memory half new: it takes

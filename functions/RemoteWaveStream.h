@@ -1,11 +1,10 @@
 #pragma once
 #include "core/record/CH_Num.h"
+#include "core/synth/CArbStream.h"
 
 #include <QByteArray>
 
 #include <memory>
-
-class CArbStream;
 
 // The PC link's wave that loads block by block as the blocks come, with the
 // states and results of the wave reader behind it (core/synth/CArbStream.h). Each
@@ -13,14 +12,9 @@ class CArbStream;
 // Loaded belongs to the GUI thread.
 class RemoteWaveStream {
 public:
-    enum Result {
-        kMore = 1,       // the wave expects more bytes
-        kComplete = 0,   // the whole wave has loaded
-        kBadHead = -1,   // the first piece holds no head the reader takes
-        kShort = -2,     // the file cannot hold, or did not hold, the head's count
-        kBusy = -3,      // another load holds the reader
-    };
-    enum State { kIdle, kRunning, kDone, kFailed };
+    // The reader's own results and states (RemoteWaveStream::Result::kMore, ...).
+    using Result = CArbStream::Result;
+    using State = CArbStream::State;
 
     RemoteWaveStream();
     ~RemoteWaveStream();

@@ -42,6 +42,11 @@ PLANTS=(
     "core/hw/CSetParamWriters.cpp core/synth/CWaveGreate.h" "core/synth/CWaveGreate.cpp core/state/CSysParam.h"
     "core/hw ../synth/CWaveGreate.h" "core/cal <core/hw/CSetParam.h>"
     "core/synth/SineTable.h core/hw/CSetParam.h" "core/hw/CSetParamCal.cpp core/synth/WaveMath.h"
+    # remote/ uses of functions/ only the face, of Param/ only the key codes;
+    # core/ and Param/ nothing of the simulated board or the device side.
+    "remote functions/mod/CModFSK.h" "remote Param/dialogs/CHelp.h" "remote/pclink functions/digital/CDigital.h"
+    "remote/scpi/commands/ScpiKey.cpp Param/menu/CGroupParam.h" "core/record/CRC.cpp platform/sim/SimFpga.h"
+    "core platform/device/RealGadgets.h" "Param/items <platform/sim/SimFpga.h>" "core/state ../../platform/device/RealGadgets.h"
     # Within platform: the two sides use only the seam headers, the device
     # side nothing of the simulated board.
     "platform/sim/SimFpga.cpp platform/seams/GadgetNode.h" "platform/device/RealGadgets.cpp platform/sim/SimEffects.h"
@@ -63,6 +68,8 @@ ALLOWED=(
     "remote/scpi ../pclink/CComm.h" "shell <remote/pclink/CComm.h>" "functions ../core/record/CH_Num.h"
     "Param/items CParam.h" "core/record/ChRecord.h CRC.h" "shell ROOT/remote/pclink/CComm.h"
     "remote core/record/HWinfo.h" "remote/fuzz core/state/CSysParam.h"
+    "remote functions/RemoteFace.h" "remote/pclink Param/menu/KBD_KEY.h" "core/fuzz platform/sim/SimFpga.h"
+    "core/cal platform/seams/GadgetNode.h"
     "platform/sim ../device/RealGadgets.h" "platform/sim platform/seams/Root.h" "core/synth ../hw/CSetParam.h" "core/state core/hw/CSetParam.h" "core/hw core/synth/SineTable.h" "core/hw CSetParam.h"
 )
 

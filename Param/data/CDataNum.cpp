@@ -120,4 +120,5 @@ QString CDataNum::GetRangeStr() {
 }
 
 int* CDataNum::GetInt() { return static_cast<int*>(m_value); }
+// Kept as part of the class's interface; nothing in the program calls it.
 void CDataNum::SetInt(int value) { *GetInt() = value; }

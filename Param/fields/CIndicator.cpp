@@ -10,6 +10,7 @@ CIndicator::CIndicator() : m_size(kDefaultSize, kDefaultSize) {}
 
 CIndicator::CIndicator(int width, int height) : m_size(width, height) {}
 
+// Kept as part of the class's interface; nothing in the program calls it.
 void CIndicator::SetArrowSize(int width, int height) { m_size = QSize(width, height); }
 
 void CIndicator::SetArrowFDefSize() { m_size = QSize(kDefaultSize, kDefaultSize); }
@@ -82,6 +83,7 @@ void CIndicator::Paint(QPaintDevice* device, const QPen& pen, const QVector<QLin
     Paint(p, lines);
 }
 
+// The four arrow pairs are kept as part of the interface; nothing in the program calls them.
 void CIndicator::DrawArrowsUp(QPainter& p, int x, int y) { Paint(p, ArrowsUp(x, y)); }
 void CIndicator::DrawArrowsDown(QPainter& p, int x, int y) { Paint(p, ArrowsDown(x, y)); }
 void CIndicator::DrawArrowsLeft(QPainter& p, int x, int y) { Paint(p, ArrowsLeft(x, y)); }

@@ -4,9 +4,8 @@
 #include "core/record/ChannelState.h"
 #include "core/record/StorePaths.h"
 #include "core/record/ChRecord.h"
-#include "platform/device/RealGadgets.h"
+#include "platform/seams/GadgetNode.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -68,7 +67,7 @@ void CopyText(char (&dst)[64], const char* src) {
     std::strncpy(dst, src, sizeof dst - 1);
 }
 
-bool NodeExists(const char* node) { return node && QFileInfo::exists(QString::fromStdString(RealGadgets::NodePath(node))); }
+bool NodeExists(const char* node) { return node && GadgetNode::Exists(node); }
 
 // A fine-amplitude code: 0xFFFF is the full multiplier; values beyond it
 // must clamp, not wrap.

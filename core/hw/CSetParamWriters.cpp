@@ -152,6 +152,7 @@ double CSetParam::GetFre(double v, bool period) {
 
 double CSetParam::GetFreToStep(double f) { return std::ceil(f * k2p48 / kDdsClock); }
 
+// Kept as part of the class's interface; nothing in the program calls it.
 double CSetParam::GetFreStep(CParam* item) { return GetFreToStep(GetFre(item)); }
 
 unsigned CSetParam::SetDigitalFreToStep(double f) { return TruncU32(f * 4294967296.0 / kDdsClock); }
@@ -245,6 +246,7 @@ void CSetParam::SetArbPlayEN(CH_Num ch, int code) { Write1(ch, FpgaReg::ArbPlayE
 void CSetParam::SetBurstMode(CH_Num ch, unsigned char mode) { Write1(ch, FpgaReg::BurstMode, mode); }
 void CSetParam::SetBurstStart(CH_Num ch, bool run) { SetFPGA_reg(ch, FpgaReg::BurstStart, run); }
 void CSetParam::SetSweepMode(CH_Num ch, unsigned char mode) { Write1(ch, FpgaReg::SweepMode, mode); }
+// Kept as part of the class's interface; nothing in the program calls it.
 void CSetParam::SetTrigType(CH_Num ch, unsigned char type) { Write1(ch, FpgaReg::TrigType, type); }
 
 void CSetParam::SetTrigAndEdge(CH_Num ch, int source, int edge) {

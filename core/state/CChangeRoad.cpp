@@ -79,7 +79,6 @@ void CChangeRoad::UpdatedSetting() {
 void CChangeRoad::UpdateTopMenu(CGroupParam* g) {
     if (!g) return;
     g->UpdateItem();
-    m_state.InitSidebar(Top() != g);
     m_state.SetTopMenu(g);
     UpdateMenu(g);
     m_state.SetTopCh(g->CH());

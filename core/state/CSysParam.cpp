@@ -231,7 +231,6 @@ void CSysParam::SetTopMenu(CGroupParam* g) {
 
 CParam* CSysParam::ActiveMenu() { return MenuRegistry::ActiveMenu(); }
 void CSysParam::SetActiveMenu(CParam* menu) { MenuRegistry::SetActiveMenu(menu); }
-bool CSysParam::IsActiveMenu(CParam* menu) { return MenuRegistry::IsActiveMenu(menu); }
 void CSysParam::SetMainUI(CHostWindow* ui) { MenuRegistry::SetMainUI(ui); }
 CHostWindow* CSysParam::MainUI() { return MenuRegistry::MainUI(); }
 void CSysParam::UpdateMainUI() { MenuRegistry::UpdateMainUI(); }

@@ -105,7 +105,6 @@ public:
 
     static CParam* ActiveMenu();
     static void SetActiveMenu(CParam* menu);
-    static bool IsActiveMenu(CParam* menu);
     static void SetMainUI(CHostWindow* ui);
     static CHostWindow* MainUI();
     static void UpdateMainUI();
@@ -156,7 +155,6 @@ public:
     void UpdatedHWinfo();
     void UpdateTopMenu(CGroupParam* g);
     void UpdateMenu(CGroupParam* g);
-    void InitSidebar(bool) {}
     void UpdateDisp(MSTR_INDEX i);
     void UpdateHelp();
 

@@ -140,6 +140,7 @@ QVector<QLine> CHarmonic::Bar(int x, int y, int index, int pitch, int height, do
     return lines;
 }
 
+// Kept as part of the class's interface; nothing in the program calls it.
 void CHarmonic::Histogram(QPainter* p, int x, int y, int index, int pitch, int height, double value, double max) {
     if (p) p->drawLines(Bar(x, y, index, pitch, height, value, max));
 }

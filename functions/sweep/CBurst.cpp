@@ -29,6 +29,7 @@ QVector<QPoint> CBurst::DotVLine(int endY, int x, int startY) {
     return points;
 }
 
+// Kept as part of the class's interface; nothing in the program calls it.
 void CBurst::DrawDotVLine(QPainter& painter, int endY, int x, int startY) {
     painter.drawPoints(DotVLine(endY, x, startY));
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -123,6 +124,13 @@ void Close(int fd) {
         GadgetDrivers::CloseHandle(fd);
     else
         ::close(fd);
+}
+
+std::string HostPath(const std::string& boardPath) { return RealGadgets::NodePath(boardPath); }
+
+bool Exists(const std::string& boardPath) {
+    struct stat st;
+    return ::stat(HostPath(boardPath).c_str(), &st) == 0;
 }
 
 }  // namespace GadgetNode

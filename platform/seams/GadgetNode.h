@@ -29,5 +29,10 @@ ssize_t Write(int fd, const void* buf, size_t count);
 // within timeoutMs (also while no PC is connected), -1 with errno on an error.
 ssize_t ReadPacket(int fd, void* buf, size_t max, int timeoutMs);
 void Close(int fd);
+// Whether the node is there: the kernel's own for a gadget driver that
+// platform/device/RealGadgets.h makes real, else the one under the root.
+bool Exists(const std::string& boardPath);
+// The path Exists looks at, for a caller that looks often.
+std::string HostPath(const std::string& boardPath);
 
 }  // namespace GadgetNode

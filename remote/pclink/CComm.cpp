@@ -1,5 +1,6 @@
 #include "remote/pclink/CComm.h"
 
+#include "Param/menu/KBD_KEY.h"
 #include "core/record/CRC.h"
 #include "functions/RemoteFace.h"
 #include "functions/RemoteParamCodes.h"
@@ -7,7 +8,6 @@
 #include "remote/pclink/CommHost.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QImage>
 
@@ -23,7 +23,6 @@ namespace {
 constexpr int kUsbPiece = 16384;
 constexpr int kKeyLockFollowMs = 5000;
 constexpr uint32_t kLockWithoutEnd = 0xFFFFFFFFu;
-constexpr int kKeyRefresh = 94;  // the idle tick's refresh key
 constexpr const char* kPcLinkVersion = "1.01.0712";
 
 // Special addresses of commands 4 and 5.
@@ -57,14 +56,19 @@ QByteArray Text(const void* field, int n) {
 unsigned char* CComm::SendBuff() { return gSendBuff; }
 
 CComm::CComm(CommHost* host, CommType type, int frameSize)
-    : m_host(host), m_queue(std::make_unique<QObject>()), m_type(type), m_frameSize(frameSize),
-      m_frame(frameSize, '\0') {
+    : m_host(host), m_alive(std::make_shared<char>()), m_type(type), m_frameSize(frameSize), m_frame(frameSize, '\0') {
     IsCalMode = false;
-    if (QCoreApplication* app = QCoreApplication::instance()) m_queue->moveToThread(app->thread());
 }
 
+// A call still queued when the engine goes is dropped; the calls reach only
+// the host, never the engine.
 void CComm::Queued(std::function<void()> fn) {
-    if (QCoreApplication::instance()) QMetaObject::invokeMethod(m_queue.get(), std::move(fn), Qt::QueuedConnection);
+    std::weak_ptr<char> alive = m_alive;
+    m_host->OnGui(
+        [alive, fn = std::move(fn)](RemoteFace&) {
+            if (alive.lock()) fn();
+        },
+        CommHost::Hop::Queue);
 }
 
 CComm::~CComm() { DropWave(); }
@@ -404,7 +408,7 @@ int CComm::WriteCommand() {
         m_host->OnGui([type](RemoteFace& f) { f.FactoryReset(type); });
         const int r = CommAsk(COMM_OK);
         CommHost* host = m_host;
-        Queued([host] { host->KeySlots(kKeyRefresh); });
+        Queued([host] { host->KeySlots(KEY_IDLE); });
         return r;
     }
     const bool ok = m_host->Ask([&](RemoteFace& f) { return f.WriteFpgaParam(ch, addr, m_cmd.data); }, false);
@@ -549,7 +553,7 @@ int CComm::FileRxData(QByteArray& chunk) {
     int loaded = 1;
     if (kind == 0 || kind == 1) {
         loaded = m_host->Ask([&](RemoteFace& f) { return f.PcLinkLoadWave(data, ch, kind == 0); }, 0);
-        if (loaded > 0) Queued([host] { host->KeySlots(kKeyRefresh); });
+        if (loaded > 0) Queued([host] { host->KeySlots(KEY_IDLE); });
     }
     if (loaded <= 0) return CommAskFile(COMM_FAIL);
     if (bsv) m_host->OnGui([&](RemoteFace& f) { f.PcLinkSetWaveFile(ch, name); });

@@ -12,7 +12,6 @@
 
 class CAutoLockWin;
 class CommHost;
-class QObject;
 
 // The PC-link engine of one transport: fed with every chunk the transport
 // receives, it takes the panel for its link, decodes the command frames,
@@ -129,7 +128,7 @@ private:
     bool DropChunk(QByteArray& chunk);
 
     CommHost* m_host;
-    std::unique_ptr<QObject> m_queue;  // context of the queued calls, on the GUI thread
+    std::shared_ptr<char> m_alive;  // expires with the engine: its queued calls are dropped
     CommType m_type;
     int m_frameSize;
     SendFn m_send;

@@ -41,10 +41,6 @@ constexpr int kSettingsSize = kHWinfoSize;
 // The largest wave file: every point a packed record of its own, and room
 // for its head.
 const uint32_t kMaxWaveFile = uint32_t(RemoteFace::MaxWavePoints()) * 3 + 65536;
-constexpr int kFileKeyRefresh = 94;
-constexpr int kKeyArb = 76;
-constexpr int kKeyMod = 68;
-constexpr int kKeyDigital = 66;
 
 // Names from the PC never leave their folder.
 bool IsPlainFileName(const QString& n) { return !n.isEmpty() && n != "." && n != ".." && !n.contains('/'); }
@@ -124,7 +120,7 @@ void CComm::ClearTransfer() {
 }
 
 void CComm::DropWave() {
-    if (m_wave.Now() == RemoteWaveStream::kRunning) m_host->OnGui([this](RemoteFace&) { m_wave.Abandon(); });
+    if (m_wave.Now() == RemoteWaveStream::State::kRunning) m_host->OnGui([this](RemoteFace&) { m_wave.Abandon(); });
 }
 
 void CComm::CloseTransfer() {
@@ -227,7 +223,7 @@ int CComm::FileTransferStart(uint32_t recordEcc) {
         CommHost* host = m_host;
         if (!onTop) Queued([host, ch] { host->KeySlots(ch == CH1 ? KEY_CH1 : KEY_CH2); });
         if (mod) {
-            if (!modShown) Queued([host] { host->KeySlots(kKeyMod); });
+            if (!modShown) Queued([host] { host->KeySlots(KEY_MOD); });
             if (!TakesArbModulation(modType)) return AskFilseTransfer(2, COMM_MOD_TYPE);
         }
         return check();
@@ -338,7 +334,7 @@ int CComm::LoadBlock() {
         });
         // A refused pattern changes nothing anywhere.
         if (!ok) return AskFilseTransfer(2, COMM_FAIL);
-        Queued([host, top] { host->KeySlots(top == CH_DIGITAL ? kFileKeyRefresh : kKeyDigital); });
+        Queued([host, top] { host->KeySlots(top == CH_DIGITAL ? KEY_IDLE : KEY_DIGITAL); });
         return BlockDone();
     }
     if (Has(name, ".set")) {
@@ -353,16 +349,16 @@ int CComm::LoadBlock() {
 // (its tables, length and file record) only once the whole of it has loaded.
 int CComm::LoadWaveBlock(const QString& name) {
     const RemoteWaveStream::State now = m_wave.Now();
-    if (now == RemoteWaveStream::kDone) return BlockDone();  // bytes after the wave's samples
-    if (now == RemoteWaveStream::kFailed) return AskFilseTransfer(2, COMM_OVERRUN);
+    if (now == RemoteWaveStream::State::kDone) return BlockDone();  // bytes after the wave's samples
+    if (now == RemoteWaveStream::State::kFailed) return AskFilseTransfer(2, COMM_OVERRUN);
     const CH_Num ch = CH_Num(m_start.ch);
     const bool carrier = m_start.mod == 0;
-    RemoteWaveStream::Result r = RemoteWaveStream::kBusy;
+    RemoteWaveStream::Result r = RemoteWaveStream::Result::kBusy;
     // On the GUI thread: the wave's tables and its records change together.
     const auto take = [&](RemoteFace& f) {
-        if (r == RemoteWaveStream::kComplete) f.PcLinkTakeStreamedWave(ch, carrier, name, m_wave.Loaded());
+        if (r == RemoteWaveStream::Result::kComplete) f.PcLinkTakeStreamedWave(ch, carrier, name, m_wave.Loaded());
     };
-    if (now == RemoteWaveStream::kIdle) {
+    if (now == RemoteWaveStream::State::kIdle) {
         if (!RemoteFace::IsWaveHead(m_block)) return AskFilseTransfer(2, COMM_FILE_KIND);
         if (m_start.ch > CH2) return AskFilseTransfer(2, COMM_FILE_CH);
         // A refused start leaves its size behind, and its blocks may still come.
@@ -379,14 +375,15 @@ int CComm::LoadWaveBlock(const QString& name) {
         });
     }
     switch (r) {
-    case RemoteWaveStream::kMore: return BlockDone();
-    case RemoteWaveStream::kComplete: break;
-    case RemoteWaveStream::kBadHead: return AskFilseTransfer(2, COMM_FILE_KIND);
-    case RemoteWaveStream::kBusy: return AskFilseTransfer(2, COMM_FAIL);
-    default: return AskFilseTransfer(2, COMM_OVERRUN);
+    case RemoteWaveStream::Result::kMore: return BlockDone();
+    case RemoteWaveStream::Result::kComplete: break;
+    case RemoteWaveStream::Result::kBadHead: return AskFilseTransfer(2, COMM_FILE_KIND);
+    case RemoteWaveStream::Result::kBusy: return AskFilseTransfer(2, COMM_FAIL);
+    case RemoteWaveStream::Result::kShort: return AskFilseTransfer(2, COMM_OVERRUN);
     }
+    if (r != RemoteWaveStream::Result::kComplete) return AskFilseTransfer(2, COMM_OVERRUN);
     CommHost* host = m_host;
-    if (carrier) Queued([host] { host->KeySlots(kKeyArb); });
+    if (carrier) Queued([host] { host->KeySlots(KEY_ARB); });
     Queued([host] { host->updeteUI(); });
     return BlockDone();
 }
@@ -415,7 +412,7 @@ int CComm::StoreBlock() {
 int CComm::EndFrame() {
     const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
     // A wave that has not loaded whole by its end frame did not load.
-    const bool waveLeft = m_start.dest == kDestLoad && IsWave(name) && m_wave.Now() != RemoteWaveStream::kDone;
+    const bool waveLeft = m_start.dest == kDestLoad && IsWave(name) && m_wave.Now() != RemoteWaveStream::State::kDone;
     CloseTransfer();
     if (m_start.dest == kDestFirmware) return FirmwareEnd();
     if (m_start.dest == kDestStore || m_start.dest == kDestDisk) return StoredEnd();
@@ -428,7 +425,7 @@ int CComm::EndFrame() {
     });
     CommHost* host = m_host;
     if (taken) Queued([host] { host->InitUIslots(0); });
-    Queued([host] { host->KeySlots(kFileKeyRefresh); });
+    Queued([host] { host->KeySlots(KEY_IDLE); });
     return AskFilseTransfer(AnswerFlags(m_frec.CMDFlags), taken ? COMM_OK : COMM_FILE_KIND);
 }
 

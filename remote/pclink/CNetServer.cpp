@@ -204,6 +204,7 @@ bool CNetServer::CommUDPAsk(const COMM_UDP& request, COMM_UDP_ANS& answer) {
     return true;
 }
 
+// Kept as part of the class's interface; nothing in the program calls it.
 bool CNetServer::IsLocalNetworkCard(const QString& name) { return name == NetIf::Name(); }
 
 QString CNetServer::getIP(unsigned int* ip) { return Text(LastEntry().ip(), ip); }

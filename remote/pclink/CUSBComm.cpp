@@ -1,16 +1,15 @@
 #include "remote/pclink/CUSBComm.h"
 
 #include "core/record/HardwareBandwidth.h"
+#include "functions/RemoteFace.h"
 #include "platform/seams/Clock.h"
 #include "platform/seams/CommandRunner.h"
 #include "platform/seams/GadgetNode.h"
-#include "platform/device/RealGadgets.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CommHost.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFileInfo>
 #include <QThread>
 
 #include <cerrno>
@@ -42,14 +41,12 @@ void InstallWakeHandler() {
 const char* const kNodes[] = {"/dev/DDS80M", "/dev/DDS100M", "/dev/DDS120M", "/dev/DDS200M", "/dev/DDS160M"};
 constexpr const char* kNoNode = "/dev/DDS";
 
-bool NodeExists(const char* boardPath) { return QFileInfo::exists(QString::fromStdString(RealGadgets::NodePath(boardPath))); }
-
 }  // namespace
 
 void CUSBComm::init_usb_dev() {
     const char* found = nullptr;
     for (const char* n : kNodes)
-        if (NodeExists(n)) {
+        if (GadgetNode::Exists(n)) {
             found = n;
             break;
         }
@@ -58,8 +55,7 @@ void CUSBComm::init_usb_dev() {
         qDebug() << "######## /dev/DDS160M not exists ##########";
         found = kNoNode;
     }
-    std::memset(Bandwidth.DevPath, 0, sizeof Bandwidth.DevPath);
-    std::strncpy(Bandwidth.DevPath, found, sizeof Bandwidth.DevPath - 1);
+    RemoteFace::SetUsbNode(found);
 }
 
 CUSBComm::CUSBComm(CommHost* host) : m_host(host) {
@@ -110,7 +106,7 @@ void CUSBComm::slotOfThread() {
     m_error = m_fd < 0;
     while (true) {
         if (m_error && m_run.load() >= 0) {
-            while (!NodeExists(path.c_str()) && m_run.load() >= 0) Clock::SleepMs(100);
+            while (!GadgetNode::Exists(path.c_str()) && m_run.load() >= 0) Clock::SleepMs(100);
             if (m_run.load() < 0) break;
             m_host->SetKeyLocalTimer(0);
             Clock::SleepMs(100);

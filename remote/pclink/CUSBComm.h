@@ -19,7 +19,7 @@ public:
     // Closes the node if still open; Stop must have ended the reader first.
     ~CUSBComm() override;
 
-    // The node of the running model into Bandwidth.DevPath.
+    // The node of the running model into Bandwidth.DevPath, through the face.
     static void init_usb_dev();
 
     int SendData(const unsigned char* data, int len);

@@ -2,8 +2,7 @@
 
 #include "platform/seams/GuiThread.h"
 
-bool CommHost::OnGui(const std::function<void(RemoteFace&)>& act) {
-    return GuiThread::Run([&] { act(Face()); });
+bool CommHost::OnGui(std::function<void(RemoteFace&)> act, Hop hop) {
+    auto run = [this, act = std::move(act)] { act(Face()); };
+    return hop == Hop::Wait ? GuiThread::Run(std::move(run)) : GuiThread::Post(std::move(run));
 }
-
-bool CommHost::PostGui(std::function<void()> act) { return GuiThread::Post(std::move(act)); }

@@ -24,10 +24,14 @@ public:
     // The instrument as the links act on it (functions/RemoteFace.h); it
     // belongs to the GUI thread.
     virtual RemoteFace& Face() = 0;
-    // The links' one hand-off to the GUI thread: runs act there with the face
-    // and waits for it (at once on the GUI thread itself). False when it could
-    // not run. Never from a thread the GUI thread may be waiting for.
-    bool OnGui(const std::function<void(RemoteFace&)>& act);
+    // How a hand-off returns: once act has run, or at once with act queued.
+    enum class Hop { Wait, Queue };
+    // The links' one hand-off to the GUI thread (platform/seams/GuiThread):
+    // runs act there with the face. Wait: returns once it has run (at once on
+    // the GUI thread itself), false when it could not run; never from a
+    // thread the GUI thread may be waiting for. Queue: returns at once, also
+    // on the GUI thread, false when it could not be queued.
+    bool OnGui(std::function<void(RemoteFace&)> act, Hop hop = Hop::Wait);
     // act's result, made on the GUI thread; fallback when it could not run.
     template <typename F, typename R = std::invoke_result_t<F&, RemoteFace&>>
     R Ask(F fn, R fallback) {
@@ -35,9 +39,6 @@ public:
         OnGui([&](RemoteFace& face) { result = fn(face); });
         return result;
     }
-    // Queues act for the GUI thread and returns at once.
-    bool PostGui(std::function<void()> act);
-
     // Panel lock of the main window. TryLockWin: under the panel-lock mutex,
     // IsCanLockWin(type) and, when true, LockWin(type, ms). ReleaseWin, under
     // the same mutex: when IsCanLockWin(link), the calibration lock (type 0)

@@ -115,6 +115,7 @@ QString CStorage::PathText() const { return m_pathLabel->text(); }
 
 bool CStorage::IsTopView() { return m_directory.isEmpty(); }
 
+// Kept as part of the class's interface; nothing in the program calls it.
 bool CStorage::IsRoot() {
     for (const SDiscDescribe& d : drive)
         if (d.path == m_directory) return true;

@@ -13,8 +13,8 @@
 #include "Param/menu/CGroupParam.h"
 #include "platform/seams/Clock.h"
 #include "platform/seams/CommandRunner.h"
+#include "platform/seams/GadgetNode.h"
 #include "platform/seams/Hal.h"
-#include "platform/device/RealGadgets.h"
 #include "platform/seams/Root.h"
 #include "platform/seams/SystemBus.h"
 #include "shell/menus/CBackLight.h"
@@ -49,6 +49,26 @@ void CSG::ShowModelMismatch() { CMessageBox::SetTopMsg(*CLan::TStr(kModelMismatc
 
 CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Qt::WindowFlags()) {
     // The filters, timers and message are empty members by now.
+    DrawFirstScreen(size, font);
+    StartBoard();
+    USBdev.clear();
+    LockType = LOCK_NONE;
+    LanBlink = 0;
+    LanCarrier = 0;
+    LanIPLock = 0;
+    SubscribeDiskEvents();
+    LoadSettings();
+    LoadGadgetDriver();
+    InitStateModel();
+    CreateFieldsAndCalibration();
+    CreateGroupsAndPanels();
+    PrepareChannels();
+    StartConsoleAndLinks();
+    StartRunning();
+}
+
+// The boot image, the program clock and the frameless window's first background.
+void CSG::DrawFirstScreen(QSize size, const QFont& font) {
     loadingBmpConvert();
     eTimerSys.start();
     ThisSG = this;
@@ -59,19 +79,18 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
     setFocusPolicy(Qt::NoFocus);
     MakeBackground(CH1, true);
     setStyleSheet("font-size:18px;");
+}
 
+// The backlight, the FPGAs and their chips; both outputs off.
+void CSG::StartBoard() {
     CBackLight::SetBLPower(true);
     CSetParam::Init();
     CSetParam::SetChOutput(CH1, false);
     CSetParam::SetChOutput(CH2, false);
     CBackLight::SetBrightness(100);
+}
 
-    USBdev.clear();
-    LockType = LOCK_NONE;
-    LanBlink = 0;
-    LanCarrier = 0;
-    LanIPLock = 0;
-
+void CSG::SubscribeDiskEvents() {
     auto* hal = new QDBusInterface(Hal::kService, Hal::kManager, Hal::kManagerIface, SystemBus::Connection(), this);
     if (!hal->isValid()) qDebug() << "not find QDBusInterface！" << hal->connection().lastError().message();
     // D-Bus signals arrive through the event loop, so both slots run queued.
@@ -80,31 +99,44 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
                               SLOT(slotDeviceAdded(QString)));
     hal->connection().connect(Hal::kService, Hal::kManager, Hal::kManagerIface, "DeviceRemoved", this,
                               SLOT(slotDeviceRemoved(QString)));
+}
 
+// The sine table, then the settings record or its defaults.
+void CSG::LoadSettings() {
     CWaveGreate::Init();
     ClearKeyFilter();
     ClearMenuFilter();
-
     InitHWI();
+}
 
-    // The transport made below unloads both drivers and loads its own again.
+// The transport made later unloads both drivers and loads its own again.
+void CSG::LoadGadgetDriver() {
     CommandRunner::Run({"modprobe", HWinfo.UsbMode != 0 ? "g_usbtmc" : "hostlink"});
     Clock::SleepMs(1);
+}
 
+// The text store, then the state model, which finds the model from the gadget node.
+void CSG::InitStateModel() {
     static CLan* lan = new CLan;
     lan->InitLanguage(true);
 
     SysParam.Init();
     MenuRegistry::SetMainUI(this);
+}
 
+void CSG::CreateFieldsAndCalibration() {
     pLEParam = m_fields = new CMyLineEdit(this);
-
     CSetParam::LoadCalData("");
+}
 
+void CSG::CreateGroupsAndPanels() {
     InstantiationParam(CH1);
     InstantiationParam(CH2);
     InstantiationPanels();
+}
 
+// Amplitude and offset zeroed, the channel menus built and both waves computed.
+void CSG::PrepareChannels() {
     for (CH_Num ch : {CH1, CH2}) CSetParam::SetAmpOffset(ch, 0, 0, 0);
     for (CH_Num ch : {CH1, CH2}) CSetParam::SetSafeRegClr(ch, true);
 
@@ -114,7 +146,10 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
 
     pLEParam->Show(MenuRegistry::TopCh());
     MakeBackground(MenuRegistry::TopCh(), SysParam.refreshBG());
+}
 
+// The console, the LEDs, the boot font, then the LAN server and the USB port's transport.
+void CSG::StartConsoleAndLinks() {
     // The console, made once for the process.
     if (!pTerminal) pTerminal = new CTerminal;
     connect(pTerminal, &CTerminal::SendSignals, this, &CSG::TerminalSlots, Qt::QueuedConnection);
@@ -132,7 +167,10 @@ CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Q
     CMessageBox::SetParent(this);
     CProgressBar::SetParent(this);
     CreateTransports();
+}
 
+// The housekeeping timer, the model check, the key thread and the DACs.
+void CSG::StartRunning() {
     connect(&m_repaintTimer, &ClockTimer::timeout, this, &CSG::RunRequestedRepaint);
     connect(&SysTimer, &ClockTimer::timeout, this, &CSG::SysTimer_Slots);
     SysTimer.Start(500);
@@ -171,4 +209,4 @@ CSG::~CSG() {
     SysParam.pStorage = nullptr;
 }
 
-bool CSG::IsMatchModels() { return QFileInfo::exists(QString::fromStdString(RealGadgets::NodePath(Bandwidth.DevPath))); }
+bool CSG::IsMatchModels() { return GadgetNode::Exists(Bandwidth.DevPath); }

@@ -132,6 +132,9 @@ public slots:
     // An arbitrary wave uploaded over SCPI: loaded, refreshed, and the
     // output switched off and on again when it is on.
     void remoteArbSlots(QByteArray bytes, int ch, bool IsBaseWave, bool en);
+    // The refresh after every accepted remote change: the remote-change key
+    // through the key dispatch, which open dialogs and lists react to.
+    void RemoteChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -139,6 +142,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The start-up, one step each, in the order the constructor runs them.
+    void DrawFirstScreen(QSize size, const QFont& font);
+    void StartBoard();
+    void SubscribeDiskEvents();
+    void LoadSettings();
+    void LoadGadgetDriver();
+    void InitStateModel();
+    void CreateFieldsAndCalibration();
+    void CreateGroupsAndPanels();
+    void PrepareChannels();
+    void StartConsoleAndLinks();
+    void StartRunning();
     // The long warning that the board's models do not match the software.
     static void ShowModelMismatch();
     // The counter, digital, storage, utility, help and user panels.

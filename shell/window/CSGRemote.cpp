@@ -73,7 +73,7 @@ void CSG::ReleaseWin(int link, bool calMode, int ms) {
 }
 
 void CSG::RemoteWriteParam_slot(int* IsOk, int ch, int addr, void* pvl) {
-    RemoteParamCodes::Write(SysParam, IsOk, ch, addr, pvl, [this] { OnKey(KEY_REMOTE_CHANGED, 1); });
+    RemoteParamCodes::Write(SysParam, IsOk, ch, addr, pvl, [this] { RemoteChanged(); });
 }
 
 void CSG::RemoteReadParam_slot(int* IsOk, CH_Num ch, unsigned int addr, double* pvl) {
@@ -81,5 +81,7 @@ void CSG::RemoteReadParam_slot(int* IsOk, CH_Num ch, unsigned int addr, double* 
 }
 
 void CSG::remoteArbSlots(QByteArray bytes, int ch, bool IsBaseWave, bool en) {
-    RemoteFace(SysParam).ScpiLoadWave(bytes, ch, IsBaseWave, en, [this] { OnKey(KEY_REMOTE_CHANGED, 1); });
+    RemoteFace(SysParam).ScpiLoadWave(bytes, ch, IsBaseWave, en, [this] { RemoteChanged(); });
 }
+
+void CSG::RemoteChanged() { OnKey(KEY_REMOTE_CHANGED, 1); }

@@ -1,6 +1,5 @@
 #include "shell/window/WindowCommHost.h"
 
-#include "Param/menu/KBD_KEY.h"
 #include "core/state/CSysParam.h"
 #include "functions/digital/CDigital.h"
 #include "shell/menus/CBackLight.h"
@@ -55,5 +54,5 @@ void WindowCommHost::remoteArbSlots(const QByteArray& bytes, int ch, bool IsBase
 void WindowCommHost::SetBrightness(int level) { CBackLight::SetBrightness(level); }
 
 bool WindowCommHost::WriteEntries(int ch, std::initializer_list<RemoteParamCodes::EntryWrite> writes) {
-    return RemoteParamCodes::WriteEntries(SysParam, ch, writes, [this] { KeySlots(KEY_REMOTE_CHANGED); });
+    return RemoteParamCodes::WriteEntries(SysParam, ch, writes, [this] { m_window.RemoteChanged(); });
 }

@@ -33,6 +33,7 @@
 
 namespace {
 
+namespace Codes = RemoteParamCodes;
 constexpr int kNoCode = 0;
 constexpr int kNoSlot = -1;
 constexpr int kFsk = SLOT_MOD_FIRST + MOD_FSK;
@@ -79,60 +80,100 @@ enum class Kind {
     Int,     // integer through the code
 };
 
+// A command pair: made by Cmd() and the named setters below.
 struct Row {
     const char* set;
     const char* query;
-    const char* what;      // for the command list
     Kind kind;
-    int code;              // kNoCode: the set writes the field itself
-    size_t field;          // offset in the channel record
-    int unit;              // Number: the unit kind besides none, kAnyUnit for any
-    const scpi_choice_def_t* choices;
-    int limit;             // Choice: the largest tag taken
-    bool direct;           // Number: the field is written before the code
-    bool positive;         // Number: only values above 0
-    int slot = kNoSlot;    // a set (after the field when direct) goes to this group's entry of the field
-    int unitRefusals = 1;  // Number: entries a wrong unit queues
+    size_t field;                         // offset in the channel record
+    int code = kNoCode;                   // kNoCode: the set writes the field itself
+    int unit = 0;                         // Number: the unit kind besides none, kAnyUnit for any
+    const scpi_choice_def_t* choices = nullptr;
+    int limit = 0;                        // Choice: the largest tag taken
+    bool direct = false;                  // Number: the field is written before the code
+    bool positive = false;                // Number: only values above 0
+    int slot = kNoSlot;                   // a set (after the field when direct) goes to this group's entry of the field
+    int unitRefusals = 1;                 // Number: entries a wrong unit queues
+    const char* what = "";                // for the command list
+
+    constexpr Row Code(int c) const {
+        Row r = *this;
+        r.code = c;
+        return r;
+    }
+    constexpr Row Unit(int u) const {
+        Row r = *this;
+        r.unit = u;
+        return r;
+    }
+    constexpr Row Choices(const scpi_choice_def_t* list, int largest) const {
+        Row r = *this;
+        r.choices = list;
+        r.limit = largest;
+        return r;
+    }
+    constexpr Row Direct() const {
+        Row r = *this;
+        r.direct = true;
+        return r;
+    }
+    constexpr Row Slot(int s) const {
+        Row r = *this;
+        r.slot = s;
+        return r;
+    }
+    constexpr Row UnitRefusals(int n) const {
+        Row r = *this;
+        r.unitRefusals = n;
+        return r;
+    }
+    constexpr Row What(const char* text) const {
+        Row r = *this;
+        r.what = text;
+        return r;
+    }
 };
+
+constexpr Row Cmd(const char* set, const char* query, Kind kind, size_t field) { return Row{set, query, kind, field}; }
 
 #define F(name) offsetof(HWinfoParam, name)
 const Row kRows[] = {
-    {"CHANnel#:INVersion", "CHANnel#:INVersion?", "CH#'s output inversion", Kind::Bool, kNoCode, F(Invert), 0, nullptr, 0, false, false},
-    {"CHANnel#:OUTPut:SYNC", "CHANnel#:OUTPut:SYNC?", "CH#'s sync output", Kind::Choice, kNoCode, F(SyncOut), 0, output_sync, 3, false, false},
-    {"CHANnel#:LIMit:ENABle", "CHANnel#:LIMit:ENABle?", "CH#'s amplitude limit", Kind::Bool, kNoCode, F(AmpLimitOn), 0, nullptr, 0, false, false},
-    {"CHANnel#:LIMit:LOWer", "CHANnel#:LIMit:LOWer?", "CH#'s lower amplitude limit", Kind::Number, 0x8007, F(AmpLimitLow), kVolt, nullptr, 0, false, false},
-    {"CHANnel#:LIMit:UPPer", "CHANnel#:LIMit:UPPer?", "CH#'s upper amplitude limit", Kind::Number, 0x8006, F(AmpLimitHigh), kVolt, nullptr, 0, false, false},
-    {"CHANnel#:BASe:WAVe", "CHANnel#:BASe:WAVe?", "CH#'s wave", Kind::Choice, 0x8008, F(BaseWave), 0, baseWave_source, 9, false, false},
-    {"CHANnel#:BASe:FREQuency", "CHANnel#:BASe:FREQuency?", "CH#'s frequency", Kind::Number, 0x8009, F(Frequency), kHertz, nullptr, 0, false, false},
-    {"CHANnel#:BASe:PHASe", "CHANnel#:BASe:PHASe?", "CH#'s phase, degrees", Kind::Double, 0x800a, F(Phase), 0, nullptr, 0, false, false},
-    {"CHANnel#:BASe:PWIDth", "CHANnel#:BASe:PWIDth?", "CH#'s pulse width", Kind::Double, 0x8307, F(PulseWidth), 0, nullptr, 0, false, false},
-    {"CHANnel#:BASe:DUTY", "CHANnel#:BASe:DUTY?", "CH#'s duty cycle, %", Kind::Double, 0x8011, F(Duty), 0, nullptr, 0, false, false},
-    {"CHANnel#:PULSe:RISe", "CHANnel#:PULSe:RISe?", "CH#'s pulse rise time", Kind::Number, kNoCode, F(RiseTime), kSecond, nullptr, 0, true, false, SLOT_PULSE},
-    {"CHANnel#:PULSe:FALL", "CHANnel#:PULSe:FALL?", "CH#'s pulse fall time", Kind::Number, kNoCode, F(FallTime), kSecond, nullptr, 0, true, false, SLOT_PULSE, 2},
-    {"CHANnel#:HARMonic:TYPe", "CHANnel#:HARMonic:TYPe?", "CH#'s harmonic type", Kind::Choice, kNoCode, F(HarmType), 0, HarmonicType_source, 4, false, false},
-    {"CHANnel#:ARB:MODe", "CHANnel#:ARB:MODe?", "CH#'s arbitrary-wave play mode", Kind::Choice, 0x8014, F(ArbPlayMode), 0, ChoiceArbSample, 1, false, false},
-    {"CHANnel#:MODulate:WAVe", "CHANnel#:MODulate:WAVe?", "CH#'s modulating wave", Kind::Choice, 0x8101, F(ModWave), 0, ChoiceModWave, 6, false, false},
-    {"CHANnel#:MODulate:FREQuency", "CHANnel#:MODulate:FREQuency?", "CH#'s modulating frequency", Kind::Number, 0x8102, F(ModFre), kHertz, nullptr, 0, true, false},
-    {"CHANnel#:MODulate:RATio", "CHANnel#:MODulate:RATio?", "CH#'s FSK rate", Kind::Number, kNoCode, F(ModFre), kHertz, nullptr, 0, false, false, kFsk},
-    {"CHANnel#:QAM:PNCode", "CHANnel#:QAM:PNCode?", "CH#'s QAM PN code", Kind::Choice, kNoCode, F(PnCode), 0, ChoiceQAMPNCode, 8, true, false, kQam},
-    {"CHANnel#:TRIGger:SOURce", "CHANnel#:TRIGger:SOURce?", "CH#'s sweep trigger source", Kind::Choice, kNoCode, F(Source), 0, ChoiceTrigSource, 3, false, false, SLOT_SWEEP},
-    {"CHANnel#:TRIGger:OUTPut", "CHANnel#:TRIGger:OUTPut?", "CH#'s sweep trigger output", Kind::Choice, kNoCode, F(TrigOut), 0, ChoiceTriggerOutput, 3, true, false, SLOT_SWEEP},
-    {"CHANnel#:MODulate:DEPTh", "CHANnel#:MODulate:DEPTh?", "CH#'s AM depth, %", Kind::Double, 0x8104, F(AmDepth), 0, nullptr, 0, false, false},
-    {"CHANnel#:MODulate:IQMap", "CHANnel#:MODulate:IQMap?", "CH#'s QAM constellation", Kind::Choice, 0x810e, F(QamMap), 0, IQMap, 7, false, false},
-    {"CHANnel#:FM:FREQuency:DEV", "CHANnel#:FM:FREQuency:DEV?", "CH#'s FM deviation", Kind::Number, 0x8106, F(FmDev), kHertz, nullptr, 0, false, false},
-    {"CHANnel#:PM:PHASe:DEV", "CHANnel#:PM:PHASe:DEV?", "CH#'s PM deviation, degrees", Kind::Double, 0x8107, F(PmDev), 0, nullptr, 0, false, false},
-    {"CHANnel#:FSK:FREQuency", "CHANnel#:FSK:FREQuency?", "CH#'s FSK hop frequency", Kind::Number, 0x8108, F(FskHopFre), kHertz, nullptr, 0, false, false},
-    {"CHANnel#:OSK:TIMe", "CHANnel#:OSK:TIMe?", "CH#'s OSK time", Kind::Number, 0x810d, F(OskTime), kSecond, nullptr, 0, true, false},
-    {"CHANnel#:PWM:DUTY", "CHANnel#:PWM:DUTY?", "CH#'s PWM duty deviation, %", Kind::Double, 0x810f, F(PwmDutyDev), 0, nullptr, 0, false, false},
-    {"CHANnel#:SWEep:TYPe", "CHANnel#:SWEep:TYPe?", "CH#'s sweep type", Kind::Choice, 0x8200, F(SweepType), 0, ChoiceSweepType, 1, false, false},
-    {"CHANnel#:SWEep:FREQuency:STARt", "CHANnel#:SWEep:FREQuency:STARt?", "CH#'s sweep start frequency", Kind::Number, 0x8203, F(Frequency), kHertz, nullptr, 0, false, false},
-    {"CHANnel#:SWEep:FREQuency:STOP", "CHANnel#:SWEep:FREQuency:STOP?", "CH#'s sweep stop frequency", Kind::Number, 0x8204, F(SweepStopFre), kHertz, nullptr, 0, false, false},
-    {"CHANnel#:SWEep:TIMe", "CHANnel#:SWEep:TIMe?", "CH#'s sweep time", Kind::Number, 0x8202, F(SweepTime), kSecond, nullptr, 0, false, false},
-    {"CHANnel#:BURSt:TYPe", "CHANnel#:BURSt:TYPe?", "CH#'s burst type", Kind::Choice, 0x8300, F(BurstType), 0, ChoiceBurstType, 2, false, false},
-    {"CHANnel#:BURSt:PERiod", "CHANnel#:BURSt:PERiod?", "CH#'s burst period", Kind::Number, 0x8303, F(SweepTime), kSecond, nullptr, 0, true, false},
-    {"CHANnel#:BURSt:CYCLes", "CHANnel#:BURSt:CYCLes?", "CH#'s burst cycles", Kind::Int, 0x8305, F(BurstCycles), 0, nullptr, 0, false, false},
-    {"CHANnel#:BURSt:PHASe", "CHANnel#:BURSt:PHASe?", "CH#'s burst start phase, degrees", Kind::Double, 0x8304, F(Phase), 0, nullptr, 0, false, false},
-    {"CHANnel#:BURSt:GATe:POLarity", "CHANnel#:BURSt:GATe:POLarity?", "CH#'s gate polarity", Kind::Choice, 0x8306, F(TrigEdge), 0, ChoiceGatePolarity, 1, false, false},
+    Cmd("CHANnel#:INVersion", "CHANnel#:INVersion?", Kind::Bool, F(Invert)).What("CH#'s output inversion"),
+    Cmd("CHANnel#:OUTPut:SYNC", "CHANnel#:OUTPut:SYNC?", Kind::Choice, F(SyncOut)).Choices(output_sync, 3).What("CH#'s sync output"),
+    Cmd("CHANnel#:LIMit:ENABle", "CHANnel#:LIMit:ENABle?", Kind::Bool, F(AmpLimitOn)).What("CH#'s amplitude limit"),
+    Cmd("CHANnel#:LIMit:LOWer", "CHANnel#:LIMit:LOWer?", Kind::Number, F(AmpLimitLow)).Code(Codes::kAmpLimitLow).Unit(kVolt).What("CH#'s lower amplitude limit"),
+    Cmd("CHANnel#:LIMit:UPPer", "CHANnel#:LIMit:UPPer?", Kind::Number, F(AmpLimitHigh)).Code(Codes::kAmpLimitHigh).Unit(kVolt).What("CH#'s upper amplitude limit"),
+    Cmd("CHANnel#:BASe:WAVe", "CHANnel#:BASe:WAVe?", Kind::Choice, F(BaseWave)).Code(Codes::kBaseWave).Choices(baseWave_source, 9).What("CH#'s wave"),
+    Cmd("CHANnel#:BASe:FREQuency", "CHANnel#:BASe:FREQuency?", Kind::Number, F(Frequency)).Code(Codes::kFrequency).Unit(kHertz).What("CH#'s frequency"),
+    Cmd("CHANnel#:BASe:PHASe", "CHANnel#:BASe:PHASe?", Kind::Double, F(Phase)).Code(Codes::kPhase).What("CH#'s phase, degrees"),
+    Cmd("CHANnel#:BASe:PWIDth", "CHANnel#:BASe:PWIDth?", Kind::Double, F(PulseWidth)).Code(Codes::kPulseWidth).What("CH#'s pulse width"),
+    Cmd("CHANnel#:BASe:DUTY", "CHANnel#:BASe:DUTY?", Kind::Double, F(Duty)).Code(Codes::kDuty).What("CH#'s duty cycle, %"),
+    Cmd("CHANnel#:PULSe:RISe", "CHANnel#:PULSe:RISe?", Kind::Number, F(RiseTime)).Unit(kSecond).Direct().Slot(SLOT_PULSE).What("CH#'s pulse rise time"),
+    Cmd("CHANnel#:PULSe:FALL", "CHANnel#:PULSe:FALL?", Kind::Number, F(FallTime)).Unit(kSecond).Direct().Slot(SLOT_PULSE).UnitRefusals(2).What("CH#'s pulse fall time"),
+    Cmd("CHANnel#:HARMonic:TYPe", "CHANnel#:HARMonic:TYPe?", Kind::Choice, F(HarmType)).Choices(HarmonicType_source, 4).What("CH#'s harmonic type"),
+    Cmd("CHANnel#:ARB:MODe", "CHANnel#:ARB:MODe?", Kind::Choice, F(ArbPlayMode)).Code(Codes::kArbPlayMode).Choices(ChoiceArbSample, 1).What("CH#'s arbitrary-wave play mode"),
+    Cmd("CHANnel#:MODulate:WAVe", "CHANnel#:MODulate:WAVe?", Kind::Choice, F(ModWave)).Code(Codes::kModWave).Choices(ChoiceModWave, 6).What("CH#'s modulating wave"),
+    Cmd("CHANnel#:MODulate:FREQuency", "CHANnel#:MODulate:FREQuency?", Kind::Number, F(ModFre)).Code(Codes::kModFre).Unit(kHertz).Direct().What("CH#'s modulating frequency"),
+    Cmd("CHANnel#:MODulate:RATio", "CHANnel#:MODulate:RATio?", Kind::Number, F(ModFre)).Unit(kHertz).Slot(kFsk).What("CH#'s FSK rate"),
+    Cmd("CHANnel#:QAM:PNCode", "CHANnel#:QAM:PNCode?", Kind::Choice, F(PnCode)).Choices(ChoiceQAMPNCode, 8).Direct().Slot(kQam).What("CH#'s QAM PN code"),
+    Cmd("CHANnel#:TRIGger:SOURce", "CHANnel#:TRIGger:SOURce?", Kind::Choice, F(Source)).Choices(ChoiceTrigSource, 3).Slot(SLOT_SWEEP).What("CH#'s sweep trigger source"),
+    Cmd("CHANnel#:TRIGger:OUTPut", "CHANnel#:TRIGger:OUTPut?", Kind::Choice, F(TrigOut)).Choices(ChoiceTriggerOutput, 3).Direct().Slot(SLOT_SWEEP).What("CH#'s sweep trigger output"),
+    Cmd("CHANnel#:MODulate:DEPTh", "CHANnel#:MODulate:DEPTh?", Kind::Double, F(AmDepth)).Code(Codes::kAmDepth).What("CH#'s AM depth, %"),
+    Cmd("CHANnel#:MODulate:IQMap", "CHANnel#:MODulate:IQMap?", Kind::Choice, F(QamMap)).Code(Codes::kQamMap).Choices(IQMap, 7).What("CH#'s QAM constellation"),
+    Cmd("CHANnel#:FM:FREQuency:DEV", "CHANnel#:FM:FREQuency:DEV?", Kind::Number, F(FmDev)).Code(Codes::kFmDev).Unit(kHertz).What("CH#'s FM deviation"),
+    Cmd("CHANnel#:PM:PHASe:DEV", "CHANnel#:PM:PHASe:DEV?", Kind::Double, F(PmDev)).Code(Codes::kPmDev).What("CH#'s PM deviation, degrees"),
+    Cmd("CHANnel#:FSK:FREQuency", "CHANnel#:FSK:FREQuency?", Kind::Number, F(FskHopFre)).Code(Codes::kFskHopFre).Unit(kHertz).What("CH#'s FSK hop frequency"),
+    Cmd("CHANnel#:OSK:TIMe", "CHANnel#:OSK:TIMe?", Kind::Number, F(OskTime)).Code(Codes::kOskTime).Unit(kSecond).Direct().What("CH#'s OSK time"),
+    Cmd("CHANnel#:PWM:DUTY", "CHANnel#:PWM:DUTY?", Kind::Double, F(PwmDutyDev)).Code(Codes::kPwmDutyDev).What("CH#'s PWM duty deviation, %"),
+    Cmd("CHANnel#:SWEep:TYPe", "CHANnel#:SWEep:TYPe?", Kind::Choice, F(SweepType)).Code(Codes::kSweepType).Choices(ChoiceSweepType, 1).What("CH#'s sweep type"),
+    Cmd("CHANnel#:SWEep:FREQuency:STARt", "CHANnel#:SWEep:FREQuency:STARt?", Kind::Number, F(Frequency)).Code(Codes::kSweepStart).Unit(kHertz).What("CH#'s sweep start frequency"),
+    Cmd("CHANnel#:SWEep:FREQuency:STOP", "CHANnel#:SWEep:FREQuency:STOP?", Kind::Number, F(SweepStopFre)).Code(Codes::kSweepStop).Unit(kHertz).What("CH#'s sweep stop frequency"),
+    Cmd("CHANnel#:SWEep:TIMe", "CHANnel#:SWEep:TIMe?", Kind::Number, F(SweepTime)).Code(Codes::kSweepTime).Unit(kSecond).What("CH#'s sweep time"),
+    Cmd("CHANnel#:BURSt:TYPe", "CHANnel#:BURSt:TYPe?", Kind::Choice, F(BurstType)).Code(Codes::kBurstType).Choices(ChoiceBurstType, 2).What("CH#'s burst type"),
+    Cmd("CHANnel#:BURSt:PERiod", "CHANnel#:BURSt:PERiod?", Kind::Number, F(SweepTime)).Code(Codes::kBurstPeriod).Unit(kSecond).Direct().What("CH#'s burst period"),
+    Cmd("CHANnel#:BURSt:CYCLes", "CHANnel#:BURSt:CYCLes?", Kind::Int, F(BurstCycles)).Code(Codes::kBurstCycles).What("CH#'s burst cycles"),
+    Cmd("CHANnel#:BURSt:PHASe", "CHANnel#:BURSt:PHASe?", Kind::Double, F(Phase)).Code(Codes::kBurstPhase).What("CH#'s burst start phase, degrees"),
+    Cmd("CHANnel#:BURSt:GATe:POLarity", "CHANnel#:BURSt:GATe:POLarity?", Kind::Choice, F(TrigEdge)).Code(Codes::kBurstGatePolarity).Choices(ChoiceGatePolarity, 1).What("CH#'s gate polarity"),
 };
 
 // The channel record's bytes, on the GUI thread.
@@ -271,7 +312,7 @@ scpi_result_t SCPI_SetChOutput(scpi_t* context) {
         SCPI_LOG("scpi-ERRO", " no param\r\n");
         return ScpiMissing(context);
     }
-    WriteCode(context, ch, 0x8001, on ? 1.0 : 0.0);
+    WriteCode(context, ch, Codes::kOutput, on ? 1.0 : 0.0);
     Clock::SleepMs(kOutputPauseMs);
     return SCPI_RES_OK;
 }
@@ -325,7 +366,7 @@ scpi_result_t SCPI_SetChBasePERiod(scpi_t* context) {
     double v = 0;
     if (!ScpiReadNumber(context, kSecond, &v)) return SCPI_RES_ERR;
     if (!(v > 0)) return Refuse(context);
-    WriteCode(context, ch, 0x8009, 1 / v);
+    WriteCode(context, ch, Codes::kFrequency, 1 / v);
     return SCPI_RES_OK;
 }
 
@@ -342,7 +383,7 @@ scpi_result_t SCPI_SetChBaseAMPLitude(scpi_t* context) {
     double v = 0;
     int unit = 0;
     if (!ScpiReadNumber(context, kAnyUnit, &v, &unit)) return SCPI_RES_ERR;
-    const int code = unit == 0 || unit == kVpp ? 0x800b : unit == kVrms ? 0x800c : unit == kDbm ? 0x800d : 0;
+    const int code = unit == 0 || unit == kVpp ? Codes::kAmpVpp : unit == kVrms ? Codes::kAmpVrms : unit == kDbm ? Codes::kAmpDbm : 0;
     if (code == 0) return Refuse(context);
     SetAt<int32_t>(context, ch, F(LevelSel), 0);
     WriteCode(context, ch, code, v);
@@ -371,9 +412,9 @@ struct LevelRow {
     int levelSel;
 };
 const LevelRow kLevels[] = {
-    {"CHANnel#:BASe:OFFSet", "CHANnel#:BASe:OFFSet?", "CH#'s offset", 0x800e, F(Offset), 0},
-    {"CHANnel#:BASe:HIGH", "CHANnel#:BASe:HIGH?", "CH#'s high level", 0x800f, F(HighLevel), 1},
-    {"CHANnel#:BASe:LOW", "CHANnel#:BASe:LOW?", "CH#'s low level", 0x8010, F(LowLevel), 1},
+    {"CHANnel#:BASe:OFFSet", "CHANnel#:BASe:OFFSet?", "CH#'s offset", Codes::kOffset, F(Offset), 0},
+    {"CHANnel#:BASe:HIGH", "CHANnel#:BASe:HIGH?", "CH#'s high level", Codes::kHighLevel, F(HighLevel), 1},
+    {"CHANnel#:BASe:LOW", "CHANnel#:BASe:LOW?", "CH#'s low level", Codes::kLowLevel, F(LowLevel), 1},
 };
 const LevelRow* LevelOf(scpi_t* context) {
     for (const LevelRow& l : kLevels)
@@ -408,7 +449,7 @@ scpi_result_t SCPI_SetChRampSYMMetry(scpi_t* context) {
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     double v = 0;
     if (!SCPI_ParamDouble(context, &v, true)) return ScpiMissing(context);
-    WriteCode(context, ch, 0x8015, v);
+    WriteCode(context, ch, Codes::kSymmetry, v);
     return SCPI_RES_OK;
 }
 
@@ -431,8 +472,8 @@ bool HarmonicIndex(scpi_t* context, int* i) {
     return true;
 }
 
-constexpr int kHarmAmpCode = 0x8085;    // order 2; order n is + n - 2
-constexpr int kHarmPhaseCode = 0x8094;
+constexpr int kHarmAmpCode = Codes::kHarmAmpFirst;
+constexpr int kHarmPhaseCode = Codes::kHarmPhaseFirst;
 
 template <bool Amplitude>
 scpi_result_t SCPI_SetChHarmOrder(scpi_t* context) {
@@ -489,7 +530,7 @@ scpi_result_t SCPI_SetChMode(scpi_t* context) {
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     int32_t tag = 0;
     if (!SCPI_ParamChoice(context, ChoiceMode, &tag, true)) return ScpiMissing(context);
-    WriteCode(context, ch, 0x8000, tag);
+    WriteCode(context, ch, Codes::kMode, tag);
     return SCPI_RES_OK;
 }
 
@@ -506,7 +547,7 @@ scpi_result_t SCPI_SetChModType(scpi_t* context) {
     int32_t tag = 0;
     if (!SCPI_ParamChoice(context, ChoiceModType, &tag, true)) return ScpiMissing(context);
     ScpiOnGui(context, [ch, tag](RemoteFace& f) { f.ScpiPrepareModType(ch, tag); });
-    WriteCode(context, ch, 0x8100, tag);
+    WriteCode(context, ch, Codes::kModType, tag);
     return SCPI_RES_OK;
 }
 
@@ -521,7 +562,7 @@ scpi_result_t SCPI_SetChModSource(scpi_t* context) {
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     int32_t tag = 0;
     if (!SCPI_ParamChoice(context, ChoiceSource, &tag, true)) return ScpiMissing(context);
-    WriteCode(context, ch, 0x8105, tag);
+    WriteCode(context, ch, Codes::kModSource, tag);
     return SCPI_RES_OK;
 }
 
@@ -551,7 +592,7 @@ scpi_result_t SCPI_SetChPskPhase(scpi_t* context) {
     double v = 0;
     if (!SCPI_ParamDouble(context, &v, true)) return ScpiMissing(context);
     if (n < 1 || n > 3) return Refuse(context);
-    WriteCode(context, ch, 0x810a + n - 1, v);
+    WriteCode(context, ch, Codes::kPskPhase1 + n - 1, v);
     return SCPI_RES_OK;
 }
 
@@ -745,7 +786,7 @@ const std::vector<scpi_command_t>& ScpiChannelRows() {
             {"CHANnel#:HARMonic:TOTal:ORDer?", SCPI_GetChInt<F(HarmOrder)>, 0, "integer", "CH#'s number of harmonics"},
             {"CHANnel#:HARMonic:TOTal:ORDer", SCPI_SetChHarmCount<F(HarmOrder), kNoCode>, 0, "1-16", "CH#'s number of harmonics"},
             {"CHANnel#:HARMonic:ORDer?", SCPI_GetChInt<F(HarmEditOrder)>, 0, "integer", "CH#'s harmonic being edited"},
-            {"CHANnel#:HARMonic:ORDer", SCPI_SetChHarmCount<F(HarmEditOrder), 0x8082>, 0, "1-16", "CH#'s harmonic being edited (code 8082)"},
+            {"CHANnel#:HARMonic:ORDer", SCPI_SetChHarmCount<F(HarmEditOrder), Codes::kHarmEditOrder>, 0, "1-16", "CH#'s harmonic being edited (code 8082)"},
             {"CHANnel#:HARMonic:ORDer#:AMPLitude?", SCPI_GetChHarmOrder<true>, 0, "number", "CH#'s amplitude of harmonic # (2-16)"},
             {"CHANnel#:HARMonic:ORDer#:AMPLitude", SCPI_SetChHarmOrder<true>, 0, "number", "CH#'s amplitude of harmonic # (2-16; codes 8085-8093)"},
             {"CHANnel#:HARMonic:ORDer#:PHASe?", SCPI_GetChHarmOrder<false>, 0, "number", "CH#'s phase of harmonic # (2-16)"},

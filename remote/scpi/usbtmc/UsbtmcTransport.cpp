@@ -4,13 +4,11 @@
 #include "platform/seams/ClockWait.h"
 #include "platform/seams/CommandRunner.h"
 #include "platform/seams/GadgetNode.h"
-#include "platform/device/RealGadgets.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/ScpiMessages.h"
 #include "remote/scpi/worker/ScpiUploads.h"
 #include "remote/scpi/worker/scpi_thread.h"
 
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -80,7 +78,7 @@ void UsbtmcTransport::usbtmcThread() {
     unsigned char packet[Usbtmc::kPacketSize];
     // The main window clears isTmc before it switches the port to the PC link.
     while (!Stopping() && isTmc.load() == 1) {
-        if (!QFileInfo::exists(QString::fromStdString(RealGadgets::NodePath(m_node)))) {
+        if (!GadgetNode::Exists(m_node)) {
             SCPI_LOG("scpi-INFO", "can't find usbtmc0 device.\n\r\r\n");
             Pause(kMissingNodePollMs);
             continue;

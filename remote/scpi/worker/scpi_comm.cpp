@@ -4,12 +4,12 @@
 
 void scpi_comm::emitSendKey(int key) {
     ScpiHost* host = m_host;
-    host->PostGui([host, key] { host->KeySlots(key); });
+    host->OnGui([host, key](RemoteFace&) { host->KeySlots(key); }, CommHost::Hop::Queue);
 }
 
 void scpi_comm::emitStepKey(int key) {
     ScpiHost* host = m_host;
-    host->PostGui([host, key] { host->KeyStepSlots(key); });
+    host->OnGui([host, key](RemoteFace&) { host->KeyStepSlots(key); }, CommHost::Hop::Queue);
 }
 
 void scpi_comm::emitRemoteArb(const QByteArray& bytes, int ch, bool IsBaseWave, bool en) {

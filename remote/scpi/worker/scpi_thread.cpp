@@ -1,11 +1,10 @@
 #include "remote/scpi/worker/scpi_thread.h"
 
-#include "core/record/HardwareBandwidth.h"
 #include "functions/RemoteFace.h"
 #include "platform/seams/Clock.h"
 #include "platform/seams/ClockWait.h"
 #include "platform/seams/CommandRunner.h"
-#include "platform/device/RealGadgets.h"
+#include "platform/seams/GadgetNode.h"
 #include "platform/seams/Root.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/commands/ScpiContext.h"
@@ -17,7 +16,6 @@
 #include "remote/scpi/worker/scpi_comm.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QThread>
 
 #include <lzo/lzoconf.h>
@@ -43,13 +41,9 @@ constexpr int kStopPollMs = 10;
 constexpr int kWakeAfterMs = 100;
 constexpr int kStopBoundMs = 3000;
 
-bool Exists(const std::string& boardPath) {
-    return QFileInfo::exists(QString::fromStdString(RealGadgets::NodePath(boardPath)));
-}
-
 std::string PickNode() {
     for (const char* n : kUsbtmcNodes)
-        if (Exists(n)) return n;
+        if (GadgetNode::Exists(n)) return n;
     return kUsbtmcFallback;
 }
 
@@ -165,9 +159,8 @@ void scpi_thread::scpi_adpt_init(int msgid) {
     CommandRunner::Run(load);
     Clock::SleepMs(50);
     m_node = PickNode();
-    m_nodePath = RealGadgets::NodePath(m_node);
-    std::memset(Bandwidth.DevPath, 0, sizeof Bandwidth.DevPath);
-    std::strncpy(Bandwidth.DevPath, m_node.c_str(), sizeof Bandwidth.DevPath - 1);
+    m_nodePath = GadgetNode::HostPath(m_node);
+    RemoteFace::SetUsbNode(m_node.c_str());
     m_msgid = msgid;
     scpi_msg_set_worker(true);
     m_usbtmc = std::make_unique<UsbtmcTransport>(m_node);
