@@ -62,6 +62,7 @@ public slots:
 
 private:
     void RunNextChunk();
+    bool TakeInPlace();
     void NextTurn();
     void DropStream();
     // Waits, at most ms, until what was written to the client has left.
