@@ -366,38 +366,36 @@ QByteArray Wave(int bytes) {
     return w;
 }
 
-// The PC on its thread while the GUI thread runs its event loop; seconds,
-// or -1 when a frame was refused. *waited: the fixed waits the GUI thread
-// asked for meanwhile (a long wave's progress pauses), counted apart. The
-// span is the GUI thread's, from the start frame's answer until its loop has
-// taken the end: its waits may come after the PC's last answer, and must
-// fall inside the span they are taken from.
+// The PC on its thread while the GUI thread runs its event loop; seconds
+// from the start frame's answer to the end frame's as the PC sees them (as
+// the reference is timed), or -1 when a frame was refused. *waited: the
+// fixed waits the GUI thread asked for from the start frame's answer until
+// its loop took the end, shown apart and not taken off: those in the span
+// are the product's, those after the end answer (the screen taking the
+// wave) are no transfer's.
 double OnInstrument(const std::function<int()>& connect, bool usb, const Upload& u, double* waited) {
     int64_t waitedBefore = 0;
     std::chrono::steady_clock::time_point t;
+    double seconds = 0;
     QEventLoop loop;
     std::atomic<bool> ok{false};
     std::thread pc([&] {
         const int fd = connect();
         auto mark = [&] {
             QMetaObject::invokeMethod(
-                &loop,
-                [&] {
-                    waitedBefore = Clock::ThreadWaitedUs();
-                    t = std::chrono::steady_clock::now();
-                },
-                Qt::BlockingQueuedConnection);
+                &loop, [&] { waitedBefore = Clock::ThreadWaitedUs(); }, Qt::BlockingQueuedConnection);
+            t = std::chrono::steady_clock::now();
         };
         ok = fd >= 0 && Send(fd, usb, u, mark);
+        seconds = Seconds(t);
         if (fd >= 0) ::close(fd);
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec();
     pc.join();
     if (!ok) return -1;
-    const double s = Seconds(t);
     *waited = double(Clock::ThreadWaitedUs() - waitedBefore) / 1e6;
-    return s - *waited;
+    return seconds;
 }
 
 double OnReference(int listener, const std::function<int()>& connect, bool usb, const Upload& u,
@@ -569,8 +567,9 @@ int main(int argc, char** argv) {
     const Road roads[] = {{"TCP load", false, false}, {"TCP store", false, true},
                           {"USB load", true, false},  {"USB store", true, true}};
     bool allOk = true;
-    std::printf("%d MiB per transfer, %d rounds; MB/s min/median, ratio = product / (ack-only peer + prescribed\n"
-                "work) per round; the product's fixed waits (ms, median) are counted apart\n",
+    std::printf("%d MiB per transfer, %d rounds; MB/s min/median from the start frame's answer to the end\n"
+                "frame's, ratio = product / (ack-only peer + prescribed work) per round; waits: the GUI\n"
+                "thread's fixed waits (ms, median) from the start answer until it took the end, not taken off\n",
                 mib, rounds);
     std::printf("%-10s | %-17s | %-5s | %-17s | %-17s | %-17s | %s\n", "road", "product", "waits", "ack-only peer",
                 "peer + work", "raw copy", "ratio");
