@@ -17,6 +17,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace {
 
 constexpr int kIdentify = 1;
@@ -89,6 +93,7 @@ void CNetServer::RunNextChunk() {
         DropStream();
         return;
     }
+    AckAtOnce();
     if (m_at >= m_stream.size()) {
         DropStream();
         if (TakeInPlace()) {
@@ -128,6 +133,14 @@ bool CNetServer::TakeInPlace() {
         m_comm->CommOptInPlace(int(n));
     }
     return true;
+}
+
+// A PC that writes a frame and a short block apart has the second held back
+// by its Nagle until this side acknowledges the first: acknowledged at once,
+// it never waits for the delayed acknowledgement.
+void CNetServer::AckAtOnce() {
+    const int on = 1;
+    ::setsockopt(int(m_client->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 // A timer, not a posted call: posted calls run in one go before the sockets
