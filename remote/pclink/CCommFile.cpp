@@ -173,7 +173,10 @@ int CComm::FileTransferCommand(QByteArray& chunk) {
             return AskFilseTransfer(2, COMM_TOO_LARGE);
         }
         if (m_frec.size == 0) return AskFilseTransfer(2, COMM_FAIL);
-        m_block = QByteArray(int(m_frec.size), '\0');
+        // Every byte of a block comes from the link before the block is
+        // used, so the buffer is kept from block to block, not made afresh
+        // and zero-filled.
+        m_block.resize(int(m_frec.size));
         m_runEcc = recordEcc;
         m_blockEcc = m_fhead.ecc;
         m_blockFlags = flags;
