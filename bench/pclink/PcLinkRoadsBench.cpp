@@ -1,6 +1,8 @@
 // The PC link's file transfer at the speed of its transports, measured in one
 // run beside a peer of our own that only acknowledges the same command-13
-// frames, and beside a raw copy of the same bytes over the same transport:
+// frames, the same peer doing what the instrument must do with the bytes
+// (check words, and the wave's scaling and point picking or the file's
+// writes), and a raw copy of the same bytes over the same transport:
 // a wave load (".bsv" into the simulated FPGA) and a stored file (internal
 // store), over loopback TCP and over the USB node stand-in. The instrument is
 // the started main window with its own transports; the PC runs on a thread
@@ -9,8 +11,8 @@
 //   wavegen_pclink_bench [--short] [--rounds N] [--mib M] [--only TEXT] [--root-in DIR]
 //   wavegen_pclink_bench --memory [--points N,N,...] [--only TEXT]
 //
-// Prints MB/s min/median per road and the ratio product / reference of each
-// round (min/median). --short: 1 MiB, one round (the test run's pass).
+// Prints MB/s min/median per road and the ratio product / (peer + work) of
+// each round (min/median). --short: 1 MiB, one round (the test run's pass).
 // --root-in: the folder the instrument root is made in (a tmpfs shows the
 // stored file's road without the disk's sync).
 // --memory: wave loads of 1M, 16M and 64M points (or the --points given),
@@ -19,7 +21,11 @@
 // during each load beside its figure before it. The first load of a size
 // grows the simulated FPGA's wave memory, which lives in the process; the
 // second shows what the load itself holds.
+#include "Param/menu/GlobalMethod.h"
+#include "Param/menu/GlobalResample.h"
 #include "Param/screen/UiFont.h"
+#include "core/record/WaveMemLayout.h"
+#include "core/synth/CArbReader.h"
 #include "platform/seams/Clock.h"
 #include "platform/seams/FpgaPort.h"
 #include "platform/sim/GadgetDrivers.h"
@@ -32,6 +38,7 @@
 #include "testsupport/TcpConnect.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -44,6 +51,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
@@ -182,9 +190,118 @@ bool Send(int fd, bool usb, const Upload& u, const std::function<void()>& starte
 
 // ---------------------------------------------------------------- the reference
 
+// What the instrument must do with the same bytes besides acknowledging
+// them: the check word over each frame and block (with the link's own word
+// CRC), and for a load the samples gathered into the reader's frame buffer,
+// scaled there and picked into the 16384-point table; for a store each block
+// appended to the file, which is synced and renamed at the end.
+class PrescribedWork {
+public:
+    PrescribedWork(bool store, QString path) : m_store(store), m_path(std::move(path)) {
+        if (!store) m_frame.resize(ARB_FRAME_POINTS);
+    }
+
+    // A command-13 frame as received; false when its check word is wrong.
+    bool Frame(const char* frame, int size, const COMM_FileRecord& rec) {
+        constexpr int head = int(sizeof(COMM_FileHead));
+        std::memcpy(&m_ecc, frame + 8, 4);
+        m_run = CComm::CalcEcc(reinterpret_cast<const unsigned char*>(frame) + head, uint32_t(size - head), 0);
+        if (rec.CMDFlags == kFlagStart) {
+            m_total = rec.size;
+            m_received = 0;
+            m_headDone = false;
+            m_p = ArbParam{};
+            if (m_store) QFile::remove(m_path + "T");
+        } else if (rec.CMDFlags == kFlagEnd && m_store) {
+            SyncAndRename();
+        }
+        return rec.CMDFlags == kFlagData || m_run == m_ecc;
+    }
+
+    // The block of the last data frame, size bytes of the received ones.
+    bool Block(const char* received, uint32_t bytes, uint32_t size) {
+        m_run = CComm::CalcEcc(reinterpret_cast<const unsigned char*>(received), bytes, m_run);
+        if (m_run != m_ecc) return false;
+        const bool first = m_received == 0;
+        m_received += size;
+        if (m_store) return Append(received, size, first);
+        Samples(received, size, first);
+        return true;
+    }
+
+private:
+    bool Append(const char* data, uint32_t n, bool first) {
+        const QByteArray path = QFile::encodeName(m_path + "T");
+        const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | (first ? O_CREAT | O_TRUNC : O_APPEND), 0644);
+        if (fd < 0) return false;
+        const bool ok = ::write(fd, data, n) == ssize_t(n);
+        ::close(fd);
+        return ok;
+    }
+
+    void SyncAndRename() {
+        const QByteArray temp = QFile::encodeName(m_path + "T");
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+        ::rename(temp.constData(), QFile::encodeName(m_path).constData());
+    }
+
+    void Samples(const char* data, uint32_t n, bool first) {
+        if (first) {
+            QByteArray b = QByteArray::fromRawData(data, int(n));
+            QBuffer dev(&b);
+            dev.open(QIODevice::ReadOnly);
+            if (!CArbReader::LoadArbHead(dev, m_p)) return;
+            m_headDone = true;
+            data += dev.pos();
+            n -= uint32_t(dev.pos());
+        }
+        if (!m_headDone) return;
+        char* frame = reinterpret_cast<char*>(m_frame.data());
+        const qint64 frameBytes = qint64(m_frame.size()) * 2;
+        while (n > 0 && m_p.loaded < m_p.count) {
+            const qint64 need = (qint64(m_p.count) - m_p.loaded) * 2 - m_p.bufferFill;
+            const uint32_t take = uint32_t(std::min<qint64>({qint64(n), frameBytes - m_p.bufferFill, need}));
+            std::memcpy(frame + m_p.bufferFill, data, take);
+            m_p.bufferFill += int(take);
+            data += take;
+            n -= take;
+            if (m_p.bufferFill == frameBytes || qint64(take) == need) Scale();
+        }
+    }
+
+    void Scale() {
+        const int n = m_p.bufferFill / 2;
+        short* s = m_frame.data();
+        if (m_p.fileScale)
+            GlobalMethod::NormalizeMultiple<short>(s, n, -WAVE_FULL_SCALE, WAVE_FULL_SCALE, short(m_p.minimum),
+                                                   short(m_p.maximum));
+        else
+            GlobalMethod::Normalize<short>(s, n, -WAVE_FULL_SCALE, WAVE_FULL_SCALE);
+        GlobalMethod::SampleMultiple<short>(m_table, m_p.cursor16k, kTable16k, s, m_p.total, n, m_p.count,
+                                            ARB_FRAME_POINTS);
+        m_p.total += n;
+        m_p.loaded += n;
+        m_p.bufferFill = 0;
+    }
+
+    static constexpr int kTable16k = 16384;
+    bool m_store;
+    QString m_path;
+    uint32_t m_ecc = 0, m_run = 0, m_total = 0, m_received = 0;
+    bool m_headDone = false;
+    ArbParam m_p{};
+    std::vector<short> m_frame;
+    short m_table[kTable16k] = {};
+};
+
 // Takes the frames as the instrument takes them and acknowledges each one:
-// data frames with their block read off the link; nothing is checked or kept.
-void AckPeer(int conn, bool usb) {
+// data frames with their block read off the link. Without work nothing is
+// checked or kept; with it, the work is done before the answer.
+void AckPeer(int conn, bool usb, PrescribedWork* work) {
     const int frame = usb ? kUsbFrame : kFileFrameLan;
     QByteArray f(frame, '\0');
     std::vector<char> block(kMaxBlock + kUsbFrame);
@@ -194,17 +311,20 @@ void AckPeer(int conn, bool usb) {
         if (!got) return;
         COMM_FileRecord rec{};
         std::memcpy(&rec, f.constData() + at, sizeof rec);
+        bool ok = !work || work->Frame(f.constData(), frame, rec);
         if (rec.CMDFlags == kFlagData) {
             const uint32_t size = std::min<uint32_t>(rec.size, kMaxBlock);
+            uint32_t bytes = size;
             if (usb) {
-                for (uint32_t got = 0; got < size; got += kUsbFrame)
-                    if (::recv(conn, block.data(), kUsbFrame, 0) <= 0) return;
+                for (bytes = 0; bytes < size; bytes += kUsbFrame)
+                    if (::recv(conn, block.data() + bytes, kUsbFrame, 0) <= 0) return;
             } else if (!RecvAll(conn, block.data(), size)) {
                 return;
             }
+            if (work) ok = work->Block(block.data(), bytes, size);
         }
         rec.CMDFlags = 2;
-        rec.state = 0;
+        rec.state = ok ? 0 : -99;
         std::memcpy(f.data() + at, &rec, sizeof rec);
         if (!SendAll(conn, f.constData(), size_t(frame))) return;
     }
@@ -246,45 +366,44 @@ QByteArray Wave(int bytes) {
     return w;
 }
 
-// The PC on its thread while the GUI thread runs its event loop; seconds,
-// or -1 when a frame was refused. *waited: the fixed waits the GUI thread
-// asked for meanwhile (a long wave's progress pauses), counted apart. The
-// span is the GUI thread's, from the start frame's answer until its loop has
-// taken the end: its waits may come after the PC's last answer, and must
-// fall inside the span they are taken from.
+// The PC on its thread while the GUI thread runs its event loop; seconds
+// from the start frame's answer to the end frame's as the PC sees them (as
+// the reference is timed), or -1 when a frame was refused. *waited: the
+// fixed waits the GUI thread asked for from the start frame's answer until
+// its loop took the end, shown apart and not taken off: those in the span
+// are the product's, those after the end answer (the screen taking the
+// wave) are no transfer's.
 double OnInstrument(const std::function<int()>& connect, bool usb, const Upload& u, double* waited) {
     int64_t waitedBefore = 0;
     std::chrono::steady_clock::time_point t;
+    double seconds = 0;
     QEventLoop loop;
     std::atomic<bool> ok{false};
     std::thread pc([&] {
         const int fd = connect();
         auto mark = [&] {
             QMetaObject::invokeMethod(
-                &loop,
-                [&] {
-                    waitedBefore = Clock::ThreadWaitedUs();
-                    t = std::chrono::steady_clock::now();
-                },
-                Qt::BlockingQueuedConnection);
+                &loop, [&] { waitedBefore = Clock::ThreadWaitedUs(); }, Qt::BlockingQueuedConnection);
+            t = std::chrono::steady_clock::now();
         };
         ok = fd >= 0 && Send(fd, usb, u, mark);
+        seconds = Seconds(t);
         if (fd >= 0) ::close(fd);
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec();
     pc.join();
     if (!ok) return -1;
-    const double s = Seconds(t);
     *waited = double(Clock::ThreadWaitedUs() - waitedBefore) / 1e6;
-    return s - *waited;
+    return seconds;
 }
 
-double OnReference(int listener, const std::function<int()>& connect, bool usb, const Upload& u) {
+double OnReference(int listener, const std::function<int()>& connect, bool usb, const Upload& u,
+                   PrescribedWork* work) {
     std::thread peer([&] {
         const int conn = ::accept(listener, nullptr, nullptr);
         if (conn < 0) return;
-        AckPeer(conn, usb);
+        AckPeer(conn, usb, work);
         ::close(conn);
     });
     const int fd = connect();
@@ -323,7 +442,7 @@ double RawCopy(int listener, const std::function<int()>& connect, bool usb, qint
 }
 
 struct Figures {
-    std::vector<double> product, waits, reference, raw, ratio;  // MB/s, ms; ratio per round
+    std::vector<double> product, waits, ackOnly, reference, raw, ratio;  // MB/s, ms; ratio per round
 };
 
 double Min(std::vector<double> v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
@@ -430,6 +549,8 @@ int main(int argc, char** argv) {
     const int rawTcp = TcpListener(&rawPort);
     const QString refPath = in.root.path() + "/run/ack-peer.sock";
     const QString rawPath = in.root.path() + "/run/raw-copy.sock";
+    // The reference's stored file, on the instrument's file system.
+    const QString refStore = in.root.path() + "/run/reference.ddf";
     QDir().mkpath(in.root.path() + "/run");
     const int refUsb = PacketListener(refPath);
     const int rawUsb = PacketListener(rawPath);
@@ -446,11 +567,12 @@ int main(int argc, char** argv) {
     const Road roads[] = {{"TCP load", false, false}, {"TCP store", false, true},
                           {"USB load", true, false},  {"USB store", true, true}};
     bool allOk = true;
-    std::printf("%d MiB per transfer, %d rounds; MB/s min/median, ratio = product / reference per round;\n"
-                "the product's fixed waits (ms, median) are counted apart\n",
+    std::printf("%d MiB per transfer, %d rounds; MB/s min/median from the start frame's answer to the end\n"
+                "frame's, ratio = product / (ack-only peer + prescribed work) per round; waits: the GUI\n"
+                "thread's fixed waits (ms, median) from the start answer until it took the end, not taken off\n",
                 mib, rounds);
-    std::printf("%-10s | %-17s | %-5s | %-17s | %-17s | %s\n", "road", "product", "waits", "ack-only peer",
-                "raw copy", "ratio");
+    std::printf("%-10s | %-17s | %-5s | %-17s | %-17s | %-17s | %s\n", "road", "product", "waits", "ack-only peer",
+                "peer + work", "raw copy", "ratio");
     for (const Road& r : roads) {
         if (std::string(r.name).find(only) == std::string::npos) continue;
         const QByteArray& file = r.store ? stored : wave;
@@ -466,16 +588,20 @@ int main(int argc, char** argv) {
         for (int k = 0; k < rounds; ++k) {
             double waited = 0;
             const double p = OnInstrument(product, r.usb, u, &waited);
-            const double q = OnReference(r.usb ? refUsb : refTcp, reference, r.usb, u);
+            const double a = OnReference(r.usb ? refUsb : refTcp, reference, r.usb, u, nullptr);
+            PrescribedWork work(r.store, refStore);
+            const double q = OnReference(r.usb ? refUsb : refTcp, reference, r.usb, u, &work);
             const double c = RawCopy(r.usb ? rawUsb : rawTcp, raw, r.usb, file.size());
-            if (p <= 0 || q <= 0 || c <= 0) {
-                std::fprintf(stderr, "%s: a transfer failed (product %.3f s, reference %.3f s, raw %.3f s)\n", r.name,
-                             p, q, c);
+            if (p <= 0 || a <= 0 || q <= 0 || c <= 0) {
+                std::fprintf(stderr,
+                             "%s: a transfer failed (product %.3f s, ack-only %.3f s, reference %.3f s, raw %.3f s)\n",
+                             r.name, p, a, q, c);
                 allOk = false;
                 break;
             }
             f.product.push_back(mb / p);
             f.waits.push_back(waited * 1000);
+            f.ackOnly.push_back(mb / a);
             f.reference.push_back(mb / q);
             f.raw.push_back(mb / c);
             f.ratio.push_back(q / p);
@@ -487,9 +613,9 @@ int main(int argc, char** argv) {
                 allOk = false;
             }
         }
-        std::printf("%-10s | %7.1f / %7.1f | %5.0f | %7.1f / %7.1f | %7.1f / %7.1f | %.2f / %.2f\n", r.name,
-                    Min(f.product), Median(f.product), Median(f.waits), Min(f.reference), Median(f.reference),
-                    Min(f.raw), Median(f.raw), Min(f.ratio), Median(f.ratio));
+        std::printf("%-10s | %7.1f / %7.1f | %5.0f | %7.1f / %7.1f | %7.1f / %7.1f | %7.1f / %7.1f | %.2f / %.2f\n",
+                    r.name, Min(f.product), Median(f.product), Median(f.waits), Min(f.ackOnly), Median(f.ackOnly),
+                    Min(f.reference), Median(f.reference), Min(f.raw), Median(f.raw), Min(f.ratio), Median(f.ratio));
         std::fflush(stdout);
     }
     for (int fd : {refTcp, rawTcp, refUsb, rawUsb}) ::close(fd);

@@ -83,8 +83,10 @@ ssize_t SimReadPacket(int fd, unsigned char* out, size_t max, int timeoutMs) {
 }
 
 // A handle of a stand-in node. Where a gadget driver is real, its node is a
-// plain descriptor, in the simulation too.
-bool Simulated(int fd) { return Root::Simulated() && (!RealGadgets::Any() || GadgetDrivers::IsHandle(fd)); }
+// plain descriptor, in the simulation too. The handle is looked up first:
+// the drivers' setting comes from the environment, and a link reads a
+// packet at a time.
+bool Simulated(int fd) { return Root::Simulated() && (GadgetDrivers::IsHandle(fd) || !RealGadgets::Any()); }
 
 }  // namespace
 

@@ -12,9 +12,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
-
-#include <zlib.h>
 
 std::atomic<bool> CComm::IsCalMode{false};
 
@@ -73,21 +72,42 @@ void CComm::Queued(std::function<void()> fn) {
 
 CComm::~CComm() { DropWave(); }
 
-// Only the low byte of each word enters the word CRC: it is the standard
-// CRC-32 of the even bytes, which zlib computes many bytes at a time. The
-// gathering loop has a count known in advance, so the compiler vectorises it.
-uint32_t CComm::CalcEcc(const unsigned char* data, uint32_t len, uint32_t seed) {
-    unsigned char low[4096];
-    uLong ecc = seed;
-    const uint32_t words = len / 2 + len % 2;
-    for (uint32_t w = 0; w < words;) {
-        const uint32_t n = std::min<uint32_t>(sizeof low, words - w);
-        const unsigned char* from = data + 2 * size_t(w);
-        for (uint32_t k = 0; k < n; ++k) low[k] = from[2 * size_t(k)];
-        ecc = crc32(ecc, low, n);
-        w += n;
+namespace {
+
+// Slice-by-8 tables of the reflected CRC-32 (0xEDB88320): kEcc.t[k][b] is the
+// CRC of byte b followed by k zero bytes.
+struct EccTables {
+    uint32_t t[8][256];
+    constexpr EccTables() : t{} {
+        for (uint32_t b = 0; b < 256; ++b) {
+            uint32_t c = b;
+            for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+            t[0][b] = c;
+        }
+        for (int k = 1; k < 8; ++k)
+            for (uint32_t b = 0; b < 256; ++b) t[k][b] = (t[k - 1][b] >> 8) ^ t[0][t[k - 1][b] & 0xFF];
     }
-    return uint32_t(ecc);
+};
+constexpr EccTables kEcc;
+
+}  // namespace
+
+// Only the low byte of each word enters the word CRC: it is the standard
+// CRC-32 of the even bytes, taken eight of them (16 bytes) at a time
+// straight from the data. Byte loads keep it free of alignment and byte order.
+uint32_t CComm::CalcEcc(const unsigned char* data, uint32_t len, uint32_t seed) {
+    const auto& t = kEcc.t;
+    uint32_t c = ~seed;
+    const unsigned char* p = data;
+    size_t words = len / 2 + len % 2;
+    for (; words >= 8; words -= 8, p += 16) {
+        c ^= uint32_t(p[0]) | uint32_t(p[2]) << 8 | uint32_t(p[4]) << 16 | uint32_t(p[6]) << 24;
+        c = t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^ t[3][p[8]] ^
+            t[2][p[10]] ^ t[1][p[12]] ^ t[0][p[14]];
+    }
+    // The last words; an odd tail byte is the low byte of the last of them.
+    for (; words > 0; --words, p += 2) c = t[0][(c ^ p[0]) & 0xFF] ^ (c >> 8);
+    return ~c;
 }
 
 int CComm::Compress(const unsigned char* raw, int bytes, unsigned char* out, int cap) {

@@ -103,8 +103,10 @@ private:
     void KeepPanelDuringTransfer(CAutoLockWin& guard);
     int LoadBlock();
     int LoadWaveBlock(const QString& name);
-    // The transfer is over: the panel goes back, a wave still arriving is given up.
+    // The transfer is over: the panel goes back, a wave still arriving is
+    // given up, a wave that loaded goes to the screen.
     void CloseTransfer();
+    void ShowLoadedWave();
     void DropWave();
     int StoreBlock();
     int EndFrame();
@@ -157,6 +159,10 @@ private:
     uint32_t m_received = 0;
     uint32_t m_runEcc = 0;
     RemoteWaveStream m_wave;    // a wave loads block by block as they come
+    // A wave that loaded is shown once its transfer is over (the Arb key for
+    // a carrier, then a repaint).
+    enum WaveShow { kShowNothing, kShowRepaint, kShowArb };
+    WaveShow m_waveShown = kShowNothing;
     uint32_t m_dropLeft = 0;    // bytes of a refused frame still to come
     QByteArray m_dropRoom;      // where they are read to
     QByteArray m_setImage;

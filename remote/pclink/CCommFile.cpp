@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -106,6 +107,7 @@ QString CComm::TargetPath() const {
 }
 
 void CComm::ClearTransfer() {
+    ShowLoadedWave();  // of a transfer that ended without its end frame
     m_expectFrame = 0;
     m_block.clear();
     m_blockPos = 0;
@@ -126,6 +128,7 @@ void CComm::DropWave() {
 void CComm::CloseTransfer() {
     m_transferOpen = false;
     DropWave();
+    ShowLoadedWave();
 }
 
 int CComm::AskFilseTransfer(uint32_t flags, int state, bool again) {
@@ -166,7 +169,10 @@ int CComm::FileTransferCommand(QByteArray& chunk) {
             return AskFilseTransfer(2, COMM_TOO_LARGE);
         }
         if (m_frec.size == 0) return AskFilseTransfer(2, COMM_FAIL);
-        m_block = QByteArray(int(m_frec.size), '\0');
+        // Every byte of a block comes from the link before the block is
+        // used, so the buffer is kept from block to block, not made afresh
+        // and zero-filled.
+        m_block.resize(int(m_frec.size));
         m_runEcc = recordEcc;
         m_blockEcc = m_fhead.ecc;
         m_blockFlags = flags;
@@ -382,10 +388,16 @@ int CComm::LoadWaveBlock(const QString& name) {
     case RemoteWaveStream::Result::kShort: return AskFilseTransfer(2, COMM_OVERRUN);
     }
     if (r != RemoteWaveStream::Result::kComplete) return AskFilseTransfer(2, COMM_OVERRUN);
-    CommHost* host = m_host;
-    if (carrier) Queued([host] { host->KeySlots(KEY_ARB); });
-    Queued([host] { host->updeteUI(); });
+    m_waveShown = carrier ? kShowArb : kShowRepaint;
     return BlockDone();
+}
+
+void CComm::ShowLoadedWave() {
+    const WaveShow show = std::exchange(m_waveShown, kShowNothing);
+    if (show == kShowNothing) return;
+    CommHost* host = m_host;
+    if (show == kShowArb) Queued([host] { host->KeySlots(KEY_ARB); });
+    Queued([host] { host->updeteUI(); });
 }
 
 int CComm::StoreBlock() {
@@ -413,10 +425,18 @@ int CComm::EndFrame() {
     const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
     // A wave that has not loaded whole by its end frame did not load.
     const bool waveLeft = m_start.dest == kDestLoad && IsWave(name) && m_wave.Now() != RemoteWaveStream::State::kDone;
+    // Answered before the screen takes the wave: the LAN engine shares the
+    // GUI thread, where the PC would wait for the refresh.
+    const WaveShow show = std::exchange(m_waveShown, kShowNothing);
     CloseTransfer();
     if (m_start.dest == kDestFirmware) return FirmwareEnd();
     if (m_start.dest == kDestStore || m_start.dest == kDestDisk) return StoredEnd();
-    if (!Has(name, ".set")) return AskFilseTransfer(2, waveLeft ? COMM_OVERRUN : COMM_OK);
+    if (!Has(name, ".set")) {
+        const int r = AskFilseTransfer(2, waveLeft ? COMM_OVERRUN : COMM_OK);
+        m_waveShown = show;
+        ShowLoadedWave();
+        return r;
+    }
     bool taken = false;
     m_host->OnGui([&](RemoteFace& f) {
         taken = f.PcLinkLoadSettings(

@@ -17,6 +17,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace {
 
 constexpr int kIdentify = 1;
@@ -81,34 +85,28 @@ void CNetServer::connect_slot() {
 void CNetServer::recv_slot() { RunNextChunk(); }
 
 // One chunk per pass of the event loop, so the panel, the keys and discovery
-// run between the commands of a client that sent many. The bytes of a block
-// go from the socket straight into the engine's block buffer.
+// run between the commands of a client that sent many. While commands are
+// taken the socket is read a frame at a time, so the bytes of a block stay
+// in it and go from there straight into the engine's block buffer.
 void CNetServer::RunNextChunk() {
     if (!m_client || m_client->state() != QAbstractSocket::ConnectedState) {
         DropStream();
         return;
     }
+    AckAtOnce();
     if (m_at >= m_stream.size()) {
         DropStream();
-        int lack = 0;
-        if (m_comm->RxRoom(&lack)) {
-            // What has come of the block is taken in this pass; completing it
-            // is the one command the pass runs.
-            while (char* room = m_comm->RxRoom(&lack)) {
-                const qint64 n = m_client->read(room, lack);
-                if (n <= 0) break;
-                m_comm->CommOptInPlace(int(n));
-            }
+        if (TakeInPlace()) {
             NextTurn();
             return;
         }
-        m_stream = m_client->readAll();
+        m_stream = m_comm->RxStateNow() == CComm::RX_COMMAND ? m_client->read(kFileFrameLan) : m_client->readAll();
     }
     const QByteArray waiting = QByteArray::fromRawData(m_stream.constData() + m_at, m_stream.size() - m_at);
     const int n = waiting.isEmpty() ? 0 : m_comm->NextChunkSize(waiting);
     if (n <= 0) {
         // An incomplete frame waits for the rest of it.
-        const QByteArray more = m_client->readAll();
+        const QByteArray more = m_client->read(kFileFrameLan - waiting.size());
         m_stream = m_stream.mid(m_at) + more;
         m_at = 0;
         if (!more.isEmpty()) m_nextChunk->start();
@@ -117,7 +115,32 @@ void CNetServer::RunNextChunk() {
     QByteArray chunk(m_stream.constData() + m_at, n);
     m_at += n;
     m_comm->CommOpt(chunk);
+    // A data frame and its block are one command: what has come of the
+    // block is taken in the same pass.
+    if (m_at >= m_stream.size()) TakeInPlace();
     NextTurn();
+}
+
+// What has come of a block (or of a refused frame's bytes), read into the
+// engine's room; completing it is the one command of the pass. False when
+// the engine has no room open.
+bool CNetServer::TakeInPlace() {
+    int lack = 0;
+    if (!m_comm->RxRoom(&lack)) return false;
+    while (char* room = m_comm->RxRoom(&lack)) {
+        const qint64 n = m_client->read(room, lack);
+        if (n <= 0) break;
+        m_comm->CommOptInPlace(int(n));
+    }
+    return true;
+}
+
+// A PC that writes a frame and a short block apart has the second held back
+// by its Nagle until this side acknowledges the first: acknowledged at once,
+// it never waits for the delayed acknowledgement.
+void CNetServer::AckAtOnce() {
+    const int on = 1;
+    ::setsockopt(int(m_client->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 // A timer, not a posted call: posted calls run in one go before the sockets

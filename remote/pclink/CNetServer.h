@@ -62,6 +62,8 @@ public slots:
 
 private:
     void RunNextChunk();
+    bool TakeInPlace();
+    void AckAtOnce();
     void NextTurn();
     void DropStream();
     // Waits, at most ms, until what was written to the client has left.

@@ -449,6 +449,47 @@ TEST_F(CCommFileTest, WavesLoadWholeAndOnlyForTargetsThatTakeThem) {
     EXPECT_EQ(Answer(Send(Frame({kFlagStart, "c.bsv", 10, 0, 0, 2}))), COMM_FAIL) << "channel 2";
 }
 
+// The screen takes a loaded wave only once its transfer is over, so the PC
+// has the end frame's answer without waiting for the refresh; a transfer
+// that ends otherwise shows it too.
+TEST_F(CCommFileTest, ALoadedWaveIsShownOnceItsTransferIsOver) {
+    SysParam.Init();
+    QByteArray wave = "[HEAD]: w\r\nZIP:1\r\n[DATA]:256\r\n";
+    const short sample = 1000;
+    wave.append(reinterpret_cast<const char*>(&sample), 2).append('\0');
+    const Transfer start{kFlagStart, "w.bsv", uint32_t(wave.size())};
+    const Transfer data{kFlagData, "w.bsv", uint32_t(wave.size())};
+    const struct {
+        const char* end;
+        std::function<void()> close;
+    } cases[] = {
+        {"end frame", [&] { EXPECT_EQ(Answer(Send(Frame({kFlagEnd, "w.bsv"}))), 0); }},
+        {"another start", [&] { EXPECT_EQ(Answer(Send(Frame({kFlagStart, "p.ddf"}))), 0); }},
+        {"client gone", [&] { comm->ResetReceive(); }},
+    };
+    auto shown = [&] {
+        std::vector<std::string> v;
+        for (const std::string& call : host.Calls())
+            if (call == "key 76" || call == "updeteUI") v.push_back(call);
+        return v;
+    };
+    for (const auto& c : cases) {
+        for (const int mod : {0, 1}) {
+            HWinfo.Ch[0].ModType = MOD_AM;
+            Transfer s = start, d = data;
+            s.mod = d.mod = mod;
+            ASSERT_EQ(Answer(Send(Frame(s))), 0) << c.end;
+            host.Clear();
+            ASSERT_EQ(Answer(Send(Frame(d, wave), wave)), 0) << c.end;
+            EXPECT_TRUE(shown().empty()) << c.end << ": nothing shown while the transfer is open";
+            c.close();
+            const std::vector<std::string> want =
+                mod ? std::vector<std::string>{"updeteUI"} : std::vector<std::string>{"key 76", "updeteUI"};
+            EXPECT_EQ(shown(), want) << c.end << ", modulating " << mod;
+        }
+    }
+}
+
 // The blocks of a refused start still come: they are refused again, and the
 // oversized one is never gathered.
 TEST_F(CCommFileTest, BlocksAfterARefusedWaveStartAreRefused) {

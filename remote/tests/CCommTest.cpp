@@ -14,10 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -252,22 +256,55 @@ TEST_F(CCommTest, PointerPositionIsEchoed) {
 
 // The word CRC over bytes, as its definition reads: 16-bit little-endian
 // words (an odd tail byte a word of its own), each through CRC::Crc32.
-TEST(CCommEccTest, IsTheWordCrcOfTheBytesWhateverTheirLengthAndSeed) {
-    std::vector<unsigned char> bytes(20000);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 131 + (i >> 3));
-    for (uint32_t len : {0u, 1u, 2u, 3u, 500u, 511u, 512u, 513u, 2047u, 2048u, 2049u, 5000u, 8191u, 8192u, 8193u,
-                         20000u}) {
-        for (uint32_t seed : {0u, 0x12345678u, 0xFFFFFFFFu}) {
-            std::vector<unsigned short> words;
-            for (uint32_t i = 0; i < len; i += 2)
-                words.push_back(static_cast<unsigned short>(bytes[i] | (i + 1 < len ? bytes[i + 1] << 8 : 0)));
-            EXPECT_EQ(CComm::CalcEcc(bytes.data(), len, seed), CRC::Crc32(words.data(), unsigned(words.size()), seed))
-                << len << " bytes, seed " << seed;
-        }
+uint32_t DefinitionEcc(const unsigned char* bytes, uint32_t len, uint32_t seed) {
+    std::vector<unsigned short> words;
+    for (uint32_t i = 0; i < len; i += 2)
+        words.push_back(static_cast<unsigned short>(bytes[i] | (i + 1 < len ? bytes[i + 1] << 8 : 0)));
+    return CRC::Crc32(words.data(), unsigned(words.size()), seed);
+}
+
+// The engine's earlier form: the even bytes gathered, then zlib's CRC-32.
+uint32_t GatheredEcc(const unsigned char* data, uint32_t len, uint32_t seed) {
+    unsigned char low[4096];
+    uLong ecc = seed;
+    const uint32_t words = len / 2 + len % 2;
+    for (uint32_t w = 0; w < words;) {
+        const uint32_t n = std::min<uint32_t>(sizeof low, words - w);
+        for (uint32_t k = 0; k < n; ++k) low[k] = data[2 * size_t(w + k)];
+        ecc = crc32(ecc, low, n);
+        w += n;
     }
-    // Chained over pieces as the blocks arrive.
-    const uint32_t whole = CComm::CalcEcc(bytes.data(), 5000, 7);
-    EXPECT_EQ(CComm::CalcEcc(bytes.data() + 512, 4488, CComm::CalcEcc(bytes.data(), 512, 7)), whole);
+    return uint32_t(ecc);
+}
+
+TEST(CCommEccTest, IsTheWordCrcOfTheBytesWhateverTheirLengthStartAndSeed) {
+    std::mt19937 random(20261217);
+    std::vector<unsigned char> noise(70000);
+    for (unsigned char& b : noise) b = static_cast<unsigned char>(random());
+    const std::vector<unsigned char> bytes = noise, ones(bytes.size(), 0xFF), zeros(bytes.size(), 0);
+    struct Case {
+        const std::vector<unsigned char>* data;
+        uint32_t len;
+    };
+    std::vector<Case> cases;
+    for (const auto* data : {&bytes, &ones, &zeros})
+        for (uint32_t len : {0u, 1u, 2u, 3u, 14u, 15u, 16u, 17u, 31u, 32u, 33u, 116u, 500u, 511u, 512u, 513u, 8191u,
+                             8192u, 8193u, 65536u, 65537u})
+            cases.push_back({data, len});
+    for (int k = 0; k < 200; ++k) cases.push_back({&bytes, uint32_t(random() % 3000)});
+    for (const Case& c : cases)
+        for (uint32_t start : {0u, 1u, 2u, 3u, 7u})
+            for (uint32_t seed : {0u, 1u, 0x12345678u, 0xFFFFFFFFu, uint32_t(random())}) {
+                const unsigned char* p = c.data->data() + start;
+                const uint32_t ecc = CComm::CalcEcc(p, c.len, seed);
+                EXPECT_EQ(ecc, GatheredEcc(p, c.len, seed)) << c.len << " bytes from " << start << ", seed " << seed;
+                if (c.len <= 600) {
+                    EXPECT_EQ(ecc, DefinitionEcc(p, c.len, seed)) << c.len << " bytes, seed " << seed;
+                }
+            }
+    // Chained over pieces as the blocks arrive, an odd piece last.
+    const uint32_t whole = CComm::CalcEcc(bytes.data(), 5001, 7);
+    EXPECT_EQ(CComm::CalcEcc(bytes.data() + 512, 4489, CComm::CalcEcc(bytes.data(), 512, 7)), whole);
 }
 
 TEST_F(CCommTest, RunLengthCoding) {
