@@ -8,6 +8,7 @@
 #include "platform/seams/SystemBus.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDebug>
 #include <algorithm>
@@ -105,6 +106,10 @@ Cmediaflash::Cmediaflash() {
     // Bound to the service name: only the owner of the HAL name is heard.
     connect(m_hal, SIGNAL(DeviceAdded(QString)), this, SLOT(slotDeviceAdded(QString)));
     connect(m_hal, SIGNAL(DeviceRemoved(QString)), this, SLOT(slotDeviceRemoved(QString)));
+    // One round trip to the bus: the subscriptions above are in place once it
+    // answers, so a disk plugged after the line below is heard.
+    if (QDBusConnectionInterface* daemon = bus.interface()) daemon->isServiceRegistered(Hal::kService);
+    qDebug().noquote() << "watching for USB disks";
 }
 
 void Cmediaflash::slotDeviceAdded(QString udi) {

@@ -36,8 +36,9 @@ sim_bus_start "$root" "$fakehal"
 pid=$!
 for _ in $(seq 1 100); do [ -e "$root/home/root/OpenUpan" ] || break; sleep 0.05; done
 [ -e "$root/home/root/OpenUpan" ] && fail "the leftover marker is still there"
-# The watcher subscribes once it is up; give it a moment before HAL speaks.
-sleep 1
+# HAL speaks once the watcher has subscribed to it.
+for _ in $(seq 1 300); do grep -q "watching for USB disks" "$root/out.log" 2>/dev/null && break; sleep 0.1; done
+grep -q "watching for USB disks" "$root/out.log" || fail "the watcher never subscribed to HAL"
 bash "$here/tools/hal-ctl" plug sda "$root/tmp/disk" --total 8000000000 --free 4000000000
 [ "$(cat "$root/run/disks/sda")" = "8000000000 4000000000" ] || fail "disk sizes not laid out"
 [ -d "$root/proc/scsi/usb-storage" ] || fail "/proc/scsi/usb-storage not laid out"
