@@ -12,6 +12,7 @@
 #include <functional>
 
 class CSysParam;
+class CParamAmp;
 class CCounter;
 class CDigital;
 
@@ -116,5 +117,7 @@ public:
     void PcLinkTakePattern();
 
 private:
+    CParamAmp* AmpItem(int ch) const;
+
     CSysParam& m_sys;
 };
