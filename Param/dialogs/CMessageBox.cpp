@@ -88,6 +88,7 @@ void CMessageBox::InitPanel(QString& title, QString& message, bool wait, int ms,
     m_message->show();
     connect(&m_timer, &ClockTimer::timeout, this, &QWidget::close);
     m_timer.Start(ms);
+    Parent->ShowCurrentMenus();
     show();
     if (wait && f1 && *f1) {
         SetButtons(f1, f2);

@@ -207,6 +207,11 @@ void CSG::SetTopMsg(QString text, int ms) {
     update();
 }
 
+void CSG::ShowCurrentMenus() {
+    MakeBackground(MenuRegistry::TopCh(), true);
+    update();
+}
+
 void CSG::InitUIslots(int) { SysParam.InitChsMenu(); }
 
 void CSG::updeteUI_slot() { update(); }
