@@ -28,6 +28,8 @@ constexpr int kDbmLoad = 50;  // dBm needs a load
 constexpr int kPulse = 4, kNoise = 5;
 constexpr int kPwm = 10, kSum = 11;
 constexpr int kDigitalArbitrary = 3;
+// What the file line shows for a wave that came without a name.
+const char kScpiWaveName[] = "SCPI upload";
 
 template <typename T>
 size_t OffsetOf(T HWinfoRecord::*field) {
@@ -170,7 +172,10 @@ QString RemoteFace::WaveFile(int ch, bool carrier) const {
 
 void RemoteFace::ScpiLoadWave(QByteArray& bytes, int ch, bool carrier, bool en, const std::function<void()>& refresh) {
     if (ch != CH1 && ch != CH2) return;
-    CArbReader::SetArbToPFGA(bytes, CH_Num(ch), carrier, en);
+    const int loaded = CArbReader::SetArbToPFGA(bytes, CH_Num(ch), carrier, en);
+    // The wave is the channel's now: its file line names the upload, and no
+    // later refresh reloads the file shown before.
+    if (loaded > 0) TakeLoadedWave(CH_Num(ch), carrier, kScpiWaveName, loaded);
     refresh();
     if (!CSysParam::ChState(CH_Num(ch))) return;
     m_sys.SetAnalogCH(CH_Num(ch), OPT_OFF);
@@ -185,6 +190,10 @@ int RemoteFace::PcLinkLoadWave(QByteArray& data, CH_Num ch, bool carrier) {
 void RemoteFace::PcLinkSetWaveFile(CH_Num ch, const QString& name) { m_sys.GetArbFileInfo(ch) = QFileInfo(name); }
 
 void RemoteFace::PcLinkTakeStreamedWave(CH_Num ch, bool carrier, const QString& name, int loaded) {
+    TakeLoadedWave(ch, carrier, name, loaded);
+}
+
+void RemoteFace::TakeLoadedWave(CH_Num ch, bool carrier, const QString& name, int loaded) {
     const QFileInfo file(name);
     if (carrier) {
         m_sys.GetArbFileInfo(ch) = file;

@@ -118,6 +118,9 @@ public:
 
 private:
     CParamAmp* AmpItem(int ch) const;
+    // A wave loaded from outside becomes the channel's carrier or modulating
+    // wave under the name, as if loaded from that file.
+    void TakeLoadedWave(CH_Num ch, bool carrier, const QString& name, int loaded);
 
     CSysParam& m_sys;
 };

@@ -4,7 +4,6 @@
 #include "shell/tests/PanelFixture.h"
 #include "testsupport/PictureCompare.h"
 
-#include <QDirIterator>
 #include <QImage>
 
 #include <functional>
@@ -22,15 +21,7 @@ class RestartTest : public PanelTest {
 protected:
     void SetUp() override {
         PanelTest::SetUp();
-        // The wave library the board ships: Arb opens its first wave.
-        const QString from = WAVEGEN_SOURCE_DIR "/data/home/ArbWaveLib/";
-        QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            board.root.write("/home/ArbWaveLib/" + path.mid(from.size()), f.readAll());
-        }
+        CopyShipped("/home/ArbWaveLib/");  // Arb opens the library's first wave
         // A box left open would hold the test: it is counted and its time passes.
         QObject::connect(&boxes_, &QTimer::timeout, [this] {
             if (CMessageBox::Instance != 1) return;
