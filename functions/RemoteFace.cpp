@@ -1,5 +1,7 @@
 #include "functions/RemoteFace.h"
 
+#include "Param/items/CParamAmp.h"
+#include "Param/items/CParamAmplitude.h"
 #include "Param/menu/CGroupParam.h"
 #include "Param/menu/MenuRegistry.h"
 #include "Param/texts/CLan.h"
@@ -21,10 +23,13 @@
 namespace remoteface {
 
 constexpr int kManualSource = 2;
-constexpr int kHighZLoad = 50;  // dBm needs a load
+constexpr int kDbmUnit = 1;
+constexpr int kDbmLoad = 50;  // dBm needs a load
 constexpr int kPulse = 4, kNoise = 5;
 constexpr int kPwm = 10, kSum = 11;
 constexpr int kDigitalArbitrary = 3;
+// What the file line shows for a wave that came without a name.
+const char kScpiWaveName[] = "SCPI upload";
 
 template <typename T>
 size_t OffsetOf(T HWinfoRecord::*field) {
@@ -97,10 +102,26 @@ void RemoteFace::SetBeep(bool on) {
     if (on) CSetParam::SetBeep();
 }
 
+// The amplitude item whose unit key the panel offers now: the shown group's,
+// else the carrier's, else the square group's. The shown group's windows are
+// the ones its last range check set.
+CParamAmp* RemoteFace::AmpItem(int ch) const {
+    for (int slot : {SLOT_TOP, SLOT_BASE, SLOT_SQUARE}) {
+        CGroupParam* group = m_sys[CH_Num(ch)][slot];
+        if (!group) continue;
+        for (CParam* item : group->Entries())
+            if (auto* pair = dynamic_cast<CParamAmplitude*>(item))
+                if (auto* amp = dynamic_cast<CParamAmp*>(pair->GetMember(0))) return amp;
+    }
+    return nullptr;
+}
+
 void RemoteFace::ScpiSetAmpUnit(int ch, int32_t unit) {
     HWinfo.Ch[ch].LevelSel = 0;
+    // The panel's unit switch converts the amplitude, so the output stays.
+    if (CParamAmp* amp = AmpItem(ch)) return amp->ShowUnit(unit);
     HWinfo.Ch[ch].AmpUnit = unit;
-    if (unit == 1) HWinfo.Ch[ch].Load = kHighZLoad;
+    if (unit == kDbmUnit) HWinfo.Ch[ch].Load = kDbmLoad;
 }
 
 void RemoteFace::ScpiPrepareModType(int ch, int32_t type) {
@@ -151,7 +172,10 @@ QString RemoteFace::WaveFile(int ch, bool carrier) const {
 
 void RemoteFace::ScpiLoadWave(QByteArray& bytes, int ch, bool carrier, bool en, const std::function<void()>& refresh) {
     if (ch != CH1 && ch != CH2) return;
-    CArbReader::SetArbToPFGA(bytes, CH_Num(ch), carrier, en);
+    const int loaded = CArbReader::SetArbToPFGA(bytes, CH_Num(ch), carrier, en);
+    // The wave is the channel's now: its file line names the upload, and no
+    // later refresh reloads the file shown before.
+    if (loaded > 0) TakeLoadedWave(CH_Num(ch), carrier, kScpiWaveName, loaded);
     refresh();
     if (!CSysParam::ChState(CH_Num(ch))) return;
     m_sys.SetAnalogCH(CH_Num(ch), OPT_OFF);
@@ -166,6 +190,10 @@ int RemoteFace::PcLinkLoadWave(QByteArray& data, CH_Num ch, bool carrier) {
 void RemoteFace::PcLinkSetWaveFile(CH_Num ch, const QString& name) { m_sys.GetArbFileInfo(ch) = QFileInfo(name); }
 
 void RemoteFace::PcLinkTakeStreamedWave(CH_Num ch, bool carrier, const QString& name, int loaded) {
+    TakeLoadedWave(ch, carrier, name, loaded);
+}
+
+void RemoteFace::TakeLoadedWave(CH_Num ch, bool carrier, const QString& name, int loaded) {
     const QFileInfo file(name);
     if (carrier) {
         m_sys.GetArbFileInfo(ch) = file;

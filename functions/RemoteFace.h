@@ -12,6 +12,7 @@
 #include <functional>
 
 class CSysParam;
+class CParamAmp;
 class CCounter;
 class CDigital;
 
@@ -120,5 +121,10 @@ public:
     void PcLinkTakePattern();
 
 private:
+    CParamAmp* AmpItem(int ch) const;
+    // A wave loaded from outside becomes the channel's carrier or modulating
+    // wave under the name, as if loaded from that file.
+    void TakeLoadedWave(CH_Num ch, bool carrier, const QString& name, int loaded);
+
     CSysParam& m_sys;
 };

@@ -6,6 +6,7 @@
 #include "platform/seams/Root.h"
 #include "shell/window/AppFonts.h"
 #include "shell/window/CSG.h"
+#include "shell/window/PanelColours.h"
 #include "shell/window/StartupFigures.h"
 
 #include <QApplication>
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     // Qt 5 takes UTF-8 for translations, C strings and the locale already.
     AppFonts::Register();
     QuitOnStopSignals(app);
+    PanelColours::Install();
 
     FpgaControlSocket control;
     if (Root::Simulated()) {

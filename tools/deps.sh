@@ -12,7 +12,8 @@ packages=(
   # stock SCPI peers of the VXI-11 tests (Debian's system Python)
   python3-pyvisa-py lxi-tools
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fonts-noto-cjk
+  # the light faces of light texts, Latin and CJK alike
+  fonts-dejavu-core fonts-noto-cjk fonts-noto-cjk-extra
   dbus xvfb openssl libssl-dev
   # the gadget module and its QEMU guest
   linux-headers-amd64 kmod qemu-system-x86 busybox-static cpio

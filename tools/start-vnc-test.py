@@ -2,11 +2,13 @@
 """tools/start.sh --no-build under Qt's VNC platform (a free port through its
 port= option) serves the instrument's screen: a VNC client of our own asks for
 the whole framebuffer until it shows the main screen, not black; mediaflash
-does not take the port. The PC link's close key then ends the launcher with
-status 0.
+does not take the port. The screen it serves has the panel's colours: a pixel
+of the CH1 label is the PC-link screenshot's colour there, the label's yellow.
+The PC link's close key then ends the launcher with status 0.
 
   start-vnc-test.py BUILD_DIR
 """
+import importlib.util
 import os
 import socket
 import struct
@@ -18,6 +20,26 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sim_instrument as si  # noqa: E402
 
 WIDTH, HEIGHT = 800, 480
+LABEL = (20, 50)        # a pixel of the CH1 label's background
+LABEL_RGB = b"\xf4\xd0\x3f"  # its colour on the panel
+
+
+def png_decoder():
+    spec = importlib.util.spec_from_file_location("png_colours", os.path.join(si.HERE, "png-colours.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.decode
+
+
+def frame_rgb(screen, x, y):
+    """The RGB bytes of a pixel of the 32-bit little-endian frame (blue first)."""
+    at = (y * WIDTH + x) * 4
+    return bytes(reversed(screen[at:at + 3]))
+
+
+def shot_rgb(path, x, y):
+    _, _, bpp, rows = png_decoder()(path)
+    return bytes(rows[y][x * bpp:x * bpp + 3])
 
 
 def recv(s, n):
@@ -113,6 +135,21 @@ def main():
                   "%dx%d" % (client.width, client.height))
             share = si.wait_for(lambda: (lambda v: v if v > 0.2 else 0)(lit(client.frame())), 30, 0.2)
             check("the framebuffer shows the screen, not black", share, "under 20 % lit")
+            shot = inst.path("/tmp/vnc-shot.png")
+            rc, out, err = inst.run("pclink", "screenshot", shot)
+            check("a PC-link screenshot", rc == 0, out + err)
+            if rc == 0:
+                want = shot_rgb(shot, *LABEL)
+                check("the screenshot has the label's colour", want == LABEL_RGB, want.hex())
+                seen = b""
+
+                def same():
+                    nonlocal seen
+                    seen = frame_rgb(client.frame(), *LABEL)
+                    return seen == want
+
+                check("the framebuffer has the screenshot's colour", si.wait_for(same, 30, 0.2),
+                      "%s, not %s" % (seen.hex(), want.hex()))
         else:
             check("a VNC client connects on port %d" % vnc, False, inst.output()[-2000:])
         check("nothing else took the VNC port", "could not connect" not in inst.output(), inst.output()[-2000:])

@@ -8,8 +8,10 @@
 #include "Param/screen/UiRes.h"
 #include "Param/menu/CHostWindow.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
+#include <QTextLayout>
 
 CHostWindow* CMessageBox::Parent = nullptr;
 int CMessageBox::Instance = 0;
@@ -17,6 +19,18 @@ int CMessageBox::Instance = 0;
 namespace {
 const char* const LabelStyle = "background:rgb(0,0,0,0);color:rgb(255,255,255);";
 QString Text(char const* s) { return QString::fromUtf8(s ? s : ""); }
+
+constexpr QPoint kTitleAt(20, 10);
+
+// How far the label's text lies below where the font's own ascent would put
+// it: a fallback face (CJK) lays out a taller line above the baseline.
+int ExtraAscent(const QLabel& label) {
+    QTextLayout layout(label.text(), label.font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.isValid() ? qRound(line.ascent()) - QFontMetrics(label.font()).ascent() : 0;
+}
 }  // namespace
 
 CMessageBox::CMessageBox(char const* title, char const* message, bool wait, int ms, char const* f1,
@@ -74,8 +88,10 @@ void CMessageBox::InitPanel(QString& title, QString& message, bool wait, int ms,
     m_title->setFont(QFont("arial"));
     m_title->setStyleSheet(LabelStyle);
     m_title->setText(title);
-    m_title->move(20, 10);
+    m_title->ensurePolished();
     m_title->adjustSize();
+    // One baseline for the title in every script.
+    m_title->move(kTitleAt - QPoint(0, ExtraAscent(*m_title)));
     m_title->show();
     m_message->setParent(this);
     m_message->setFont(QFont("arial"));
@@ -88,6 +104,7 @@ void CMessageBox::InitPanel(QString& title, QString& message, bool wait, int ms,
     m_message->show();
     connect(&m_timer, &ClockTimer::timeout, this, &QWidget::close);
     m_timer.Start(ms);
+    Parent->ShowCurrentMenus();
     show();
     if (wait && f1 && *f1) {
         SetButtons(f1, f2);

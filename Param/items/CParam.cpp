@@ -63,7 +63,7 @@ void CParam::ShowTitle(QWidget* widget) { DrawTitle(widget, GetName(), 19); }
 void CParam::DrawTitle(QWidget* widget, const char* text, int points) {
     QPainter p(widget);
     const QString title = QString::fromUtf8(text ? text : "");
-    p.setFont(UiFont::Fitted(UiFont::Sized(widget->font(), points, 87), title, SoftKeyColumn::TitleBox.width()));
+    p.setFont(UiFont::Fitted(UiFont::Sized(widget->font(), points, 87), title, SoftKeyColumn::TitleRoom));
     p.setPen(QColor(RGB::rgb(Qt::white)));
     p.drawText(SoftKeyColumn::TitleBox, Qt::AlignCenter, title);
 }

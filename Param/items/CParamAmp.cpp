@@ -105,9 +105,15 @@ RUN_INFO CParamAmp::SetValueAndUint(UintType type, double value) {
 }
 
 int CParamAmp::enter(int) {
+    ShowUnit((at() + 1) % Size());
+    return 0;
+}
+
+void CParamAmp::ShowUnit(int index) {
+    if (index < 0 || index >= Size()) return;
     double v = 0;
     GetValue(v);
-    at((at() + 1) % Size());
+    at(index);
     const double load = GetLoad();
     if (UnitOf(GetMember(-1)) == UINT_DBM && load != kDbmLoad) {
         SetLoad(kDbmLoad);
@@ -119,7 +125,6 @@ int CParamAmp::enter(int) {
         MenuRegistry::EnUpdateBackground();
     }
     SetValue(v);
-    return 0;
 }
 
 int CParamAmp::enter(UintType) { return enter(1); }

@@ -24,6 +24,9 @@ public:
     virtual double UintVppToView(double vpp, int index);
     virtual double UintViewToVpp(double value, int index);
     virtual RUN_INFO SetUint(UintType type);
+    // The unit key's switch to member `index`: the same amplitude in the new
+    // unit; dBm moves the load to 50 ohm and the window with it.
+    void ShowUnit(int index);
 
     using CParamDoubleMultiple::CheckRange;
     using CParamDoubleMultiple::GetValue;

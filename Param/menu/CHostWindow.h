@@ -26,6 +26,9 @@ public:
 
     // Shows the text in the status line for ms milliseconds and repaints.
     virtual void SetTopMsg(QString text, int ms) = 0;
+    // Brings the whole picture in step with the menus now on top: a box
+    // that runs its own loop over the window shows them until it closes.
+    virtual void ShowCurrentMenus() {}
 
     // The key filter's share of the key road: RUN_NOT_HANDLED when the key
     // goes on (no filter, a screenshot code, 94 and above).

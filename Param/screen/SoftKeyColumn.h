@@ -6,6 +6,9 @@ namespace SoftKeyColumn {
 constexpr int X = 679;
 constexpr int Width = 120;
 constexpr QRect TitleBox{X, 0, Width, 29};
+// The title's room inside the box's frame, with a gap to the frame each side.
+constexpr int TitleMargin = 5;
+constexpr int TitleRoom = Width - 2 * TitleMargin;
 constexpr QRect PageBox{X, 31, Width, 21};
 constexpr int CellTop = 53;
 constexpr int CellHeight = 71;

@@ -9,6 +9,10 @@ namespace UiFont {
 QFont Sized(QFont base, int points, int weight) {
     base.setPixelSize(points);
     if (weight >= 0) base.setWeight(weight);
+    // The interface family's light face covers no CJK, whose fallback would
+    // then be of another weight within one line.
+    if (base.weight() < QFont::Normal && !base.families().startsWith(kLightFamily))
+        base.setFamilies({kLightFamily, base.family()});
     return base;
 }
 

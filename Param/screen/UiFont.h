@@ -8,7 +8,11 @@
 // its size in pixels: a font of N points is N pixels high on every display.
 namespace UiFont {
 
-// base in the family and style it has, at the size and, when given, weight.
+// The family of light texts: its light faces cover Latin and CJK alike.
+constexpr const char* kLightFamily = "Noto Sans CJK SC";
+
+// base in the family and style it has, at the size and, when given, weight;
+// a weight below normal takes the light family first.
 QFont Sized(QFont base, int points, int weight = -1);
 
 // A font of the family at the size and weight.

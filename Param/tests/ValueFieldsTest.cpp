@@ -267,4 +267,26 @@ TEST_F(ValueFields, PaintedSoftKeyColumnAndValueFieldBlock) {
     EXPECT_EQ(CountColour(img, fields->Field(CH1, 2)->geometry(), boxColour), 0);
 }
 
+// A menu title keeps clear of its box's frame (a line one pixel in from each
+// side): the widest titles are condensed into the room inside it.
+TEST_F(ValueFields, MenuTitlesKeepClearOfTheirFrame) {
+    struct TitleWidget : QWidget {
+        const char* text = "";
+        void paintEvent(QPaintEvent*) override {
+            QPainter(this).fillRect(rect(), Qt::black);
+            CParam::DrawTitle(this, text, 19);
+        }
+    } w;
+    w.setFont(UiFont::Make("DejaVu Sans", 14));
+    w.resize(800, 480);
+    for (const char* title : {"LAN Config", "IO Setting", "Sine"}) {
+        w.text = title;
+        const QImage img = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect ink = Ink(img, SoftKeyColumn::TitleBox, qRgb(0, 0, 0));
+        ASSERT_FALSE(ink.isEmpty()) << title;
+        EXPECT_GE(ink.left(), SoftKeyColumn::X + 3) << title;
+        EXPECT_LE(ink.right(), SoftKeyColumn::X + SoftKeyColumn::Width - 4) << title;
+    }
+}
+
 }  // namespace

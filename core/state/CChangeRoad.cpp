@@ -80,8 +80,8 @@ void CChangeRoad::UpdateTopMenu(CGroupParam* g) {
     if (!g) return;
     g->UpdateItem();
     m_state.SetTopMenu(g);
-    UpdateMenu(g);
     m_state.SetTopCh(g->CH());
+    UpdateMenu(g);
     m_state.EnUpdateBackground();
     if (m_state.pDigital) m_state.pDigital->InitShow();
     if (m_state.pCounter) m_state.pCounter->InitShow();
@@ -107,7 +107,14 @@ void CChangeRoad::UpdateMenu(CGroupParam* g) {
     g->init();
     g->CheckRange();
     g->CreatWave();
+    // Shown before its Execute, whose carrier step may open a box over the
+    // screen, and again after, for the items that Execute laid out anew.
+    ShowMenu(g);
     g->Execute();
+    ShowMenu(g);
+}
+
+void CChangeRoad::ShowMenu(CGroupParam* g) {
     g->SetFocusObj(g);
     g->OpenSub(1);
     g->SetLineEdit(MenuRegistry::Dialogs().LineEdit());

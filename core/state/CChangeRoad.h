@@ -66,6 +66,8 @@ public:
     void SetFSK_TrigType();
 
 private:
+    // The group's focus, open state, value fields and current item.
+    void ShowMenu(CGroupParam* g);
     void SetBaseWaveKey(CH_Num ch, int slot, BASE_WAVE_TYPE wave);
     // The switch request of a mode or panel: on for 2, off for 3, and for
     // the toggle off exactly when `isOn`.

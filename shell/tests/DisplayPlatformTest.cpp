@@ -2,7 +2,9 @@
 // as their fonts have points, whatever the platform's dots per inch, and a
 // screenshot on an X server (Xvfb, at another DPI than offscreen's) matches
 // the offscreen one up to anti-aliasing shades.
+#include "Param/screen/RGB.h"
 #include "Param/screen/UiFont.h"
+#include "shell/window/PanelColours.h"
 #include "shell/tests/PanelFixture.h"
 #include "testsupport/PictureCompare.h"
 #include "testsupport/Sanitized.h"
@@ -12,6 +14,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScreen>
+#include <QThread>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -19,6 +23,7 @@
 namespace {
 
 constexpr const char* kShotVariable = "WAVEGEN_TEST_SCREEN_OUT";
+constexpr const char* kShownSuffix = ".shown.png";
 constexpr int kXvfbDpi = 144;  // offscreen and an unset X server take 96
 constexpr int kWaitMs = 20000;
 
@@ -35,6 +40,10 @@ int InkHeight(const QImage& shot, const QRect& box) {
     return top < 0 ? 0 : bottom - top + 1;
 }
 
+// A pixel of the CH1 label's background, and the panel's colour there.
+const QPoint kLabel(20, 50);
+const QColor kLabelColour(0xF4, 0xD0, 0x3F);
+
 // Cap height of DejaVu Sans, the test window's family, per pixel of size.
 constexpr double kCapHeight = 0.729;
 
@@ -42,6 +51,10 @@ constexpr double kCapHeight = 0.729;
 
 class DisplayPlatformTest : public PanelTest {
 protected:
+    void SetUp() override {
+        PanelColours::Install();  // as the program does, before its window shows
+        PanelTest::SetUp();
+    }
     // The CH1 sine screen, after the window has settled.
     QImage Shot() {
         ui->OnKey(KEY_SINE);
@@ -64,11 +77,23 @@ TEST_F(DisplayPlatformTest, TheTitleIsDrawnAtItsPointSizeInPixels) {
     EXPECT_NEAR(InkHeight(shot, QRect(679, 0, 120, 29)), kCapHeight * 19, 1.5);
 }
 
-// Run in a child on the X server: keeps its screenshot where the parent says.
+// Run in a child on the X server: keeps its screenshot where the parent says,
+// and beside it what the X server shows of the window (an X grab), once the
+// window's drawing has reached the server.
 TEST_F(DisplayPlatformTest, KeepsItsScreenshotWhenAsked) {
     const QString out = qEnvironmentVariable(kShotVariable);
     if (out.isEmpty()) GTEST_SKIP() << "run by SameScreenOnOffscreenAndAnXServer";
-    ASSERT_TRUE(Shot().save(out));
+    const QImage shot = Shot();
+    ASSERT_TRUE(shot.save(out));
+    const QImage panel = shot.rgbSwapped();
+    QImage shown;
+    for (int i = 0; i < 200; ++i) {
+        Settle();
+        shown = ui->screen()->grabWindow(ui->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        if (shown.size() == shot.size() && PictureCompare::Differences(shown, panel) == 0) break;
+        QThread::msleep(10);  // the X server's own time to take the drawing
+    }
+    ASSERT_TRUE(shown.save(out + kShownSuffix));
 }
 
 TEST_F(DisplayPlatformTest, SameScreenOnOffscreenAndAnXServer) {
@@ -115,4 +140,12 @@ TEST_F(DisplayPlatformTest, SameScreenOnOffscreenAndAnXServer) {
     ASSERT_EQ(onX.size(), offscreen.size());
     EXPECT_EQ(PictureCompare::Differences(offscreen, onX), 0);
     EXPECT_EQ(InkHeight(onX, QRect(679, 0, 120, 29)), InkHeight(offscreen, QRect(679, 0, 120, 29)));
+
+    // The window on the X server shows the panel's colours: the screenshot
+    // file's, and the CH1 label's own yellow.
+    const QImage shown(path + kShownSuffix);
+    ASSERT_EQ(shown.size(), onX.size()) << log.toStdString();
+    EXPECT_EQ(PictureCompare::Differences(shown, onX.rgbSwapped()), 0);
+    EXPECT_EQ(QColor(shown.pixel(kLabel)), kLabelColour);
+    EXPECT_EQ(QColor(onX.pixel(kLabel)), QColor(RGB::rgb(kLabelColour.rgb()))) << "drawn for the panel";
 }

@@ -89,7 +89,7 @@ private:
             text = Utf8(node->GetAlias());
             points = kUserTitlePoints;
         }
-        Add({at + " title", text, UiFont::Sized(window_, points, kTitleWeight), SoftKeyColumn::Width, "title box", true});
+        Add({at + " title", text, UiFont::Sized(window_, points, kTitleWeight), SoftKeyColumn::TitleRoom, "title box", true});
     }
     void Caption(CParam* item, const std::string& at) {
         const int room = SoftKeyColumn::Width - 2 * kCaptionMargin;

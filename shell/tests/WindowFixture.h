@@ -16,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFont>
 #include <QStringList>
 #include <QTimer>
@@ -73,6 +75,16 @@ protected:
         });
         poll.start(0);
         ui->SysTimer_Slots();
+    }
+    // A folder the board ships beside the program (data/), copied into the root.
+    void CopyShipped(const QString& boardDir) {
+        const QString from = WAVEGEN_SOURCE_DIR "/data" + boardDir;
+        QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            board.root.write(boardDir + f.fileName().mid(from.size()), f.readAll());
+        }
     }
     QStringList Commands() const {
         return QString::fromUtf8(board.root.read(CommandRunner::kLogPath)).split('\n', Qt::SkipEmptyParts);

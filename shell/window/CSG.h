@@ -53,6 +53,7 @@ public:
 
     // Status message for ms milliseconds of program clock; repaints.
     void SetTopMsg(QString text, int ms) override;
+    void ShowCurrentMenus() override;
 
     // May a link of this type take the panel: none or calibration holds it,
     // or the same link does.

@@ -56,7 +56,9 @@ void CSG::LoadARB(CH_Num ch) {
         c[SLOT_BASE]->CreatWave();
         update();
     }
-    if (c[SLOT_MODE] && ((!CSysParam::IsBase(ch) && IsFileWaveMode(c)) || arb)) {
+    // The mode group only while the channel is in its mode: run in continuous
+    // mode it would lay its own items over the Arb screen.
+    if (c[SLOT_MODE] && !CSysParam::IsBase(ch) && (IsFileWaveMode(c) || arb)) {
         c[SLOT_MODE]->Execute();
         c[SLOT_MODE]->CreatWave();
         update();

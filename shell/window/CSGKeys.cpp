@@ -10,6 +10,7 @@
 #include "core/record/HWinfoStore.h"
 #include "shell/menus/CBackLight.h"
 #include "shell/keys/KeyMap.h"
+#include "shell/window/PanelColours.h"
 
 #include <QDebug>
 #include <QImage>
@@ -207,12 +208,19 @@ void CSG::SetTopMsg(QString text, int ms) {
     update();
 }
 
+void CSG::ShowCurrentMenus() {
+    MakeBackground(MenuRegistry::TopCh(), true);
+    update();
+}
+
 void CSG::InitUIslots(int) { SysParam.InitChsMenu(); }
 
 void CSG::updeteUI_slot() { update(); }
 
 void CSG::printfscreen_slot(QImage* pix) {
-    if (pix) *pix = grab(QRect(0, 0, width(), height())).toImage();
+    if (!pix) return;
+    const PanelColours::AsDrawn asDrawn;
+    *pix = grab(QRect(0, 0, width(), height())).toImage();
 }
 
 void CSG::SYNC_Opt_slot(int opt, int ch) {

@@ -16,6 +16,7 @@
 #include "platform/seams/Root.h"
 #include "platform/seams/SafeFile.h"
 #include "shell/keys/KeyMap.h"
+#include "shell/window/PanelColours.h"
 #include "shell/window/ScreenLayout.h"
 #include "Param/screen/UiFont.h"
 
@@ -135,6 +136,7 @@ void CSG::MakeBackground(CH_Num ch, bool refresh) {
 }
 
 QImage CSG::ScreenImage() {
+    const PanelColours::AsDrawn asDrawn;
     QPixmap shot = grab(QRect(0, 0, width(), height()));
     // Open dialogs are windows of their own: drawn over the window at their place.
     QPainter p(&shot);

@@ -316,6 +316,15 @@ int SetConfig(scpi_t* context, const char* data, int size) {
     const bool taken = ScpiAsk(
         context, [&](RemoteFace& f) { return f.LoadSettings(reinterpret_cast<const unsigned char*>(data), size); }, false);
     // A refused image changes nothing.
-    if (!taken) SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
+    if (!taken) {
+        SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
+        return 1;
+    }
+    // The menus, soft keys and LEDs follow the loaded record, as after a recall.
+    if (ScpiHost* host = ScpiHostOf(context))
+        host->OnGui([host](RemoteFace&) {
+            host->InitUIslots(0);
+            host->KeySlots(KEY_IDLE);
+        });
     return 1;
 }
