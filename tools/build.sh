@@ -36,6 +36,9 @@ if command -v ccache >/dev/null; then
   # precompiled headers are keyed by their content, not their time stamps.
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$here} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+  # The fuzz targets' coverage leaves out the functions this file names; the
+  # compile command does not show its content.
+  if [ "$config" = sanitize ]; then export CCACHE_EXTRAFILES=$here/cmake/FuzzCoverageIgnore.txt; fi
 fi
 # shellcheck disable=SC2086
 cmake -S "$here" -B "$dir" -G Ninja "${args[@]}" ${CMAKE_ARGS:-}
