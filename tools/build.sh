@@ -21,7 +21,10 @@ args=(-DWAVEGEN_WERROR=ON)
 # backtraces need; full debug information costs a fifth of their compile time.
 test_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 case $config in
-  main) dir=$build ;;
+  main)
+    dir=$build
+    # CI builds a fresh clone only to test it: line tables there too.
+    if [ "${CI:-}" = true ]; then args+=("${test_only[@]}"); fi ;;
   sanitize)
     dir=${SANITIZE_BUILD_DIR:-$build-sanitize}
     args+=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DWAVEGEN_FUZZ=ON
