@@ -18,11 +18,13 @@ foreach(dir ${_top})
 endforeach()
 
 set(_fuzz_names)
-# A fuzz target has no test main that checks for leaks before Qt's teardown, so
-# its Qt leaks at exit are matched to their suppressions by deep Qt frames:
-# full allocation stacks; tools/fuzz.sh reads the same options from
-# fuzz/asan-options for its runs.
-set(_fuzz_asan_options "detect_leaks=1:fast_unwind_on_malloc=0")
+# libFuzzer checks for leaks after each input that allocated more than it
+# freed, while Qt's platform objects and font caches still hang off the
+# application, as the test main does. The check at exit would see Qt's
+# teardown, which only full allocation stacks (an unwind per allocation,
+# most of an input's time) match to its suppressions: it is left out.
+# tools/fuzz.sh reads the same options from fuzz/asan-options for its runs.
+set(_fuzz_asan_options "detect_leaks=1:leak_check_at_exit=0")
 file(WRITE ${CMAKE_BINARY_DIR}/fuzz/asan-options "${_fuzz_asan_options}\n")
 set(_fuzz_list "")
 foreach(src ${_fuzz_sources})

@@ -21,7 +21,10 @@ args=(-DWAVEGEN_WERROR=ON)
 # backtraces need; full debug information costs a fifth of their compile time.
 test_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 case $config in
-  main) dir=$build ;;
+  main)
+    dir=$build
+    # CI builds a fresh clone only to test it: line tables there too.
+    if [ "${CI:-}" = true ]; then args+=("${test_only[@]}"); fi ;;
   sanitize)
     dir=${SANITIZE_BUILD_DIR:-$build-sanitize}
     args+=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DWAVEGEN_FUZZ=ON
@@ -36,6 +39,9 @@ if command -v ccache >/dev/null; then
   # precompiled headers are keyed by their content, not their time stamps.
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$here} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+  # The fuzz targets' coverage leaves out the functions this file names; the
+  # compile command does not show its content.
+  if [ "$config" = sanitize ]; then export CCACHE_EXTRAFILES=$here/cmake/FuzzCoverageIgnore.txt; fi
 fi
 # shellcheck disable=SC2086
 cmake -S "$here" -B "$dir" -G Ninja "${args[@]}" ${CMAKE_ARGS:-}

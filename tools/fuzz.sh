@@ -2,8 +2,10 @@
 # Fuzzes every libFuzzer target (<folder>/fuzz/<Name>Fuzz.cpp) side by side,
 # each for FUZZ_SECONDS (default 20), starting from its committed seeds
 # (<folder>/fuzz/seeds/<Name>/); fails when a target finds a crash, a leak or
-# undefined behaviour. Builds the sanitize configuration first (tools/build.sh)
-# unless FUZZ_NO_BUILD=1. FUZZ_TARGETS="Name ..." picks targets.
+# undefined behaviour. A target's own libFuzzer flags for these runs (not for
+# its seed test, which runs every seed whole) are the words of
+# <folder>/fuzz/<Name>.options, lines starting with # left out. Builds the
+# sanitize configuration first (tools/build.sh) unless FUZZ_NO_BUILD=1. FUZZ_TARGETS="Name ..." picks targets.
 # Long run for a closing note:  FUZZ_SECONDS=600 bash tools/fuzz.sh
 # Output, new corpus entries and crash inputs: <build>/fuzz-runs/.
 set -euo pipefail
@@ -16,8 +18,8 @@ list=$dir/fuzz/targets.tsv
 out=$dir/fuzz-runs
 rm -rf "$out"
 mkdir -p "$out"
-# Full allocation stacks, so the leak suppressions can name the Qt frame; the
-# options are the ones the build gives the targets' seed runs.
+# Leaks checked after each input, not at exit (cmake/Fuzz.cmake); the options
+# are the ones the build gives the targets' seed runs.
 export ASAN_OPTIONS=${FUZZ_ASAN_OPTIONS:-$(cat "$dir/fuzz/asan-options")}
 # shellcheck source=tools/sanitizer-env.sh
 source "$here/tools/sanitizer-env.sh"
@@ -30,9 +32,13 @@ while IFS=$'\t' read -r name prog seeds; do
   mkdir -p "$out/$name.corpus"
   corpora=("$out/$name.corpus")
   [ -d "$seeds" ] && corpora+=("$seeds")
+  own=()
+  options=${seeds%/seeds/*}/$name.options
+  # shellcheck disable=SC2207
+  [ -f "$options" ] && own=($(grep -v '^#' "$options"))
   # New inputs go to the first corpus folder, never into the committed seeds.
   "$prog" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-          -artifact_prefix="$out/$name-" "${corpora[@]}" >"$out/$name.log" 2>&1 &
+          -artifact_prefix="$out/$name-" "${own[@]}" "${corpora[@]}" >"$out/$name.log" 2>&1 &
   pids[$name]=$!
 done <"$list"
 [ ${#pids[@]} -gt 0 ] || { echo "fuzz: no target to run"; exit 1; }

@@ -2,9 +2,9 @@
 # in build-sanitize/ or build-tsan/): the sanitizer options of the test runs.
 _here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Frame-pointer stacks at allocation: the test programs check for leaks while
-# Qt still holds its own objects. The programs whose Qt leaks at exit the
-# suppressions must name by a deep Qt frame take full stacks: the fuzz targets
-# (tools/fuzz.sh, and their seed runs in cmake/Fuzz.cmake).
+# Qt still holds its own objects, and so does libFuzzer after each input of a
+# fuzz target (whose options, tools/fuzz.sh and cmake/Fuzz.cmake, leave the
+# check at exit out).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$_here/tools/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -110,10 +110,12 @@ test_arm() {
 }
 
 # The jobs in build order: longest test run first, so the last build is
-# followed by the shortest tail.
+# followed by the shortest tail. The arm job's tests (the emulated board's
+# boot and its uploads over the emulated USB) wait on the guest more than
+# they compute: they run beside the three other builds.
 order=()
-if [ -n "$sanitize_tests" ] || [ "$fuzz_seconds" != 0 ]; then order+=(sanitize); fi
 if [ -n "$arm_tests" ]; then order+=(arm); fi
+if [ -n "$sanitize_tests" ] || [ "$fuzz_seconds" != 0 ]; then order+=(sanitize); fi
 order+=(main)
 if [ -n "$tsan_tests" ]; then order+=(tsan); fi
 

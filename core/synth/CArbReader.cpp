@@ -281,13 +281,18 @@ int CArbReader::LoadArb(T& device, CH_Num ch, short* t16k, short* t2k, ArbParam&
 
     short* s16 = t16k ? Scratch16k : nullptr;
     short* s2 = t2k ? Scratch2k : nullptr;
-    const std::unique_ptr<MenuProgress> bar = MenuRegistry::Dialogs().Progress("loading...");
+    // The progress box only for a wave long enough to show it: a hidden box
+    // takes no values, and making one for each short load costs more than the load.
+    std::unique_ptr<MenuProgress> bar;
     if (p.count > ARB_PROGRESS_FROM) {
+        bar = MenuRegistry::Dialogs().Progress("loading...");
         bar->Show();
         bar->SetValue(1);
         Clock::SleepMs(ARB_PROGRESS_SHOW_MS);
     }
-    const auto progress = [&] { bar->SetValue(int(qint64(p.loaded) * 99 / p.count)); };
+    const auto progress = [&] {
+        if (bar) bar->SetValue(int(qint64(p.loaded) * 99 / p.count));
+    };
     if (s16) CSetParam::SetDDRWaveDataPrepare(ch);
     int r = 1;
     if (p.packed) {
@@ -316,8 +321,10 @@ int CArbReader::LoadArb(T& device, CH_Num ch, short* t16k, short* t2k, ArbParam&
             progress();
         }
     }
-    if (bar->IsVisible()) Clock::SleepMs(ARB_PROGRESS_END_MS);
-    bar->SetValue(100);
+    if (bar) {
+        if (bar->IsVisible()) Clock::SleepMs(ARB_PROGRESS_END_MS);
+        bar->SetValue(100);
+    }
 
     const bool whole = p.loaded == p.count;
     if (s16) {

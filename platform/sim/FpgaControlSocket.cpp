@@ -3,6 +3,9 @@
 #include "platform/seams/Root.h"
 #include "platform/sim/SimFpga.h"
 
+#include <QCryptographicHash>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -120,25 +123,52 @@ std::string CmdRead(Args& a) {
     return Ok(Hex(n == 8 ? v : v & ((1ULL << (8 * n)) - 1)));
 }
 
-std::string CmdBlock(Args& a) {
+// The elements a block command names, FPGA REG BANK [FROM [COUNT]], copied
+// out of the memory (only they: a read of one element of 16M copies one).
+bool BlockSpan(Args& a, std::vector<uint16_t>& span) {
     unsigned long long fpga = 0, reg = 0, bank = 0, from = 0, count = ~0ULL;
     if (!a.Get(1, 0, 1, fpga, "fpga") || !a.Get(2, 0, 0xFFFF, reg, "register") || !a.Get(3, 0, 255, bank, "bank") ||
         !a.Opt(4, 0, 0xFFFFFFFF, from, "start") || !a.Opt(5, 0, 0xFFFFFFFF, count, "count") || !a.Count(6))
-        return Err(a.error);
-    const std::vector<uint16_t> words = SimFpga::Instance().Block(int(fpga), unsigned(reg), int(bank));
-    std::string out, line;
-    size_t shown = 0;
-    for (size_t i = size_t(from); i < words.size() && shown < count; ++i, ++shown) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%s%04x", line.empty() ? "" : " ", words[i]);
-        line += hex;
-        if ((shown + 1) % kBlockWordsPerLine == 0) {
-            out += line + "\n";
-            line.clear();
-        }
+        return false;
+    SimFpga::Instance().SeeBlock(int(fpga), unsigned(reg), int(bank), [&](const uint16_t* words, size_t n) {
+        const size_t first = std::min<size_t>(size_t(from), n);
+        const size_t shown = size_t(std::min<unsigned long long>(n - first, count));
+        if (shown > 0) span.assign(words + first, words + first + shown);
+    });
+    return true;
+}
+
+// Each element as four hex digits and a blank, or a line end after every
+// kBlockWordsPerLine-th and the last. Written in place, a table look-up per
+// digit: with a formatted print per element, a 16M-element memory took
+// minutes on the emulated board.
+std::string CmdBlock(Args& a) {
+    std::vector<uint16_t> span;
+    if (!BlockSpan(a, span)) return Err(a.error);
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(span.size() * 5, ' ');
+    char* p = &out[0];
+    for (size_t i = 0; i < span.size(); ++i, p += 5) {
+        const uint16_t w = span[i];
+        p[0] = kDigits[w >> 12];
+        p[1] = kDigits[(w >> 8) & 15];
+        p[2] = kDigits[(w >> 4) & 15];
+        p[3] = kDigits[w & 15];
+        if ((i + 1) % kBlockWordsPerLine == 0 || i + 1 == span.size()) p[4] = '\n';
     }
-    if (!line.empty()) out += line + "\n";
-    return out + Ok(std::to_string(shown));
+    out += Ok(std::to_string(span.size()));
+    return out;
+}
+
+// Two memories of millions of elements compare by their digests, without a
+// dump of tens of MB through a slow link.
+std::string CmdDigest(Args& a) {
+    std::vector<uint16_t> span;
+    if (!BlockSpan(a, span)) return Err(a.error);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // The elements' bytes as they lie: the board and the PC are both little-endian.
+    hash.addData(reinterpret_cast<const char*>(span.data()), int(span.size() * 2));
+    return Ok(std::to_string(span.size()) + " " + hash.result().toHex().toStdString());
 }
 
 std::string CmdScript(Args& a) {
@@ -179,7 +209,8 @@ std::string CmdLog(Args& a) {
 
 std::string CmdHelp(Args&) {
     return "key SCAN [HOLD_MS]\nlong SCAN MS\nknob up|down [N]\nread FPGA REG [N]\n"
-           "block FPGA REG BANK [FROM [COUNT]]\nscript FPGA REG VALUE...\nunscript FPGA REG\nlog [clear]\n" +
+           "block FPGA REG BANK [FROM [COUNT]]\ndigest FPGA REG BANK [FROM [COUNT]]\n"
+           "script FPGA REG VALUE...\nunscript FPGA REG\nlog [clear]\n" +
            Ok();
 }
 
@@ -188,8 +219,9 @@ struct Command {
     std::string (*run)(Args&);
 };
 constexpr Command kCommands[] = {
-    {"key", CmdKey},       {"long", CmdLong},         {"knob", CmdKnob}, {"read", CmdRead}, {"block", CmdBlock},
-    {"script", CmdScript}, {"unscript", CmdUnscript}, {"log", CmdLog},   {"help", CmdHelp},
+    {"key", CmdKey},         {"long", CmdLong},     {"knob", CmdKnob},         {"read", CmdRead},
+    {"block", CmdBlock},     {"digest", CmdDigest}, {"script", CmdScript},     {"unscript", CmdUnscript},
+    {"log", CmdLog},         {"help", CmdHelp},
 };
 
 }  // namespace

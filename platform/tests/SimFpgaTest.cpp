@@ -235,7 +235,13 @@ TEST(FpgaControlSocket, LineProtocol) {
         {"read 0 538", "ok 0x85\n"},
         {"unscript 0 538", "ok\n"},
         {"read 0 538", "ok 0x0\n"},
+        {"block 0 94 0", "ffff 0001 0002 0003 0004 0005 0006 0007 0008 0009 000a 000b 000c 000d 000e 000f\n"
+                         "0010\nok 17\n"},
         {"block 0 94 0 15", "000f 0010\nok 2\n"},
+        {"block 0 94 0 17", "ok 0\n"},
+        {"digest 0 94 0 1 2", "ok 2 7b11c1133330cd161071bf23a0c9b6ce5320a8f3a0f83620035a72be46df4104\n"},
+        {"digest 0 94 1", "ok 0 e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n"},
+        {"digest 0 94", "err missing bank\n"},
         {"block 0 94 0 0 3", "ffff 0001 0002\nok 3\n"},
         {"block 0 94 1", "ok 0\n"},
         {"log", "1 0 W 0 94 96 2 0 1 17 -\n2 0 W 1 2 0 0 0 1 6 0f 2e cb 41 00 00\nok 2\n"},

@@ -26,7 +26,6 @@ Figures are "figure NAME: VALUE" lines.
 """
 import argparse
 import array
-import hashlib
 import importlib.machinery
 import importlib.util
 import math
@@ -136,24 +135,31 @@ class Guest:
                 data += chunk
         return data
 
-    def wave_memory(self, count=None, fpga=0, reg=108, bank=1):
-        """The block memory (its first count elements) as the control socket
-        shows it: the elements as one string of 4 hex digits each, and
-        their count."""
-        # The guest formats the whole block before its first line: 16M
-        # elements take minutes on two loaded cores. Only a hang guard; the
-        # PC-side checks as a whole are bounded by armboot.sh.
+    def control(self, *words):
+        """One command to the control socket straight through the forward:
+        its data lines and its status line's words."""
+        # A digest of 16M elements takes the guest seconds, longer on two
+        # loaded cores; only a hang guard: the PC-side checks as a whole are
+        # bounded by armboot.sh.
         with socket.create_connection(("127.0.0.1", self.a.relay), timeout=600) as s:
-            s.sendall(b"block %d %d %d 0 %d\n" % (fpga, reg, bank, 0xFFFFFFFF if count is None else count))
-            parts, status = [], [b"err"]
+            s.sendall(b" ".join(str(w).encode() for w in words) + b"\n")
+            lines = []
             for line in s.makefile("rb"):
                 if line.startswith(b"ok") or line.startswith(b"err"):
-                    status = line.split()
-                    break
-                parts.append(line.replace(b" ", b"").strip())
-        if status[0] != b"ok":
-            return None, 0
-        return b"".join(parts), int(status[1])
+                    return lines, line.decode().split()
+                lines.append(line.decode().strip())
+        return lines, ["err"]
+
+    def wave_digest(self, count=None, fpga=0, reg=108, bank=1):
+        """The block memory (its first count elements) as the control socket
+        sums it: the number of elements and their SHA-256, or (0, None)."""
+        _, status = self.control("digest", fpga, reg, bank, 0, 0xFFFFFFFF if count is None else count)
+        return (int(status[1]), status[2]) if status[0] == "ok" and len(status) == 3 else (0, None)
+
+    def element(self, i, fpga=0, reg=108, bank=1):
+        """Element i of the block memory as 4 hex digits, or None."""
+        lines, status = self.control("block", fpga, reg, bank, i, 1)
+        return lines[0] if status == ["ok", "1"] and len(lines) == 1 else None
 
 
 def tuning_word(hz):
@@ -270,7 +276,11 @@ def check_screens(g, out):
 
 def wave(points, step):
     """A ".bsv" of points samples; its samples."""
-    values = array.array("h", ((i * step) % 32000 - 16000 for i in range(points)))
+    # The samples repeat every 32000 points: one period, repeated, in place of
+    # a Python loop over 16M points.
+    period = array.array("h", ((i * step) % 32000 - 16000 for i in range(min(points, 32000))))
+    values = period * (points // len(period) + 1)
+    del values[points:]
     head = b"[HEAD]: armboot\r\nMAX:16000\r\nMIN:-16000\r\n[DATA]:%d\r\n" % points
     return head + values.tobytes(), values
 
@@ -293,39 +303,47 @@ def upload(g, usb, name, data):
     return state, time.monotonic() - t
 
 
+def spots_right(g, values, n):
+    """The wave memory holds the formula's samples at the spot positions of a
+    wave of n elements."""
+    want = [(i, dac(values[i])) for i in (0, 1, 777, n - 1) if 0 <= i < n]
+    return n > 0 and all(g.element(i) == v for i, v in want)
+
+
 def check_usb_wave(g, points, step, tcp_memory, what=""):
-    """Uploads a wave over TCP (unless its wave memory is given: then its
-    samples are compared, whatever earlier uploads left behind them) and
-    over USB; the USB one must leave the wave memory sample for sample as
-    the TCP one. Returns the TCP one's wave memory."""
+    """Uploads a wave over TCP (unless its wave memory is given: then the
+    first points elements are compared, whatever earlier uploads left behind
+    them) and over USB; the USB one must leave the wave memory sample for
+    sample as the TCP one: as many elements, with the same digest, the
+    formula's samples at spot positions after each. Returns the TCP one's
+    wave memory: its element count, the digest of all of them and of the
+    first points."""
     given = tcp_memory is not None
     data, values = wave(points, step)
     label = "%dM-point .bsv" % (points >> 20)
+    tcp_right = True
     if tcp_memory is None:
         state, dt = upload(g, False, "tcp.bsv", data)
         figure("%s over TCP" % label, "%.1f s, %.2f MB/s" % (dt, len(data) / dt / 1e6))
         if not report("%s upload over TCP" % label, state == 0, "state %s" % state):
             return None
-        tcp_memory = g.wave_memory()
+        tn, whole = g.wave_digest()
+        tcp_memory = (tn, whole, whole if tn <= points else g.wave_digest(points)[1])
+        tcp_right = spots_right(g, values, tn)
     state, dt = upload(g, True, "usb.bsv", data)
     figure("%s over USB" % label, "%.1f s, %.2f MB/s" % (dt, len(data) / dt / 1e6))
     if not report("%s upload over USB (real hostlink)" % label, state == 0, "state %s" % state):
         return tcp_memory
     t = time.monotonic()
-    usb_memory = g.wave_memory(points if given else None)
-    figure("%s: wave memory read through the control socket" % label, "%.1f s" % (time.monotonic() - t))
-    (tw, tn), (uw, un) = tcp_memory, usb_memory
-    if given:
-        tw, tn = tw[:4 * points], min(tn, points)
-    first = None
-    if tw is not None and uw is not None and tw != uw:
-        first = next(i for i in range(0, min(len(tw), len(uw)) + 4, 4) if tw[i:i + 4] != uw[i:i + 4]) // 4
-    want = [(i, dac(values[i])) for i in (0, 1, 777, tn - 1) if 0 <= i < tn]
-    formula = tw is not None and all(tw[4 * i:4 * i + 4].decode() == v for i, v in want)
+    un, ud = g.wave_digest(points if given else None)
+    figure("%s: wave memory digest through the control socket" % label, "%.1f s" % (time.monotonic() - t))
+    tn, td = (min(tcp_memory[0], points), tcp_memory[2]) if given else tcp_memory[:2]
+    usb_right = spots_right(g, values, un)
     report("%s over USB leaves the wave memory as over TCP, sample for sample%s" % (label, what),
-           tw is not None and uw is not None and tn == un and tn > 0 and tw == uw and formula,
-           "%d elements over TCP, %d over USB, first difference at %s, spot values %s" %
-           (tn, un, first, "right" if formula else "wrong"))
+           td is not None and ud is not None and tn == un and tn > 0 and td == ud and tcp_right and usb_right,
+           "%d elements over TCP, %d over USB, digests %s, spot values %s over TCP, %s over USB" %
+           (tn, un, "equal" if td == ud else "%s and %s" % (td, ud),
+            "right" if tcp_right else "wrong", "right" if usb_right else "wrong"))
     return tcp_memory
 
 

@@ -33,7 +33,8 @@ static int connect_unix(const char *path)
 static void pump(int a, int b)
 {
 	struct pollfd p[2] = { { a, POLLIN, 0 }, { b, POLLIN, 0 } };
-	char buf[4096];
+	/* a wave memory's dump is tens of MB: few system calls on the slow core */
+	static char buf[1 << 16];
 
 	for (;;) {
 		int i;
