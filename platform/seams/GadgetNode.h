@@ -17,8 +17,9 @@
 // - Write sends the bytes as one transfer; -1 and EIO without a PC.
 // The PC's connection belongs to the node, not to the open file, so closing
 // and opening the node again keeps it and the transfers the PC has queued;
-// only the rest of a transfer that a read took in part is dropped then. A gadget driver that
-// platform/device/RealGadgets.h makes real keeps the kernel's node and its calls.
+// only the rest of a transfer that a read took in part is dropped then.
+// A gadget driver that platform/device/RealGadgets.h makes real keeps the
+// kernel's node and its calls.
 namespace GadgetNode {
 
 constexpr int kReadTimeoutMs = 500;
