@@ -323,6 +323,26 @@ static void dds_set_error(struct dds_dev *dev)
 	spin_unlock_irqrestore(&dev->lock, flags);
 }
 
+/*
+ * Completed OUT transfers that nobody has read belong to the session that
+ * sent them: a new session starts with the host's next transfer.  The
+ * request being read is the reader's own; only open, when there can be no
+ * reader, takes it back as well.
+ */
+static void dds_drop_unread(struct dds_dev *dev, int with_current)
+{
+	unsigned long flags;
+
+	spin_lock_irqsave(&dev->lock, flags);
+	list_splice_tail_init(&dev->rx_done, &dev->rx_reqs);
+	if (with_current && dev->rx_cur) {
+		list_add_tail(&dev->rx_cur->list, &dev->rx_reqs);
+		dev->rx_cur = NULL;
+		dev->rx_left = 0;
+	}
+	spin_unlock_irqrestore(&dev->lock, flags);
+}
+
 /* one user of each kind at a time */
 static int dds_lock(atomic_t *excl)
 {
@@ -412,6 +432,7 @@ static int set_configuration(struct dds_dev *dev, unsigned int number)
 
 	/* the endpoint calls may complete requests: not under dev->lock */
 	if (number == DDS_CONFIG_VALUE) {
+		dds_drop_unread(dev, 0);
 		out_ret = dds_ep_enable(dev->out_ep, speed->out);
 		in_ret = dds_ep_enable(dev->in_ep, speed->in);
 		spin_lock_irqsave(&dev->lock, flags);
@@ -426,6 +447,8 @@ static int set_configuration(struct dds_dev *dev, unsigned int number)
 		spin_unlock_irqrestore(&dev->lock, flags);
 		usb_ep_disable(dev->in_ep);
 		usb_ep_disable(dev->out_ep);
+		/* after the disable: a transfer may complete until then */
+		dds_drop_unread(dev, 0);
 		spin_lock_irqsave(&dev->lock, flags);
 		dev->config = number;
 		spin_unlock_irqrestore(&dev->lock, flags);
@@ -540,6 +563,8 @@ static void dds_gadget_disconnect(struct usb_gadget *gadget)
 	dev->online = 0;
 	spin_unlock_irqrestore(&dev->lock, flags);
 	set_configuration(dev, 0);
+	/* also when the configuration was 0 already */
+	dds_drop_unread(dev, 0);
 }
 
 static void dds_gadget_unbind(struct usb_gadget *gadget)
@@ -555,13 +580,8 @@ static void dds_gadget_unbind(struct usb_gadget *gadget)
 	 * Completed OUT requests and the one being read belong to this
 	 * binding's endpoint too: a later binding must not see them.
 	 */
+	dds_drop_unread(dev, 1);
 	spin_lock_irqsave(&dev->lock, flags);
-	if (dev->rx_cur) {
-		list_add_tail(&dev->rx_cur->list, &dev->rx_reqs);
-		dev->rx_cur = NULL;
-		dev->rx_left = 0;
-	}
-	list_splice_tail_init(&dev->rx_done, &dev->rx_reqs);
 	while (!list_empty(&dev->rx_reqs)) {
 		req = list_first_entry(&dev->rx_reqs, struct usb_request, list);
 		list_del(&req->list);
@@ -665,6 +685,8 @@ static int dds_open(struct inode *ip, struct file *fp)
 		return -EBUSY;
 	fp->private_data = dev;
 
+	/* no reader while nobody holds the node: the one being read goes too */
+	dds_drop_unread(dev, 1);
 	spin_lock_irqsave(&dev->lock, flags);
 	dev->error = 0;
 	spin_unlock_irqrestore(&dev->lock, flags);

@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -769,6 +770,80 @@ static void stream(void)
 	       ms ? got * 1000 / 1024 / ms : 0);
 }
 
+/* SET_CONFIGURATION 0 and 1: the host ends the session and starts one */
+static int config_cycle(void)
+{
+	return set_config(0) || set_config(1) ? -1 : 0;
+}
+
+/*
+ * The cable pulled and put back: the power of the device's port off and on
+ * (usbcore disconnects the device before the write returns), then the
+ * device enumerated again.
+ */
+static int cable_cycle(void)
+{
+	char link[400], port[PATH_MAX], attr[PATH_MAX + 16];
+
+	snprintf(link, sizeof(link), "%s/port", dev.sys);
+	if (!realpath(link, port))
+		return -1;
+	snprintf(attr, sizeof(attr), "%s/disable", port);
+	if (write_text(attr, "1"))
+		return -1;
+	if (dev.fd >= 0)
+		close(dev.fd);
+	dev.fd = -1;
+	if (write_text(attr, "0") || find_device(1, 15000) || usb_open())
+		return -1;
+	return claim();
+}
+
+/*
+ * A transfer that completed while nobody read belongs to its session: when
+ * the host ends it, or the node is opened again, the next read gets only
+ * what the host sends after.  A read that runs out of time leaves the OUT
+ * request queued, so the host's next transfer completes unread.
+ */
+static void new_session(void)
+{
+	static const struct {
+		const char *name;
+		int (*end)(void);	/* NULL: the node opened again only */
+	} cases[] = {
+		{ "the node opened again", NULL },
+		{ "configuration cleared and set", config_cycle },
+		{ "cable pulled and put back", cable_cycle },
+	};
+	char name[128];
+	struct answer idle, after, r;
+	size_t i;
+	int id, old, ended, s;
+
+	for (i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+		snprintf(name, sizeof(name),
+			 "a transfer left unread is not the next session's: %s",
+			 cases[i].name);
+		idle = dev_do("read 512", DEV_SHORT);
+		old = send_frame(HL_FRAME, 20 + i);
+		ended = cases[i].end ? cases[i].end() : 0;
+		after.err = 0;
+		if (cases[i].end)
+			after = dev_do("read 512", DEV_SHORT);
+		reopen_node();
+		id = dev_send("read 512");
+		s = send_frame(HL_FRAME, 30 + i);
+		dev_wait(id, DEV_SHORT, &r);
+		CHECK(name, idle.ret == 0 && old == HL_FRAME && ended == 0 &&
+		      (!cases[i].end || after.err == EIO) && s == HL_FRAME &&
+		      r.ret == HL_FRAME && r.hash == frame_hash(HL_FRAME, 30 + i),
+		      "idle read %ld, unread transfer %d, session end %d, then read errno %ld; new transfer %d, read %ld errno %ld, %s",
+		      idle.ret, old, ended, after.err, s, r.ret, r.err,
+		      r.hash == frame_hash(HL_FRAME, 20 + i) ? "the earlier transfer" :
+		      r.hash == frame_hash(HL_FRAME, 30 + i) ? "its bytes" : "other bytes");
+	}
+}
+
 /*
  * Last: on this kernel a soft connect after a soft disconnect leaves
  * dummy_hcd's gadget callbacks off, so the guest reloads the module next.
@@ -845,6 +920,7 @@ int main(int argc, char **argv)
 		dev_start(argv[5]);
 		node_rules();
 		stream();
+		new_session();
 		soft_disconnect();
 		dev_do("close", DEV_SHORT);
 		dev_stop();

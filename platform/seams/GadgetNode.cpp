@@ -18,14 +18,30 @@
 namespace GadgetNode {
 namespace {
 
+// The PC hung up: the cable is out, whatever it still has queued.
+bool HungUp(int conn) {
+    pollfd p{conn, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
+}
+
+// What a PC that is gone sent and no read took goes with it: the next
+// session starts with the next PC's transfers.
+ssize_t Gone(int fd) {
+    GadgetDrivers::DropConnection(fd);
+    errno = EIO;
+    return -1;
+}
+
 ssize_t SimRead(int fd, void* buf, size_t count) {
     const int conn = GadgetDrivers::Connection(fd);
     if (conn < 0) return -1;
     if (count == 0) return 0;
+    if (HungUp(conn)) return Gone(fd);
     auto* out = static_cast<unsigned char*>(buf);
     size_t got = GadgetDrivers::TakePending(fd, out, count);
     unsigned char rest[65536];
     while (got < count) {
+        if (HungUp(conn)) return Gone(fd);
         // A transfer lands in the caller's buffer; what it holds beyond the
         // count goes to the rest, kept for the next read.
         iovec parts[2] = {{out + got, count - got}, {rest, sizeof rest}};
@@ -38,14 +54,11 @@ ssize_t SimRead(int fd, void* buf, size_t count) {
         ssize_t n = ::recvmsg(conn, &m, 0);
         while (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (Clock::NowMs() >= deadline) return 0;  // the bytes of this call are dropped
+            if (HungUp(conn)) return Gone(fd);
             n = ::recvmsg(conn, &m, 0);
         }
         if (n < 0 && errno == EINTR) return -1;
-        if (n <= 0) {
-            GadgetDrivers::DropConnection(fd);
-            errno = EIO;
-            return -1;
-        }
+        if (n <= 0) return Gone(fd);
         const size_t take = std::min(size_t(n), count - got);
         got += take;
         if (size_t(n) > take) GadgetDrivers::KeepPending(fd, rest, size_t(n) - take);

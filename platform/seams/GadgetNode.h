@@ -12,11 +12,14 @@
 //   transfer keeps its rest for the next read); when fewer come and then
 //   nothing for 500 ms it returns 0 and drops them; while no PC is connected it
 //   waits. A signal ends a wait with -1 and EINTR (the handler must not set
-//   SA_RESTART). A PC that went away gives -1 and EIO.
+//   SA_RESTART). A PC that went away gives -1 and EIO, and what it sent that
+//   no read took goes with it: a new session never reads an earlier one's.
 // - Write sends the bytes as one transfer; -1 and EIO without a PC.
 // The PC's connection belongs to the node, not to the open file, so closing
-// and opening the node again keeps it. A gadget driver that
-// platform/device/RealGadgets.h makes real keeps the kernel's node and its calls.
+// and opening the node again keeps it and the transfers the PC has queued;
+// only the rest of a transfer that a read took in part is dropped then.
+// A gadget driver that platform/device/RealGadgets.h makes real keeps the
+// kernel's node and its calls.
 namespace GadgetNode {
 
 constexpr int kReadTimeoutMs = 500;

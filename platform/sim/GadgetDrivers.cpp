@@ -125,7 +125,11 @@ int OpenNode(const std::string& boardPath) {
         return -1;
     }
     const int handle = ::fcntl(it->second.listen, F_DUPFD_CLOEXEC, 0);
-    if (handle >= 0) Handles()[handle] = it->first;
+    if (handle < 0) return -1;
+    Handles()[handle] = it->first;
+    // The PC-link driver drops at open what it holds and no read took: the
+    // rest of a transfer read in part. Transfers still queued at the PC stay.
+    if (boardPath == kPcLinkNode) it->second.pending.clear();
     return handle;
 }
 

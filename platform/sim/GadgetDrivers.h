@@ -21,7 +21,7 @@ void RemoveSimulation();
 
 // The node's side of the simulation, for platform/GadgetNode. A handle is a
 // duplicate of the node's listening socket; -1 (errno ENOENT) while the
-// driver is not loaded.
+// driver is not loaded. Opening the PC-link node drops its pending bytes.
 int OpenNode(const std::string& boardPath);
 void CloseHandle(int handle);
 // A handle OpenNode gave out and that is not closed yet.

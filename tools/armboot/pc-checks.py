@@ -465,10 +465,33 @@ def check_host_goes_away(g, small):
     if not report("the PC comes back: the device enumerates again", back,
                   "" if back else "port power %s, not on the bus within 60 s" % plugged):
         return
+    check_usb_in_step(g, "after the reopen")
     # The block left unfinished ends at the next command-13 frame: a new upload.
     if small is not None:
         check_usb_wave(g, 1 << 20, 7, small, " (after the reopen)")
     check_usb_param(g, "3456.5", "after the reopen ")
+
+
+def check_usb_in_step(g, what):
+    """Every answer is its own request's: an answer frame repeats the magic,
+    command, channel and code of the frame it answers, so a frame of an
+    earlier session read first would shift every later answer by one."""
+    asked = [(ch, code) for _ in range(4) for ch, code in ((0, 0x8009), (1, 0x8009), (0, 0x903))]
+    link = g.link(True, timeout=30)
+    wrong = []
+    try:
+        for i, (ch, code) in enumerate(asked):
+            frame = struct.pack("<HHHHH", pclink.MAGIC, 5, ch, code, 0).ljust(pclink.USB_FRAME, b"\0")
+            link.send(frame)
+            a = link.recv(pclink.USB_FRAME)
+            if a[:8] != frame[:8] or struct.unpack_from("<h", a, 8)[0] != 0:
+                wrong.append("answer %d: %s" % (i, a[:12].hex()))
+    except (OSError, pclink.Failure) as e:
+        wrong.append(str(e))
+    finally:
+        link.t.close()
+    report("USB PC-link answers in step with their requests %s" % what, not wrong,
+           "%d requests, %s" % (len(asked), "; ".join(wrong[:3]) if wrong else "each answer its own"))
 
 
 def check_discovery(g):
