@@ -3,9 +3,8 @@
 #include <pthread.h>
 
 // Ends a blocking system call of another thread (a queue receive, a read, a
-// send) with EINTR: a signal whose handler does nothing, installed without
-// SA_RESTART. It is SIGUSR2, the PC-link reader's wake signal too; both
-// handlers do nothing.
+// send) with EINTR: SIGUSR2, whose handler does nothing, installed without
+// SA_RESTART. The SCPI worker's threads and the PC-link USB reader use it.
 //
 // A thread enters before its blocking calls and leaves before it ends; a
 // wake reaches it only in between, so a thread that has gone is never

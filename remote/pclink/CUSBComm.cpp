@@ -5,6 +5,7 @@
 #include "platform/seams/Clock.h"
 #include "platform/seams/CommandRunner.h"
 #include "platform/seams/GadgetNode.h"
+#include "platform/seams/ThreadWake.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CommHost.h"
 
@@ -13,29 +14,11 @@
 #include <QThread>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <pthread.h>
 
 namespace {
 
-// The signal that ends a blocking read of the reader; its handler does
-// nothing and is installed without SA_RESTART, so the read returns EINTR.
-constexpr int kWakeSignal = SIGUSR2;
 constexpr int kStopPollMs = 10;
-
-void NoOp(int) {}
-
-void InstallWakeHandler() {
-    static const bool done = [] {
-        struct sigaction sa {};
-        sa.sa_handler = NoOp;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = 0;
-        return sigaction(kWakeSignal, &sa, nullptr) == 0;
-    }();
-    (void)done;
-}
 
 // In the order the program looks for them: 200 before 160.
 const char* const kNodes[] = {"/dev/DDS80M", "/dev/DDS100M", "/dev/DDS120M", "/dev/DDS200M", "/dev/DDS160M"};
@@ -59,7 +42,6 @@ void CUSBComm::init_usb_dev() {
 }
 
 CUSBComm::CUSBComm(CommHost* host) : m_host(host) {
-    InstallWakeHandler();
     m_comm = std::make_unique<CComm>(host, COMM_USB, kUsbFrame);
     m_comm->Bind([this](const unsigned char* p, int n) { return SendData(p, n); });
     CommandRunner::Run({"rmmod", "-f", "hostlink"});
@@ -100,7 +82,7 @@ int CUSBComm::READ(unsigned char* buf, unsigned int size) {
 }
 
 void CUSBComm::slotOfThread() {
-    m_reader = static_cast<unsigned long>(pthread_self());
+    m_wake.Enter();
     const std::string path = Bandwidth.DevPath;
     m_fd = GadgetNode::Open(path);
     m_error = m_fd < 0;
@@ -151,6 +133,7 @@ void CUSBComm::slotOfThread() {
     CommandRunner::Run({"rmmod", "-f", "hostlink"});
     Clock::SleepMs(1);
     qDebug() << "\n\r###### hostlink thread stop ######\n\r";
+    m_wake.Leave();
     m_finished = true;
     QThread::currentThread()->quit();
 }
@@ -158,11 +141,10 @@ void CUSBComm::slotOfThread() {
 void CUSBComm::Stop() {
     m_run = -1;
     if (!m_thread) return;
-    // The reader may be between its flag test and its read, so the signal is
+    // The reader may be between its flag test and its read, so the wake is
     // repeated until it has ended.
     while (!m_finished.load()) {
-        const unsigned long reader = m_reader.load();
-        if (reader) pthread_kill(pthread_t(reader), kWakeSignal);
+        m_wake.Wake();
         QCoreApplication::processEvents(QEventLoop::AllEvents, kStopPollMs);
         // Through the clock: on a virtual clock this lets a sleeping reader on.
         Clock::SleepMs(kStopPollMs);

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/seams/ThreadWake.h"
+
 #include <QObject>
 #include <QString>
 
@@ -43,5 +45,5 @@ private:
     bool m_error = false;
     unsigned char m_buf[512] = {};
     QThread* m_thread = nullptr;
-    std::atomic<unsigned long> m_reader{0};  // pthread of the reader
+    ThreadWake m_wake;  // ends the reader's blocking read at a stop
 };
