@@ -3,6 +3,8 @@
 // device node of the driver stand-in (one transfer per packet).
 #include "remote/pclink/CommRecords.h"
 
+#include "testsupport/NodeConnect.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,12 +41,8 @@ inline int16_t PcLinkState(const QByteArray& answer) {
 class UsbPc {
 public:
     explicit UsbPc(const QString& hostPath) {
-        fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        const QByteArray p = hostPath.toLocal8Bit();
-        std::memcpy(a.sun_path, p.constData(), std::min(size_t(p.size()), sizeof a.sun_path - 1));
-        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        fd_ = ConnectNode(hostPath);
+        ok_ = fd_ >= 0;
     }
     ~UsbPc() { ::close(fd_); }
     UsbPc(const UsbPc&) = delete;

@@ -3,6 +3,8 @@
 // stand-in, where one write is one transfer.
 #include "remote/scpi/usbtmc/UsbtmcHeader.h"
 
+#include "testsupport/NodeConnect.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,12 +28,8 @@ struct UsbtmcReply {
 class UsbtmcPc {
 public:
     explicit UsbtmcPc(const QString& hostPath) {
-        fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        const QByteArray p = hostPath.toLocal8Bit();
-        std::memcpy(a.sun_path, p.constData(), size_t(p.size()));
-        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        fd_ = ConnectNode(hostPath);
+        ok_ = fd_ >= 0;
     }
     ~UsbtmcPc() { ::close(fd_); }
     bool ok() const { return ok_; }

@@ -2,6 +2,7 @@
 #include "platform/seams/CommandRunner.h"
 #include "platform/seams/GadgetNode.h"
 #include "platform/sim/GadgetDrivers.h"
+#include "testsupport/NodeConnect.h"
 #include "testsupport/TempRoot.h"
 
 #include <QDir>
@@ -23,12 +24,8 @@ namespace {
 class NodePc {
 public:
     explicit NodePc(const QString& node) {
-        fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        const QByteArray p = node.toLocal8Bit();
-        std::memcpy(a.sun_path, p.constData(), std::min(size_t(p.size()), sizeof a.sun_path - 1));
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        fd_ = ConnectNode(node);
+        connected_ = fd_ >= 0;
     }
     ~NodePc() { Unplug(); }
     NodePc(const NodePc&) = delete;
