@@ -144,49 +144,46 @@ public:
     // trigger-output fields; returns ch.
     static CH_Num VerdictTrogIO(CH_Num ch);
 
-    // The change road (CChangeRoad): a key (or 93 after a remote write)
-    // through the active menu, the channel's groups, and on a change the
-    // hardware and the derived outputs. These forward to it.
-    CChangeRoad& Road() { return m_road; }
-    RUN_INFO Onkey(KBD_KEY key, int count);
-    void UpdatedSetting();
-    bool CalcEccHWinfo();
-    bool IsUpdatedHWinfo(bool = false);
-    void UpdatedHWinfo();
-    void UpdateTopMenu(CGroupParam* g);
-    void UpdateMenu(CGroupParam* g);
-    void UpdateDisp(MSTR_INDEX i);
-    void UpdateHelp();
+    // The change road is CChangeRoad's; these are its calls on this state.
+    RUN_INFO Onkey(KBD_KEY key, int count) { return m_road.Onkey(key, count); }
+    void UpdatedSetting() { m_road.UpdatedSetting(); }
+    bool CalcEccHWinfo() { return m_road.CalcEccHWinfo(); }
+    bool IsUpdatedHWinfo(bool = false) { return m_road.CalcEccHWinfo(); }
+    void UpdatedHWinfo() { m_road.UpdatedHWinfo(); }
+    void UpdateTopMenu(CGroupParam* g) { m_road.UpdateTopMenu(g); }
+    void UpdateMenu(CGroupParam* g) { m_road.UpdateMenu(g); }
+    void UpdateDisp(MSTR_INDEX i) { m_road.UpdateDisp(i); }
+    void UpdateHelp() { m_road.UpdateHelp(); }
 
     // The function keys and their remote equivalents.
-    void SetSine(CH_Num ch);
-    void SetSquare(CH_Num ch);
-    void SetRamp(CH_Num ch);
-    void SetPulse(CH_Num ch);
-    void SetNoise(CH_Num ch);
-    void SetArb(CH_Num ch);
-    void SetHarmonic(CH_Num ch);
-    void SetDC(CH_Num ch);
-    void SetMod(CH_Num ch, enumOptMode mode);
-    void SetModMenu(CH_Num ch);
-    void SetModMenuToTop(CH_Num ch);
-    void SetSweep(CH_Num ch, enumOptMode mode);
-    void SetBurstMenu(CH_Num ch);
-    void SetBurst(CH_Num ch, enumOptMode mode);
-    void SetAnalogCH(CH_Num ch, enumOptMode mode);
-    void SetCounterCH(enumOptMode mode);
-    void SetDigitalCH(enumOptMode mode);
-    void SetUser();
-    void SetStorage();
-    void SetUtility();
-    void SetHelp();
-    void InitChMenu(CH_Num ch);
-    void InitChsMenu();
-    void PreSetMenu();
-    void ChCopy(CH_Num dst, CH_Num src, bool swap);
-    void SwapCh();
-    void PreSet(int comm);
-    void ResetToFactory(int comm);
+    void SetSine(CH_Num ch) { m_road.SetSine(ch); }
+    void SetSquare(CH_Num ch) { m_road.SetSquare(ch); }
+    void SetRamp(CH_Num ch) { m_road.SetRamp(ch); }
+    void SetPulse(CH_Num ch) { m_road.SetPulse(ch); }
+    void SetNoise(CH_Num ch) { m_road.SetNoise(ch); }
+    void SetArb(CH_Num ch) { m_road.SetArb(ch); }
+    void SetHarmonic(CH_Num ch) { m_road.SetHarmonic(ch); }
+    void SetDC(CH_Num ch) { m_road.SetDC(ch); }
+    void SetMod(CH_Num ch, enumOptMode mode) { m_road.SetMod(ch, mode); }
+    void SetModMenu(CH_Num ch) { m_road.SetModMenu(ch); }
+    void SetModMenuToTop(CH_Num ch) { m_road.SetModMenuToTop(ch); }
+    void SetSweep(CH_Num ch, enumOptMode mode) { m_road.SetSweep(ch, mode); }
+    void SetBurstMenu(CH_Num ch) { m_road.SetBurstMenu(ch); }
+    void SetBurst(CH_Num ch, enumOptMode mode) { m_road.SetBurst(ch, mode); }
+    void SetAnalogCH(CH_Num ch, enumOptMode mode) { m_road.SetAnalogCH(ch, mode); }
+    void SetCounterCH(enumOptMode mode) { m_road.SetCounterCH(mode); }
+    void SetDigitalCH(enumOptMode mode) { m_road.SetDigitalCH(mode); }
+    void SetUser() { m_road.SetUser(); }
+    void SetStorage() { m_road.SetStorage(); }
+    void SetUtility() { m_road.SetUtility(); }
+    void SetHelp() { m_road.SetHelp(); }
+    void InitChMenu(CH_Num ch) { m_road.InitChMenu(ch); }
+    void InitChsMenu() { m_road.InitChsMenu(); }
+    void PreSetMenu() { m_road.PreSetMenu(); }
+    void ChCopy(CH_Num dst, CH_Num src, bool swap) { m_road.ChCopy(dst, src, swap); }
+    void SwapCh() { m_road.SwapCh(); }
+    void PreSet(int comm) { m_road.PreSet(comm); }
+    void ResetToFactory(int comm) { m_road.ResetToFactory(comm); }
 
     // Front-panel LEDs (CPanelLeds) of this state: the word (set = lit)
     // comes out inverted.
@@ -199,9 +196,10 @@ public:
 
     static bool IsManualCh(CH_Num ch);
     static bool IsManual();
-    void Trigger();
-    void SetChSYNC_Param(CH_Num ch);
-    void SetFSK_TrigType();
+    void Trigger() { m_road.Trigger(); }
+    void SetChSYNC_Param(CH_Num ch) { m_road.SetChSYNC_Param(ch); }
+    void SetFSK_TrigType() { m_road.SetFSK_TrigType(); }
+
     static CGroupParam* GetTopMenu() { return TopMenu; }
 
     // Panels; filled by the main window.
