@@ -142,8 +142,6 @@ QFileInfo& CSysParam::GetUserFileInfo(int n) { return m_userFile[std::clamp(n, 0
 
 CGroupParam* CSysParam::GetMod(CH_Num ch) { return IsAnalog(ch) ? Block(ch)[SLOT_MODE] : nullptr; }
 
-CChCharacter* CSysParam::Character(CH_Num ch) { return CChCharacter::Channel(ch); }
-
 // HWinfo accessors -----------------------------------------------------------
 
 WORK_MODE* CSysParam::WorkMode(CH_Num ch) { return reinterpret_cast<WORK_MODE*>(&ChRecord(ch).WorkMode); }
@@ -162,10 +160,6 @@ WORK_MODE CSysParam::SetModWork(CH_Num ch, MOD_Type type) {
 
 WORK_MODE CSysParam::SetModWork(CH_Num ch) { return SetModWork(ch, MOD_Type(ChRecord(ch).ModType)); }
 
-CH_Num CSysParam::TopCh() { return MenuRegistry::TopCh(); }
-bool CSysParam::IsTopCh(CH_Num ch) { return MenuRegistry::IsTopCh(ch); }
-void CSysParam::SetTopCh(CH_Num ch) { MenuRegistry::SetTopCh(ch); }
-
 CH_Num CSysParam::GetTopSignCh() { return IsAnalog(CH_Num(HWinfo.TopAnalogCh)) ? CH_Num(HWinfo.TopAnalogCh) : CH1; }
 
 void CSysParam::SetCh(CH_Num ch, bool on) {
@@ -176,10 +170,6 @@ void CSysParam::SetCh(CH_Num ch, bool on) {
         HWinfo.ChOnBits &= ~(1 << ch);
     SetTopCh(ch);
 }
-
-bool CSysParam::ChState(CH_Num ch) { return MenuRegistry::ChState(ch); }
-
-bool CSysParam::IsOpenCntDgt() { return MenuRegistry::IsOpenCntDgt(); }
 
 bool CSysParam::IsSweep(CH_Num ch) { return IsAnalog(ch) && IsWorkMode(ch, WORK_SWEEP); }
 bool CSysParam::IsBurst(CH_Num ch) { return IsAnalog(ch) && IsWorkMode(ch, WORK_BURST); }
@@ -229,14 +219,6 @@ void CSysParam::SetTopMenu(CGroupParam* g) {
     SetTopCh(g->CH());
 }
 
-CParam* CSysParam::ActiveMenu() { return MenuRegistry::ActiveMenu(); }
-void CSysParam::SetActiveMenu(CParam* menu) { MenuRegistry::SetActiveMenu(menu); }
-void CSysParam::SetMainUI(CHostWindow* ui) { MenuRegistry::SetMainUI(ui); }
-CHostWindow* CSysParam::MainUI() { return MenuRegistry::MainUI(); }
-void CSysParam::UpdateMainUI() { MenuRegistry::UpdateMainUI(); }
-void CSysParam::EnUpdateBackground() { MenuRegistry::EnUpdateBackground(); }
-bool CSysParam::refreshBG() { return MenuRegistry::TakeRedrawBackground(); }
-
 // Values through the groups' items ------------------------------------------
 
 CParam* CSysParam::SlotItem(CH_Num ch, int slot, int which) {
@@ -279,9 +261,6 @@ double CSysParam::GetCurWorkModeMaxFreq(CH_Num ch) {
 
 // Painting -------------------------------------------------------------------
 
-void CSysParam::ShowTitlePage(QWidget* widget) { MenuRegistry::ShowTitlePage(widget); }
-void CSysParam::ShowMenu(QWidget* widget) { MenuRegistry::ShowMenu(widget); }
-
 void CSysParam::DrawWave(CH_Num ch, QWidget* widget) {
     if (!IsAnalog(ch)) return;
     CHParam& b = Block(ch);
@@ -293,12 +272,6 @@ void CSysParam::DrawWave(CH_Num ch, QWidget* widget) {
         b[SLOT_MODE]->DrawWave(widget);
     }
 }
-
-// Serial number --------------------------------------------------------------
-
-const char* CSysParam::GetSN() { return SerialNumber::Get(); }
-void CSysParam::SetSN(const char* sn) { SerialNumber::Set(sn); }
-void CSysParam::SetSN(const QString& sn) { SerialNumber::Set(sn); }
 
 // File records ---------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 #include "Param/menu/KBD_KEY.h"
 #include "Param/menu/RunInfo.h"
 #include "core/state/CChangeRoad.h"
+#include "core/cal/CChCharacter.h"
+#include "Param/menu/MenuRegistry.h"
 #include "core/hw/CPanelLeds.h"
 #include "core/record/ChannelState.h"
 #include "core/record/HWinfo.h"
@@ -16,9 +18,7 @@
 
 class CParam;
 class CGroupParam;
-class CChCharacter;
 class CHelp;
-class CHostWindow;
 class QWidget;
 
 // The storage menu's file kinds (its Browser choice).
@@ -28,10 +28,10 @@ constexpr int USER_KEYS = 6;
 
 // The state model: every channel's function groups, file records and wave
 // memory, the top menu, and accessors of HWinfo. The change road and the
-// function keys are CChangeRoad's, the LEDs CPanelLeds'; the calls of those
-// here forward to them. The active menu, the main window, the top channel,
-// the redraw flag and the painting of the soft-key column belong to the menu
-// framework (MenuRegistry); the calls of those here forward to it.
+// function keys are CChangeRoad's, the LEDs CPanelLeds'; the active menu, the
+// main window, the top channel, the redraw flag and the painting of the
+// soft-key column are the menu framework's (MenuRegistry). The calls of those
+// kept here are one-line hand-overs.
 class CSysParam {
 public:
     struct CHParam {
@@ -66,7 +66,7 @@ public:
     // Record of user key n + 1; n is clamped to 0-5.
     QFileInfo& GetUserFileInfo(int n);
     CGroupParam* GetMod(CH_Num ch);
-    static CChCharacter* Character(CH_Num ch);
+    static CChCharacter* Character(CH_Num ch) { return CChCharacter::Channel(ch); }
 
     // HWinfo accessors.
     static WORK_MODE* WorkMode(CH_Num ch);
@@ -78,13 +78,13 @@ public:
     static WORK_MODE SetModWork(CH_Num ch, MOD_Type type);
     static WORK_MODE SetModWork(CH_Num ch);
 
-    static CH_Num TopCh();
-    static bool IsTopCh(CH_Num ch);
-    static void SetTopCh(CH_Num ch);
+    static CH_Num TopCh() { return MenuRegistry::TopCh(); }
+    static bool IsTopCh(CH_Num ch) { return MenuRegistry::IsTopCh(ch); }
+    static void SetTopCh(CH_Num ch) { MenuRegistry::SetTopCh(ch); }
     static CH_Num GetTopSignCh();
     static void SetCh(CH_Num ch, bool on);
-    static bool ChState(CH_Num ch);
-    static bool IsOpenCntDgt();
+    static bool ChState(CH_Num ch) { return MenuRegistry::ChState(ch); }
+    static bool IsOpenCntDgt() { return MenuRegistry::IsOpenCntDgt(); }
 
     // Work-mode predicates, false for every channel but CH1 and CH2.
     static bool IsSweep(CH_Num ch);
@@ -103,14 +103,14 @@ public:
     static bool IsTopMenu(CGroupParam* g);
     void SetTopMenu(CGroupParam* g);
 
-    static CParam* ActiveMenu();
-    static void SetActiveMenu(CParam* menu);
-    static void SetMainUI(CHostWindow* ui);
-    static CHostWindow* MainUI();
-    static void UpdateMainUI();
-    void EnUpdateBackground();
+    static CParam* ActiveMenu() { return MenuRegistry::ActiveMenu(); }
+    static void SetActiveMenu(CParam* menu) { MenuRegistry::SetActiveMenu(menu); }
+    static void SetMainUI(CHostWindow* ui) { MenuRegistry::SetMainUI(ui); }
+    static CHostWindow* MainUI() { return MenuRegistry::MainUI(); }
+    static void UpdateMainUI() { MenuRegistry::UpdateMainUI(); }
+    void EnUpdateBackground() { MenuRegistry::EnUpdateBackground(); }
     // Reads and clears the background-redraw flag.
-    bool refreshBG();
+    bool refreshBG() { return MenuRegistry::TakeRedrawBackground(); }
 
     // Values read through the groups' items; 0 for other channels.
     double GetBaseWaveFre(CH_Num ch);
@@ -124,13 +124,13 @@ public:
 
     // Painting of the main window: the soft-key column is the registry's, the
     // wave area the groups'.
-    void ShowTitlePage(QWidget* widget);
-    void ShowMenu(QWidget* widget);
+    void ShowTitlePage(QWidget* widget) { MenuRegistry::ShowTitlePage(widget); }
+    void ShowMenu(QWidget* widget) { MenuRegistry::ShowMenu(widget); }
     void DrawWave(CH_Num ch, QWidget* widget);
 
-    static const char* GetSN();
-    static void SetSN(const char* sn);
-    static void SetSN(const QString& sn);
+    static const char* GetSN() { return SerialNumber::Get(); }
+    static void SetSN(const char* sn) { SerialNumber::Set(sn); }
+    static void SetSN(const QString& sn) { SerialNumber::Set(sn); }
 
     // A wave file record is valid when it names an existing .bsv or .csv file
     // that really lies inside the wave library or the user store.
