@@ -142,8 +142,6 @@ QFileInfo& CSysParam::GetUserFileInfo(int n) { return m_userFile[std::clamp(n, 0
 
 CGroupParam* CSysParam::GetMod(CH_Num ch) { return IsAnalog(ch) ? Block(ch)[SLOT_MODE] : nullptr; }
 
-CChCharacter* CSysParam::Character(CH_Num ch) { return CChCharacter::Channel(ch); }
-
 // HWinfo accessors -----------------------------------------------------------
 
 WORK_MODE* CSysParam::WorkMode(CH_Num ch) { return reinterpret_cast<WORK_MODE*>(&ChRecord(ch).WorkMode); }
@@ -162,10 +160,6 @@ WORK_MODE CSysParam::SetModWork(CH_Num ch, MOD_Type type) {
 
 WORK_MODE CSysParam::SetModWork(CH_Num ch) { return SetModWork(ch, MOD_Type(ChRecord(ch).ModType)); }
 
-CH_Num CSysParam::TopCh() { return MenuRegistry::TopCh(); }
-bool CSysParam::IsTopCh(CH_Num ch) { return MenuRegistry::IsTopCh(ch); }
-void CSysParam::SetTopCh(CH_Num ch) { MenuRegistry::SetTopCh(ch); }
-
 CH_Num CSysParam::GetTopSignCh() { return IsAnalog(CH_Num(HWinfo.TopAnalogCh)) ? CH_Num(HWinfo.TopAnalogCh) : CH1; }
 
 void CSysParam::SetCh(CH_Num ch, bool on) {
@@ -176,10 +170,6 @@ void CSysParam::SetCh(CH_Num ch, bool on) {
         HWinfo.ChOnBits &= ~(1 << ch);
     SetTopCh(ch);
 }
-
-bool CSysParam::ChState(CH_Num ch) { return MenuRegistry::ChState(ch); }
-
-bool CSysParam::IsOpenCntDgt() { return MenuRegistry::IsOpenCntDgt(); }
 
 bool CSysParam::IsSweep(CH_Num ch) { return IsAnalog(ch) && IsWorkMode(ch, WORK_SWEEP); }
 bool CSysParam::IsBurst(CH_Num ch) { return IsAnalog(ch) && IsWorkMode(ch, WORK_BURST); }
@@ -229,14 +219,6 @@ void CSysParam::SetTopMenu(CGroupParam* g) {
     SetTopCh(g->CH());
 }
 
-CParam* CSysParam::ActiveMenu() { return MenuRegistry::ActiveMenu(); }
-void CSysParam::SetActiveMenu(CParam* menu) { MenuRegistry::SetActiveMenu(menu); }
-void CSysParam::SetMainUI(CHostWindow* ui) { MenuRegistry::SetMainUI(ui); }
-CHostWindow* CSysParam::MainUI() { return MenuRegistry::MainUI(); }
-void CSysParam::UpdateMainUI() { MenuRegistry::UpdateMainUI(); }
-void CSysParam::EnUpdateBackground() { MenuRegistry::EnUpdateBackground(); }
-bool CSysParam::refreshBG() { return MenuRegistry::TakeRedrawBackground(); }
-
 // Values through the groups' items ------------------------------------------
 
 CParam* CSysParam::SlotItem(CH_Num ch, int slot, int which) {
@@ -279,9 +261,6 @@ double CSysParam::GetCurWorkModeMaxFreq(CH_Num ch) {
 
 // Painting -------------------------------------------------------------------
 
-void CSysParam::ShowTitlePage(QWidget* widget) { MenuRegistry::ShowTitlePage(widget); }
-void CSysParam::ShowMenu(QWidget* widget) { MenuRegistry::ShowMenu(widget); }
-
 void CSysParam::DrawWave(CH_Num ch, QWidget* widget) {
     if (!IsAnalog(ch)) return;
     CHParam& b = Block(ch);
@@ -293,12 +272,6 @@ void CSysParam::DrawWave(CH_Num ch, QWidget* widget) {
         b[SLOT_MODE]->DrawWave(widget);
     }
 }
-
-// Serial number --------------------------------------------------------------
-
-const char* CSysParam::GetSN() { return SerialNumber::Get(); }
-void CSysParam::SetSN(const char* sn) { SerialNumber::Set(sn); }
-void CSysParam::SetSN(const QString& sn) { SerialNumber::Set(sn); }
 
 // File records ---------------------------------------------------------------
 
@@ -409,46 +382,3 @@ bool CSysParam::IsManualCh(CH_Num ch) {
 }
 
 bool CSysParam::IsManual() { return TopMenu && IsManualCh(TopMenu->CH()); }
-
-// The change road (CChangeRoad) ---------------------------------------------------
-
-RUN_INFO CSysParam::Onkey(KBD_KEY key, int count) { return m_road.Onkey(key, count); }
-void CSysParam::UpdatedSetting() { m_road.UpdatedSetting(); }
-bool CSysParam::CalcEccHWinfo() { return m_road.CalcEccHWinfo(); }
-bool CSysParam::IsUpdatedHWinfo(bool) { return m_road.CalcEccHWinfo(); }
-void CSysParam::UpdatedHWinfo() { m_road.UpdatedHWinfo(); }
-void CSysParam::UpdateTopMenu(CGroupParam* g) { m_road.UpdateTopMenu(g); }
-void CSysParam::UpdateMenu(CGroupParam* g) { m_road.UpdateMenu(g); }
-void CSysParam::UpdateDisp(MSTR_INDEX i) { m_road.UpdateDisp(i); }
-void CSysParam::UpdateHelp() { m_road.UpdateHelp(); }
-void CSysParam::SetSine(CH_Num ch) { m_road.SetSine(ch); }
-void CSysParam::SetSquare(CH_Num ch) { m_road.SetSquare(ch); }
-void CSysParam::SetRamp(CH_Num ch) { m_road.SetRamp(ch); }
-void CSysParam::SetPulse(CH_Num ch) { m_road.SetPulse(ch); }
-void CSysParam::SetNoise(CH_Num ch) { m_road.SetNoise(ch); }
-void CSysParam::SetArb(CH_Num ch) { m_road.SetArb(ch); }
-void CSysParam::SetHarmonic(CH_Num ch) { m_road.SetHarmonic(ch); }
-void CSysParam::SetDC(CH_Num ch) { m_road.SetDC(ch); }
-void CSysParam::SetMod(CH_Num ch, enumOptMode mode) { m_road.SetMod(ch, mode); }
-void CSysParam::SetModMenu(CH_Num ch) { m_road.SetModMenu(ch); }
-void CSysParam::SetModMenuToTop(CH_Num ch) { m_road.SetModMenuToTop(ch); }
-void CSysParam::SetSweep(CH_Num ch, enumOptMode mode) { m_road.SetSweep(ch, mode); }
-void CSysParam::SetBurstMenu(CH_Num ch) { m_road.SetBurstMenu(ch); }
-void CSysParam::SetBurst(CH_Num ch, enumOptMode mode) { m_road.SetBurst(ch, mode); }
-void CSysParam::SetAnalogCH(CH_Num ch, enumOptMode mode) { m_road.SetAnalogCH(ch, mode); }
-void CSysParam::SetCounterCH(enumOptMode mode) { m_road.SetCounterCH(mode); }
-void CSysParam::SetDigitalCH(enumOptMode mode) { m_road.SetDigitalCH(mode); }
-void CSysParam::SetUser() { m_road.SetUser(); }
-void CSysParam::SetStorage() { m_road.SetStorage(); }
-void CSysParam::SetUtility() { m_road.SetUtility(); }
-void CSysParam::SetHelp() { m_road.SetHelp(); }
-void CSysParam::InitChMenu(CH_Num ch) { m_road.InitChMenu(ch); }
-void CSysParam::InitChsMenu() { m_road.InitChsMenu(); }
-void CSysParam::PreSetMenu() { m_road.PreSetMenu(); }
-void CSysParam::ChCopy(CH_Num dst, CH_Num src, bool swap) { m_road.ChCopy(dst, src, swap); }
-void CSysParam::SwapCh() { m_road.SwapCh(); }
-void CSysParam::PreSet(int comm) { m_road.PreSet(comm); }
-void CSysParam::ResetToFactory(int comm) { m_road.ResetToFactory(comm); }
-void CSysParam::Trigger() { m_road.Trigger(); }
-void CSysParam::SetChSYNC_Param(CH_Num ch) { m_road.SetChSYNC_Param(ch); }
-void CSysParam::SetFSK_TrigType() { m_road.SetFSK_TrigType(); }

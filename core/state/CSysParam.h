@@ -4,6 +4,8 @@
 #include "Param/menu/KBD_KEY.h"
 #include "Param/menu/RunInfo.h"
 #include "core/state/CChangeRoad.h"
+#include "core/cal/CChCharacter.h"
+#include "Param/menu/MenuRegistry.h"
 #include "core/hw/CPanelLeds.h"
 #include "core/record/ChannelState.h"
 #include "core/record/HWinfo.h"
@@ -16,9 +18,7 @@
 
 class CParam;
 class CGroupParam;
-class CChCharacter;
 class CHelp;
-class CHostWindow;
 class QWidget;
 
 // The storage menu's file kinds (its Browser choice).
@@ -28,10 +28,10 @@ constexpr int USER_KEYS = 6;
 
 // The state model: every channel's function groups, file records and wave
 // memory, the top menu, and accessors of HWinfo. The change road and the
-// function keys are CChangeRoad's, the LEDs CPanelLeds'; the calls of those
-// here forward to them. The active menu, the main window, the top channel,
-// the redraw flag and the painting of the soft-key column belong to the menu
-// framework (MenuRegistry); the calls of those here forward to it.
+// function keys are CChangeRoad's, the LEDs CPanelLeds'; the active menu, the
+// main window, the top channel, the redraw flag and the painting of the
+// soft-key column are the menu framework's (MenuRegistry). The calls of those
+// kept here are one-line hand-overs.
 class CSysParam {
 public:
     struct CHParam {
@@ -66,7 +66,7 @@ public:
     // Record of user key n + 1; n is clamped to 0-5.
     QFileInfo& GetUserFileInfo(int n);
     CGroupParam* GetMod(CH_Num ch);
-    static CChCharacter* Character(CH_Num ch);
+    static CChCharacter* Character(CH_Num ch) { return CChCharacter::Channel(ch); }
 
     // HWinfo accessors.
     static WORK_MODE* WorkMode(CH_Num ch);
@@ -78,13 +78,13 @@ public:
     static WORK_MODE SetModWork(CH_Num ch, MOD_Type type);
     static WORK_MODE SetModWork(CH_Num ch);
 
-    static CH_Num TopCh();
-    static bool IsTopCh(CH_Num ch);
-    static void SetTopCh(CH_Num ch);
+    static CH_Num TopCh() { return MenuRegistry::TopCh(); }
+    static bool IsTopCh(CH_Num ch) { return MenuRegistry::IsTopCh(ch); }
+    static void SetTopCh(CH_Num ch) { MenuRegistry::SetTopCh(ch); }
     static CH_Num GetTopSignCh();
     static void SetCh(CH_Num ch, bool on);
-    static bool ChState(CH_Num ch);
-    static bool IsOpenCntDgt();
+    static bool ChState(CH_Num ch) { return MenuRegistry::ChState(ch); }
+    static bool IsOpenCntDgt() { return MenuRegistry::IsOpenCntDgt(); }
 
     // Work-mode predicates, false for every channel but CH1 and CH2.
     static bool IsSweep(CH_Num ch);
@@ -103,14 +103,14 @@ public:
     static bool IsTopMenu(CGroupParam* g);
     void SetTopMenu(CGroupParam* g);
 
-    static CParam* ActiveMenu();
-    static void SetActiveMenu(CParam* menu);
-    static void SetMainUI(CHostWindow* ui);
-    static CHostWindow* MainUI();
-    static void UpdateMainUI();
-    void EnUpdateBackground();
+    static CParam* ActiveMenu() { return MenuRegistry::ActiveMenu(); }
+    static void SetActiveMenu(CParam* menu) { MenuRegistry::SetActiveMenu(menu); }
+    static void SetMainUI(CHostWindow* ui) { MenuRegistry::SetMainUI(ui); }
+    static CHostWindow* MainUI() { return MenuRegistry::MainUI(); }
+    static void UpdateMainUI() { MenuRegistry::UpdateMainUI(); }
+    void EnUpdateBackground() { MenuRegistry::EnUpdateBackground(); }
     // Reads and clears the background-redraw flag.
-    bool refreshBG();
+    bool refreshBG() { return MenuRegistry::TakeRedrawBackground(); }
 
     // Values read through the groups' items; 0 for other channels.
     double GetBaseWaveFre(CH_Num ch);
@@ -124,13 +124,13 @@ public:
 
     // Painting of the main window: the soft-key column is the registry's, the
     // wave area the groups'.
-    void ShowTitlePage(QWidget* widget);
-    void ShowMenu(QWidget* widget);
+    void ShowTitlePage(QWidget* widget) { MenuRegistry::ShowTitlePage(widget); }
+    void ShowMenu(QWidget* widget) { MenuRegistry::ShowMenu(widget); }
     void DrawWave(CH_Num ch, QWidget* widget);
 
-    static const char* GetSN();
-    static void SetSN(const char* sn);
-    static void SetSN(const QString& sn);
+    static const char* GetSN() { return SerialNumber::Get(); }
+    static void SetSN(const char* sn) { SerialNumber::Set(sn); }
+    static void SetSN(const QString& sn) { SerialNumber::Set(sn); }
 
     // A wave file record is valid when it names an existing .bsv or .csv file
     // that really lies inside the wave library or the user store.
@@ -144,49 +144,46 @@ public:
     // trigger-output fields; returns ch.
     static CH_Num VerdictTrogIO(CH_Num ch);
 
-    // The change road (CChangeRoad): a key (or 93 after a remote write)
-    // through the active menu, the channel's groups, and on a change the
-    // hardware and the derived outputs. These forward to it.
-    CChangeRoad& Road() { return m_road; }
-    RUN_INFO Onkey(KBD_KEY key, int count);
-    void UpdatedSetting();
-    bool CalcEccHWinfo();
-    bool IsUpdatedHWinfo(bool = false);
-    void UpdatedHWinfo();
-    void UpdateTopMenu(CGroupParam* g);
-    void UpdateMenu(CGroupParam* g);
-    void UpdateDisp(MSTR_INDEX i);
-    void UpdateHelp();
+    // The change road is CChangeRoad's; these are its calls on this state.
+    RUN_INFO Onkey(KBD_KEY key, int count) { return m_road.Onkey(key, count); }
+    void UpdatedSetting() { m_road.UpdatedSetting(); }
+    bool CalcEccHWinfo() { return m_road.CalcEccHWinfo(); }
+    bool IsUpdatedHWinfo(bool = false) { return m_road.CalcEccHWinfo(); }
+    void UpdatedHWinfo() { m_road.UpdatedHWinfo(); }
+    void UpdateTopMenu(CGroupParam* g) { m_road.UpdateTopMenu(g); }
+    void UpdateMenu(CGroupParam* g) { m_road.UpdateMenu(g); }
+    void UpdateDisp(MSTR_INDEX i) { m_road.UpdateDisp(i); }
+    void UpdateHelp() { m_road.UpdateHelp(); }
 
     // The function keys and their remote equivalents.
-    void SetSine(CH_Num ch);
-    void SetSquare(CH_Num ch);
-    void SetRamp(CH_Num ch);
-    void SetPulse(CH_Num ch);
-    void SetNoise(CH_Num ch);
-    void SetArb(CH_Num ch);
-    void SetHarmonic(CH_Num ch);
-    void SetDC(CH_Num ch);
-    void SetMod(CH_Num ch, enumOptMode mode);
-    void SetModMenu(CH_Num ch);
-    void SetModMenuToTop(CH_Num ch);
-    void SetSweep(CH_Num ch, enumOptMode mode);
-    void SetBurstMenu(CH_Num ch);
-    void SetBurst(CH_Num ch, enumOptMode mode);
-    void SetAnalogCH(CH_Num ch, enumOptMode mode);
-    void SetCounterCH(enumOptMode mode);
-    void SetDigitalCH(enumOptMode mode);
-    void SetUser();
-    void SetStorage();
-    void SetUtility();
-    void SetHelp();
-    void InitChMenu(CH_Num ch);
-    void InitChsMenu();
-    void PreSetMenu();
-    void ChCopy(CH_Num dst, CH_Num src, bool swap);
-    void SwapCh();
-    void PreSet(int comm);
-    void ResetToFactory(int comm);
+    void SetSine(CH_Num ch) { m_road.SetSine(ch); }
+    void SetSquare(CH_Num ch) { m_road.SetSquare(ch); }
+    void SetRamp(CH_Num ch) { m_road.SetRamp(ch); }
+    void SetPulse(CH_Num ch) { m_road.SetPulse(ch); }
+    void SetNoise(CH_Num ch) { m_road.SetNoise(ch); }
+    void SetArb(CH_Num ch) { m_road.SetArb(ch); }
+    void SetHarmonic(CH_Num ch) { m_road.SetHarmonic(ch); }
+    void SetDC(CH_Num ch) { m_road.SetDC(ch); }
+    void SetMod(CH_Num ch, enumOptMode mode) { m_road.SetMod(ch, mode); }
+    void SetModMenu(CH_Num ch) { m_road.SetModMenu(ch); }
+    void SetModMenuToTop(CH_Num ch) { m_road.SetModMenuToTop(ch); }
+    void SetSweep(CH_Num ch, enumOptMode mode) { m_road.SetSweep(ch, mode); }
+    void SetBurstMenu(CH_Num ch) { m_road.SetBurstMenu(ch); }
+    void SetBurst(CH_Num ch, enumOptMode mode) { m_road.SetBurst(ch, mode); }
+    void SetAnalogCH(CH_Num ch, enumOptMode mode) { m_road.SetAnalogCH(ch, mode); }
+    void SetCounterCH(enumOptMode mode) { m_road.SetCounterCH(mode); }
+    void SetDigitalCH(enumOptMode mode) { m_road.SetDigitalCH(mode); }
+    void SetUser() { m_road.SetUser(); }
+    void SetStorage() { m_road.SetStorage(); }
+    void SetUtility() { m_road.SetUtility(); }
+    void SetHelp() { m_road.SetHelp(); }
+    void InitChMenu(CH_Num ch) { m_road.InitChMenu(ch); }
+    void InitChsMenu() { m_road.InitChsMenu(); }
+    void PreSetMenu() { m_road.PreSetMenu(); }
+    void ChCopy(CH_Num dst, CH_Num src, bool swap) { m_road.ChCopy(dst, src, swap); }
+    void SwapCh() { m_road.SwapCh(); }
+    void PreSet(int comm) { m_road.PreSet(comm); }
+    void ResetToFactory(int comm) { m_road.ResetToFactory(comm); }
 
     // Front-panel LEDs (CPanelLeds) of this state: the word (set = lit)
     // comes out inverted.
@@ -199,9 +196,10 @@ public:
 
     static bool IsManualCh(CH_Num ch);
     static bool IsManual();
-    void Trigger();
-    void SetChSYNC_Param(CH_Num ch);
-    void SetFSK_TrigType();
+    void Trigger() { m_road.Trigger(); }
+    void SetChSYNC_Param(CH_Num ch) { m_road.SetChSYNC_Param(ch); }
+    void SetFSK_TrigType() { m_road.SetFSK_TrigType(); }
+
     static CGroupParam* GetTopMenu() { return TopMenu; }
 
     // Panels; filled by the main window.
