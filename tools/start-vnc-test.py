@@ -8,7 +8,6 @@ The PC link's close key then ends the launcher with status 0.
 
   start-vnc-test.py BUILD_DIR
 """
-import importlib.util
 import os
 import socket
 import struct
@@ -25,10 +24,7 @@ LABEL_RGB = b"\xf4\xd0\x3f"  # its colour on the panel
 
 
 def png_decoder():
-    spec = importlib.util.spec_from_file_location("png_colours", os.path.join(si.HERE, "png-colours.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.decode
+    return si.load_tool("png_colours", "png-colours.py").decode
 
 
 def frame_rgb(screen, x, y):
