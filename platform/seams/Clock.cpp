@@ -221,6 +221,9 @@ void Install(Source* source) { gCurrent = source ? source : &gReal; }
 
 Source& Current() { return *gCurrent.load(); }
 
+int64_t RealNowUs() { return gReal.NowUs(); }
+void RealSleepUs(int64_t us) { gReal.SleepUs(us); }
+
 VirtualSource* Virtual() { return dynamic_cast<VirtualSource*>(gCurrent.load()); }
 
 }  // namespace Clock

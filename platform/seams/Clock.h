@@ -124,6 +124,10 @@ inline int64_t NowMs() { return Current().NowUs() / 1000; }
 int64_t& ThreadWaitedUs();
 void SleepUs(int64_t us);
 inline void SleepMs(int64_t ms) { SleepUs(ms * 1000); }
+// Real time whatever source is installed: for the bounds that keep a user's
+// wait finite (a stop), which a virtual clock must not shorten to nothing.
+int64_t RealNowUs();
+void RealSleepUs(int64_t us);
 
 // Marks a wait for another thread's work (a blocking call to the GUI thread):
 // a virtual clock that woke this thread moves on instead of waiting for it.

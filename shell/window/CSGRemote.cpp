@@ -55,7 +55,8 @@ void CSG::CreateScpiWorker() {
 }
 
 void CSG::DeleteScpiWorker() {
-    delete pScpiThread;
+    // A worker whose threads outlived the stop's bound is left to them.
+    if (pScpiThread && pScpiThread->Stop()) delete pScpiThread;
     pScpiThread = nullptr;
 }
 

@@ -40,6 +40,9 @@ constexpr int kStopPollMs = 10;
 // it never waits longer than the bound.
 constexpr int kWakeAfterMs = 100;
 constexpr int kStopBoundMs = 3000;
+// On a virtual clock the poll's sleep takes no real time; this keeps the
+// wait from spinning a core the worker needs to start.
+constexpr int64_t kVirtualPollUs = 1000;
 
 std::string PickNode() {
     for (const char* n : kUsbtmcNodes)
@@ -82,6 +85,17 @@ scpi_thread::scpi_thread(ScpiHost* host) : m_comm(std::make_unique<scpi_comm>(ho
 }
 
 scpi_thread::~scpi_thread() {
+    if (!Stop()) {
+        // An owner that deletes it anyway: the threads at least must not
+        // take the program down with them.
+        if (m_reader.joinable()) m_reader.detach();
+        if (m_watcher.joinable()) m_watcher.detach();
+    }
+    if (scpi_context.user_context == this) scpi_context.user_context = nullptr;
+}
+
+bool scpi_thread::Stop() {
+    if (m_stopped) return true;
     scpi_msg_set_worker(false);
     vxi11_stop();
     {
@@ -91,30 +105,28 @@ scpi_thread::~scpi_thread() {
     m_stopChanged.notify_all();
     if (m_usbtmc) m_usbtmc->Stop();
     if (!StopThreads()) {
-        // Freeing what they use would be worse than leaving them: the
-        // program goes on (or ends) without them.
         SCPI_LOG("scpi-ERRO", "the worker's threads did not stop within %d ms; left behind\r\n", kStopBoundMs);
-        if (m_reader.joinable()) m_reader.detach();
-        if (m_watcher.joinable()) m_watcher.detach();
-        m_thread = nullptr;
+        return false;
     }
     if (m_thread) {
         m_thread->wait();
         delete m_thread;
+        m_thread = nullptr;
     }
     if (m_reader.joinable()) m_reader.join();
     if (m_watcher.joinable()) m_watcher.join();
-    if (scpi_context.user_context == this) scpi_context.user_context = nullptr;
+    m_stopped = true;
+    return true;
 }
 
 bool scpi_thread::StopThreads() {
     const auto running = [this] { return (m_thread && !m_thread->isFinished()) || m_helpers.load() > 0; };
     bool marked = !m_thread || scpi_msg_cmd_stop(reinterpret_cast<void*>(m_generation));
-    // A handler may wait for the GUI thread, which is this one; a thread that
-    // sleeps on the program clock needs it to move, so the wait goes through it.
-    const int64_t start = Clock::NowUs();
+    // The bound is real time: a virtual program clock would let it pass
+    // before a thread that was just started had even run.
+    const int64_t start = Clock::RealNowUs();
     while (running()) {
-        const int64_t waited = (Clock::NowUs() - start) / 1000;
+        const int64_t waited = (Clock::RealNowUs() - start) / 1000;
         if (waited >= kStopBoundMs) return false;
         if (waited >= kWakeAfterMs) {
             // The mark did not reach the loop (a full queue, one taken by
@@ -123,8 +135,11 @@ bool scpi_thread::StopThreads() {
             m_wake.Wake();
             if (m_usbtmc) m_usbtmc->Wake();
         }
+        // A handler may wait for the GUI thread, which is this one; a thread
+        // that sleeps on the program clock needs it to move.
         QCoreApplication::processEvents(QEventLoop::AllEvents, kStopPollMs);
         Clock::SleepMs(kStopPollMs);
+        if (Clock::Virtual()) Clock::RealSleepUs(kVirtualPollUs);
     }
     return true;
 }

@@ -30,15 +30,19 @@ extern std::atomic<unsigned char> isTmc;
 
 // The SCPI worker: loads the USBTMC gadget driver, starts the USBTMC reader,
 // the LAN-carrier watcher and the VXI-11 service, and
-// runs every queued message through the parser on its own thread. Deleting
+// runs every queued message through the parser on its own thread. Stopping
 // it withdraws the VXI-11 service and ends its loop, reader and watcher
-// first, within a bound; the GUI thread's queued work keeps running
-// meanwhile, so a handler waiting on it can finish.
+// within a bound; the GUI thread's queued work keeps running meanwhile, so a
+// handler waiting on it can finish.
 class scpi_thread : public QObject {
     Q_OBJECT
 public:
     explicit scpi_thread(ScpiHost* host);
+    // Stops first when not yet stopped.
     ~scpi_thread() override;
+    // False when a thread still runs after the bound: it still uses this
+    // object, so the owner must leave it undeleted.
+    bool Stop();
 
     // The worker's sendKey: the key dispatch with its lock test, queued.
     void emitSendKey(int key);
@@ -86,6 +90,7 @@ private:
     // never stops a later one, even at the same address.
     const uintptr_t m_generation;
     std::atomic<bool> m_stop{false};
+    bool m_stopped = false;
     std::atomic<bool> m_loopEnded{false};
     std::atomic<int> m_helpers{0};  // reader and watcher still running
     std::mutex m_stopLock;
