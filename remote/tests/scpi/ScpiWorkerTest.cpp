@@ -1,6 +1,7 @@
 // The queue, the busy flag, the response buffer and the worker loop.
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
 
+#include "platform/seams/Clock.h"
 #include "platform/seams/CommandRunner.h"
 #include "platform/seams/HostResources.h"
 #include "platform/seams/ThreadWake.h"
@@ -11,6 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <thread>
 
@@ -327,6 +330,42 @@ TEST(ScpiQueueTest, TheSimulationRemovesItsQueueWhenTheProgramEnds) {
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_LT(::msgget(key, 0), 0) << "the queue outlived its program";
+}
+
+// A stop made at once after the start, on a virtual clock and one CPU
+// shared with a busy thread: the worker's thread may not have run yet, and
+// the stop must wait for it rather than count the virtual time out.
+TEST_F(ScpiWorkerTest, AStopRightAfterTheStartWaitsForTheWorkerOnAVirtualClock) {
+    worker.reset();
+    cpu_set_t all;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+    std::atomic<bool> busy{true};
+    std::thread hog([&] {
+        while (busy.load()) {
+        }
+    });
+    {
+        Clock::ScopedVirtual time;
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            auto w = std::make_unique<scpi_thread>(&host);
+            ASSERT_TRUE(w->Stop());
+            EXPECT_TRUE(w->LoopEnded());
+        }
+    }
+    busy = false;
+    hog.join();
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof all, &all), 0);
+    worker = std::make_unique<scpi_thread>(&host);
+    EXPECT_EQ(Send("*IDN?\n"), Idn());
 }
 
 TEST_F(ScpiWorkerTest, SwitchingThePortTwiceLeavesOneWorkerLoop) {
