@@ -229,9 +229,10 @@ QByteArray PlantedFrames(int frameSize, uint32_t bytes) {
     static const unsigned char freq[] = {0xaa, 0x55, 0x04, 0, 0, 0, 0x09, 0x80, 0x08, 0,
                                          0,    0,    0,    0, 0, 0x4a, 0x93, 0x40};
     static const unsigned char reset[] = {0xaa, 0x55, 0x04, 0, 0, 0, 0x04, 0x09};
-    QByteArray f(frameSize, '\0'), g(frameSize, '\0');
-    std::memcpy(f.data(), freq, sizeof freq);
-    std::memcpy(g.data(), reset, sizeof reset);
+    const auto frame = [frameSize](const unsigned char* head, int n) {
+        return QByteArray(reinterpret_cast<const char*>(head), n) + QByteArray(frameSize - n, '\0');
+    };
+    const QByteArray f = frame(freq, int(sizeof freq)), g = frame(reset, int(sizeof reset));
     QByteArray out;
     out.reserve(int(bytes) + 2 * frameSize);
     for (int i = 0; uint32_t(out.size()) < bytes; ++i) out += i % 2 ? g : f;
