@@ -171,14 +171,14 @@ def copied_checkout():
     top = tempfile.mkdtemp(prefix="wavegen-checkout-")
     os.makedirs(os.path.join(top, "tools"))
     os.makedirs(os.path.join(top, "doc", "notes"))
-    for tool in ("pclink", "usbtmc-host", "fpga-ctl", "wavegen_root.py"):
+    for tool in ("pclink", "usbtmc-host", "fpga-ctl", "hal-ctl", "wavegen_root.py"):
         shutil.copy2(os.path.join(si.HERE, tool), os.path.join(top, "tools", tool))
     return top
 
 
 def run_from(top, cwd, tool, *args):
     env = {k: v for k, v in os.environ.items() if k != "WAVEGEN_ROOT"}
-    p = subprocess.run(["/usr/bin/python3", os.path.join(top, "tools", tool)] + [str(a) for a in args], env=env,
+    p = subprocess.run([os.path.join(top, "tools", tool)] + [str(a) for a in args], env=env,
                        cwd=cwd, capture_output=True, timeout=60)
     return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
@@ -208,6 +208,8 @@ def tools_find_the_root(build):
                 expect("pclink --usb from %s" % where, run_from(top, cwd, "pclink", "--usb", "read", "903"), 0,
                        r"1\.01\.0712\n")
                 expect("fpga-ctl from %s" % where, run_from(top, cwd, "fpga-ctl", "key", "71"), 0, r"ok sigio\n")
+                expect("hal-ctl from %s" % where, run_from(top, cwd, "hal-ctl", "address"), 0,
+                       r"unix:path=%s/run/dbus/system_bus_socket\n" % re.escape(root))
                 expect("usbtmc-host from %s in PC-link mode" % where, run_from(top, cwd, "usbtmc-host", "*IDN?"), 3,
                        "", other.format(tool="usbtmc-host", mode="USBTMC", other="PC-link",
                                         node=re.escape(root) + r"/dev/usbtmc\*", **fill))

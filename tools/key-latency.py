@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Key-to-register latency of a running simulation.
 
-    WAVEGEN_ROOT=.wavegen-root tools/key-latency.py [--runs N] [--scan S] [--fpga F --reg R]
+    tools/key-latency.py [--runs N] [--scan S] [--fpga F --reg R]
+
+The instrument is the one on $WAVEGEN_ROOT, else on the checkout's
+.wavegen-root, as tools/start.sh lays it out.
 
 Each run empties the FPGA access log, presses the key (default scan code 80,
 Sine) and polls the log until the first write of the register (default FPGA
@@ -17,6 +20,9 @@ import socket
 import statistics
 import sys
 import time
+
+sys.dont_write_bytecode = True
+import wavegen_root  # noqa: E402
 
 
 class Control:
@@ -57,10 +63,7 @@ def main():
     ap.add_argument("--pause", type=float, default=0.3, help="seconds between runs")
     ap.add_argument("-v", action="store_true")
     args = ap.parse_args()
-    root = os.environ.get("WAVEGEN_ROOT")
-    if not root:
-        print("key-latency: WAVEGEN_ROOT is not set", file=sys.stderr)
-        return 2
+    root = wavegen_root.root()
     ctl = Control(os.path.join(root, "run", "fpga.sock"))
     samples = []
     for run in range(args.runs):

@@ -7,6 +7,7 @@ the answer to "is an instrument on that root".
 
   wavegen_root.py holder ROOT   prints the holder's process and exits 0, or
                                 exits 1 when none holds the root
+  wavegen_root.py root          prints the root the tools use
 """
 import fcntl
 import os
@@ -66,8 +67,11 @@ def no_node(where, node, node_mode, other_mode):
 
 
 if __name__ == "__main__":
+    if sys.argv[1:] == ["root"]:
+        print(root())
+        sys.exit(0)
     if len(sys.argv) != 3 or sys.argv[1] != "holder":
-        print("usage: wavegen_root.py holder ROOT", file=sys.stderr)
+        print("usage: wavegen_root.py holder ROOT | root", file=sys.stderr)
         sys.exit(2)
     pid = holder(sys.argv[2])
     if pid is None:
