@@ -14,10 +14,11 @@
 //   (waves above ARB_PROGRESS_FROM points) are reported apart and left out of
 //   the product's rate; "writes" is the rate of the writes alone.
 //
-//   wavegen_vxi11_bench [--short | --idn] [--wavegen PATH]   (--short: one
-//   small round, for the test run; --idn: the queries alone, for a profile
-//   of them, with each thread's CPU time and run slices per query; --wavegen:
-//   another build of the program, to compare two builds on one machine)
+//   wavegen_vxi11_bench [--short | --idn] [--wavegen PATH] [--reference PATH]
+//   (--short: one small round, for the test run; --idn: the queries alone,
+//   for a profile of them, with each thread's CPU time and run slices per
+//   query; --wavegen, --reference: other programs in their place, such as
+//   another build to compare on one machine, or a wrapper that profiles)
 #include "core/synth/CArbReader.h"
 #include "core/record/HWinfo.h"
 #include "core/record/HWinfoStore.h"
@@ -38,6 +39,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -149,6 +151,8 @@ void Fail(const std::string& what) {
 struct ThreadRun {
     std::string name;
     double cpuNs = 0, waitNs = 0, slices = 0;
+    double userTicks = 0, systemTicks = 0;  // of /proc/PID/task/TID/stat
+    double preempted = 0;                   // of the slices, those that ended without a wait
 };
 std::map<int, ThreadRun> Threads(pid_t pid) {
     std::map<int, ThreadRun> threads;
@@ -161,13 +165,27 @@ std::map<int, ThreadRun> Threads(pid_t pid) {
         std::ifstream comm(dir + "/" + e->d_name + "/comm");
         std::getline(comm, t.name);
         std::ifstream stat(dir + "/" + e->d_name + "/schedstat");
-        if (stat >> t.cpuNs >> t.waitNs >> t.slices) threads[std::atoi(e->d_name)] = t;
+        if (!(stat >> t.cpuNs >> t.waitNs >> t.slices)) continue;
+        // The fields after the name, which ends at the last ')'.
+        std::ifstream ticks(dir + "/" + e->d_name + "/stat");
+        std::string line;
+        std::getline(ticks, line);
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i < 14 && fields >> field; ++i) {
+        }
+        fields >> t.userTicks >> t.systemTicks;
+        std::ifstream status(dir + "/" + e->d_name + "/status");
+        while (std::getline(status, line))
+            if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) t.preempted = std::atof(line.c_str() + 27);
+        threads[std::atoi(e->d_name)] = t;
     }
     ::closedir(d);
     return threads;
 }
 
-// Per query, by thread: CPU and run-queue wait in microseconds, slices.
+// Per query, by thread: CPU (and the share of it in user space) and run-queue
+// wait in microseconds, slices (and those of them that were preempted).
 void PrintThreads(const char* who, const std::map<int, ThreadRun>& before, const std::map<int, ThreadRun>& after,
                   int queries) {
     double cpu = 0, slices = 0;
@@ -177,11 +195,14 @@ void PrintThreads(const char* who, const std::map<int, ThreadRun>& before, const
         const double c = (a.second.cpuNs - b->second.cpuNs) / 1000 / queries;
         const double w = (a.second.waitNs - b->second.waitNs) / 1000 / queries;
         const double s = (a.second.slices - b->second.slices) / queries;
+        const double preempted = (a.second.preempted - b->second.preempted) / queries;
+        const double user = a.second.userTicks - b->second.userTicks;
+        const double ticks = user + a.second.systemTicks - b->second.systemTicks;
         cpu += c;
         slices += s;
         if (c < 0.05 && s < 0.01) continue;
-        std::printf("  %-10s %-7d %-16s cpu %6.1f us  waited %6.1f us  slices %5.2f\n", who, a.first,
-                    a.second.name.c_str(), c, w, s);
+        std::printf("  %-10s %-7d %-16s cpu %6.1f us (%3.0f%% user)  waited %6.1f us  slices %5.2f (%4.2f preempted)\n",
+                    who, a.first, a.second.name.c_str(), c, ticks > 0 ? 100 * user / ticks : 0.0, w, s, preempted);
     }
     std::printf("  %-10s all threads: cpu %.1f us, slices %.2f per query\n", who, cpu, slices);
 }
@@ -269,13 +290,14 @@ std::string LoadAverage() {
 
 int main(int argc, char** argv) {
     bool quick = false, idnOnly = false;
-    std::string wavegen = WAVEGEN_BINARY;
+    std::string wavegen = WAVEGEN_BINARY, referenceServer = REFERENCE_BINARY;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--short") == 0) quick = true;
         else if (std::strcmp(argv[i], "--idn") == 0) idnOnly = true;
         else if (std::strcmp(argv[i], "--wavegen") == 0 && i + 1 < argc) wavegen = argv[++i];
+        else if (std::strcmp(argv[i], "--reference") == 0 && i + 1 < argc) referenceServer = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--short | --idn] [--wavegen PATH]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--short | --idn] [--wavegen PATH] [--reference PATH]\n", argv[0]);
             return 2;
         }
     }
@@ -314,7 +336,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const uint16_t referencePort = FreePort();
-    Child reference({REFERENCE_BINARY, std::to_string(referencePort), idn}, {},
+    Child reference({referenceServer, std::to_string(referencePort), idn}, {},
                     root.filePath("reference.log").toStdString());
     auto referencePeer = Connect(referencePort, reference, 20);
     if (!referencePeer) {

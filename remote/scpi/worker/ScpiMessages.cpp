@@ -134,6 +134,8 @@ void scpi_msg_queue_remove() {
     if (id >= 0) ::msgctl(id, IPC_RMID, nullptr);
     Emptied().erase(QueueKey());
     {
+        // No post is between its number and its send meanwhile.
+        std::lock_guard<std::mutex> sending(gSendLock);
         std::lock_guard<std::mutex> posted(gPostedLock);
         for (const auto& p : gPosted) std::free(reinterpret_cast<void*>(uintptr_t(p.first)));
         gPosted.clear();
