@@ -14,8 +14,11 @@
 //   (waves above ARB_PROGRESS_FROM points) are reported apart and left out of
 //   the product's rate; "writes" is the rate of the writes alone.
 //
-//   wavegen_vxi11_bench [--short | --idn]   (--short: one small round, for the
-//   test run; --idn: the queries alone, for a profile of them)
+//   wavegen_vxi11_bench [--short | --idn] [--wavegen PATH] [--reference PATH]
+//   (--short: one small round, for the test run; --idn: the queries alone,
+//   for a profile of them, with each thread's CPU time and run slices per
+//   query; --wavegen, --reference: other programs in their place, such as
+//   another build to compare on one machine, or a wrapper that profiles)
 #include "core/synth/CArbReader.h"
 #include "core/record/HWinfo.h"
 #include "core/record/HWinfoStore.h"
@@ -35,12 +38,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -85,6 +91,7 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -136,6 +143,68 @@ bool gFailed = false;
 void Fail(const std::string& what) {
     if (!gFailed) std::fprintf(stderr, "vxi11 bench: %s\n", what.c_str());
     gFailed = true;
+}
+
+// What each thread of a process has run so far, from the scheduler's own
+// accounting (/proc/PID/task/TID/schedstat): time on a CPU, time waiting for
+// one, and how many times it was put on a CPU (wake-ups and preemptions).
+struct ThreadRun {
+    std::string name;
+    double cpuNs = 0, waitNs = 0, slices = 0;
+    double userTicks = 0, systemTicks = 0;  // of /proc/PID/task/TID/stat
+    double preempted = 0;                   // of the slices, those that ended without a wait
+};
+std::map<int, ThreadRun> Threads(pid_t pid) {
+    std::map<int, ThreadRun> threads;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return threads;
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        ThreadRun t;
+        std::ifstream comm(dir + "/" + e->d_name + "/comm");
+        std::getline(comm, t.name);
+        std::ifstream stat(dir + "/" + e->d_name + "/schedstat");
+        if (!(stat >> t.cpuNs >> t.waitNs >> t.slices)) continue;
+        // The fields after the name, which ends at the last ')'.
+        std::ifstream ticks(dir + "/" + e->d_name + "/stat");
+        std::string line;
+        std::getline(ticks, line);
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i < 14 && fields >> field; ++i) {
+        }
+        fields >> t.userTicks >> t.systemTicks;
+        std::ifstream status(dir + "/" + e->d_name + "/status");
+        while (std::getline(status, line))
+            if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) t.preempted = std::atof(line.c_str() + 27);
+        threads[std::atoi(e->d_name)] = t;
+    }
+    ::closedir(d);
+    return threads;
+}
+
+// Per query, by thread: CPU (and the share of it in user space) and run-queue
+// wait in microseconds, slices (and those of them that were preempted).
+void PrintThreads(const char* who, const std::map<int, ThreadRun>& before, const std::map<int, ThreadRun>& after,
+                  int queries) {
+    double cpu = 0, slices = 0;
+    for (const auto& a : after) {
+        const auto b = before.find(a.first);
+        if (b == before.end()) continue;
+        const double c = (a.second.cpuNs - b->second.cpuNs) / 1000 / queries;
+        const double w = (a.second.waitNs - b->second.waitNs) / 1000 / queries;
+        const double s = (a.second.slices - b->second.slices) / queries;
+        const double preempted = (a.second.preempted - b->second.preempted) / queries;
+        const double user = a.second.userTicks - b->second.userTicks;
+        const double ticks = user + a.second.systemTicks - b->second.systemTicks;
+        cpu += c;
+        slices += s;
+        if (c < 0.05 && s < 0.01) continue;
+        std::printf("  %-10s %-7d %-16s cpu %6.1f us (%3.0f%% user)  waited %6.1f us  slices %5.2f (%4.2f preempted)\n",
+                    who, a.first, a.second.name.c_str(), c, ticks > 0 ? 100 * user / ticks : 0.0, w, s, preempted);
+    }
+    std::printf("  %-10s all threads: cpu %.1f us, slices %.2f per query\n", who, cpu, slices);
 }
 
 struct IdnFigures {
@@ -220,8 +289,18 @@ std::string LoadAverage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--short") == 0;
-    const bool idnOnly = argc > 1 && std::strcmp(argv[1], "--idn") == 0;
+    bool quick = false, idnOnly = false;
+    std::string wavegen = WAVEGEN_BINARY, referenceServer = REFERENCE_BINARY;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--short") == 0) quick = true;
+        else if (std::strcmp(argv[i], "--idn") == 0) idnOnly = true;
+        else if (std::strcmp(argv[i], "--wavegen") == 0 && i + 1 < argc) wavegen = argv[++i];
+        else if (std::strcmp(argv[i], "--reference") == 0 && i + 1 < argc) referenceServer = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: %s [--short | --idn] [--wavegen PATH] [--reference PATH]\n", argv[0]);
+            return 2;
+        }
+    }
     const int rounds = quick ? 1 : 5;
     const int queries = quick ? 200 : 5000;
     std::printf("load average at start: %s\n", LoadAverage().c_str());
@@ -233,7 +312,7 @@ int main(int argc, char** argv) {
     }
     const uint16_t productPort = FreePort();
     const std::string productLog = root.filePath("out.log").toStdString();
-    Child product({WAVEGEN_BINARY},
+    Child product({wavegen},
                   {"WAVEGEN_ROOT=" + root.path().toStdString(), "QT_QPA_PLATFORM=offscreen",
                    "WAVEGEN_VXI11_PORT=" + std::to_string(productPort)},
                   productLog);
@@ -257,7 +336,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const uint16_t referencePort = FreePort();
-    Child reference({REFERENCE_BINARY, std::to_string(referencePort), idn}, {},
+    Child reference({referenceServer, std::to_string(referencePort), idn}, {},
                     root.filePath("reference.log").toStdString());
     auto referencePeer = Connect(referencePort, reference, 20);
     if (!referencePeer) {
@@ -280,7 +359,14 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds && !gFailed; ++round) {
         for (Vxi11Peer* peer : {productPeer.get(), referencePeer.get()}) {
             const bool isProduct = peer == productPeer.get();
+            const pid_t pid = isProduct ? product.pid() : reference.pid();
+            const auto before = Threads(pid), selfBefore = Threads(::getpid());
             const IdnFigures f = Idn(*peer, queries, idn);
+            if (idnOnly) {
+                std::printf("round %d, %s: %.0f queries/s\n", round + 1, isProduct ? "product" : "reference", f.rate);
+                PrintThreads(isProduct ? "product" : "reference", before, Threads(pid), queries);
+                PrintThreads("client", selfBefore, Threads(::getpid()), queries);
+            }
             (isProduct ? idnRate.product : idnRate.reference).push_back(f.rate);
             (isProduct ? idnP99.product : idnP99.reference).push_back(f.p99Ms);
             if (idnOnly) continue;

@@ -48,8 +48,10 @@ struct Posted {
     ScpiOwner owner;
     uint64_t seq;
 };
-// Held from a post's number to its send, so the queue's order is the
-// numbers' order.
+// A post holds gSendLock from its number to its send, so the queue's order
+// is the numbers' order; gPostedLock guards the table alone, and is never held
+// across the send: the receive that the send wakes claims the entry at once.
+std::mutex gSendLock;
 std::mutex gPostedLock;
 uint64_t gLastSeq = 0;
 std::map<uint64_t, Posted>& gPosted = *new std::map<uint64_t, Posted>;
@@ -132,6 +134,8 @@ void scpi_msg_queue_remove() {
     if (id >= 0) ::msgctl(id, IPC_RMID, nullptr);
     Emptied().erase(QueueKey());
     {
+        // No post is between its number and its send meanwhile.
+        std::lock_guard<std::mutex> sending(gSendLock);
         std::lock_guard<std::mutex> posted(gPostedLock);
         for (const auto& p : gPosted) std::free(reinterpret_cast<void*>(uintptr_t(p.first)));
         gPosted.clear();
@@ -168,9 +172,13 @@ int PostBusy(long type, char* data, ScpiOwner owner) {
     scpi_muti_write_flg_set(owner);
     const uint64_t address = AddressOf(data);
     {
-        std::lock_guard<std::mutex> guard(gPostedLock);
-        gPosted[address] = Posted{type, owner, ++gLastSeq};
+        std::lock_guard<std::mutex> sending(gSendLock);
+        {
+            std::lock_guard<std::mutex> guard(gPostedLock);
+            gPosted[address] = Posted{type, owner, ++gLastSeq};
+        }
         if (Send(type, address)) return 0;
+        std::lock_guard<std::mutex> guard(gPostedLock);
         gPosted.erase(address);
     }
     std::free(data);
