@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <initializer_list>
 
 class CSysParam;
@@ -72,7 +71,7 @@ public:
     void TakeSettings(unsigned char* out) const;
 
     // Record fields, through the field's check: false, nothing stored, when
-    // the check refuses the value.
+    // the check refuses the value. Whether the check takes a value: any thread.
     static bool ChannelFieldTakes(size_t field, int32_t v);
     static bool ChannelFieldTakes(size_t field, double v);
     bool SetChannelField(int ch, size_t field, int32_t v);
@@ -100,7 +99,8 @@ public:
     // Entries of the channel's groups, set as a code's entry is set, then the
     // refresh; false when an entry is missing or refuses.
     bool WriteEntries(int ch, std::initializer_list<RemoteParamCodes::EntryWrite> writes);
-    // A PN-code choice's code, and the choice a code is (-1 when none).
+    // A PN-code choice's code, and the choice a code is (-1 when none); any
+    // thread.
     static int PnCodeOfChoice(int choice);
     static int PnChoiceOfCode(int code);
 
@@ -149,8 +149,9 @@ public:
     void ScpiPrepareModType(int ch, int32_t type);
     // Saved to the calibration file first; false when it could not be.
     bool SaveSerialNumber(const QString& sn);
+    // The serial number's text; any thread, read in place as before.
     static QByteArray SerialNumber();
-    // A number from outside: 1-31 letters, digits, '.', '_' or '-'.
+    // A number from outside: 1-31 letters, digits, '.', '_' or '-'; any thread.
     static bool SerialNumberTakes(const QString& sn);
     void FactoryReset(int comm);
     bool WriteFpgaDirect(CH_Num ch, unsigned reg, void* src, unsigned len);
