@@ -3,6 +3,7 @@
 #include "Param/items/CParamAmp.h"
 #include "Param/items/CParamAmplitude.h"
 #include "Param/menu/CGroupParam.h"
+#include "Param/menu/CHostWindow.h"
 #include "Param/menu/MenuRegistry.h"
 #include "Param/texts/CLan.h"
 #include "core/synth/CArbReader.h"
@@ -14,10 +15,15 @@
 #include "core/record/SerialNumber.h"
 #include "platform/seams/Clock.h"
 #include "functions/counter/CCounter.h"
+#include "functions/digital/CDArbStr.h"
 #include "functions/digital/CDigital.h"
+#include "functions/mod/CPnCodeStr.h"
 
 #include <QBuffer>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <iterator>
 
 // Named: the unity batches join this file with its neighbours.
 namespace remoteface {
@@ -28,6 +34,9 @@ constexpr int kDbmLoad = 50;  // dBm needs a load
 constexpr int kPulse = 4, kNoise = 5;
 constexpr int kPwm = 10, kSum = 11;
 constexpr int kDigitalArbitrary = 3;
+// The Send Mode field of each digital output type.
+constexpr int32_t HWinfoRecord::*kSendModes[] = {&HWinfoRecord::UartSendMode, &HWinfoRecord::I2cSendMode,
+                                                 &HWinfoRecord::SpiSendMode, &HWinfoRecord::DArbSendMode};
 // What the file line shows for a wave that came without a name.
 const char kScpiWaveName[] = "SCPI upload";
 
@@ -81,10 +90,91 @@ unsigned RemoteFace::LitLeds() const { return m_sys.LedSatus(); }
 int RemoteFace::KeyLit(int key) const { return m_sys.GetKeysStatus(key); }
 double RemoteFace::MaxSineFrequency() const { return Bandwidth.MaxSineFre; }
 
-CCounter* RemoteFace::Counter() const { return static_cast<CCounter*>(m_sys.pCounter); }
+bool RemoteFace::WriteParam(int ch, int code, double value) {
+    int ok = 0;
+    RemoteParamCodes::Write(m_sys, &ok, ch, code, &value, [this] { m_window.RemoteChanged(); });
+    return ok != 0;
+}
+
+bool RemoteFace::ReadParam(CH_Num ch, unsigned code, double* value) {
+    int ok = 0;
+    RemoteParamCodes::Read(m_sys, &ok, ch, code, value);
+    return ok != 0;
+}
+
+bool RemoteFace::WriteEntries(int ch, std::initializer_list<RemoteParamCodes::EntryWrite> writes) {
+    return RemoteParamCodes::WriteEntries(m_sys, ch, writes, [this] { m_window.RemoteChanged(); });
+}
+
+int RemoteFace::PnCodeOfChoice(int choice) {
+    return choice >= 0 && choice < int(std::size(CPnCodeStr::kOffered)) ? CPnCodeStr::kOffered[choice] : -1;
+}
+
+int RemoteFace::PnChoiceOfCode(int code) {
+    const int* offered = std::find(std::begin(CPnCodeStr::kOffered), std::end(CPnCodeStr::kOffered), code);
+    return offered == std::end(CPnCodeStr::kOffered) ? -1 : int(offered - std::begin(CPnCodeStr::kOffered));
+}
+
+static_assert(int(RemoteFace::kCounterFrequency) == CCounter::FREQUENCY &&
+                  int(RemoteFace::kCounterPeriod) == CCounter::PERIOD && int(RemoteFace::kCounterDuty) == CCounter::DUTY &&
+                  int(RemoteFace::kCounterHighWidth) == CCounter::PWIDTH &&
+                  int(RemoteFace::kCounterLowWidth) == CCounter::NWIDTH,
+              "the face names the counter's results in its order");
+
+double RemoteFace::CounterValue(CounterValueKind which) const {
+    const auto* counter = static_cast<const CCounter*>(m_sys.pCounter);
+    return counter ? counter->Snapshot().value[which] : 0.0;
+}
 bool RemoteFace::CounterInFront() const { return m_sys.pCounter && MenuRegistry::IsActiveMenu(m_sys.pCounter); }
-CDigital* RemoteFace::Digital() const { return static_cast<CDigital*>(m_sys.pDigital); }
+QString RemoteFace::UsbDiskPath() { return CHostWindow::USBdev; }
+
+bool RemoteFace::HasDigital() const { return m_sys.pDigital != nullptr; }
 bool RemoteFace::DigitalInFront() const { return m_sys.pDigital && MenuRegistry::IsActiveMenu(m_sys.pDigital); }
+
+void RemoteFace::SetDigitalType(int type) {
+    if (auto* panel = static_cast<CDigital*>(m_sys.pDigital)) panel->TypeItem()->SetValue(type);
+}
+
+int RemoteFace::DigitalFormat() const {
+    const auto* panel = static_cast<const CDigital*>(m_sys.pDigital);
+    return panel ? std::clamp(panel->dataFormat, 0, 2) : -1;
+}
+
+void RemoteFace::SetDigitalFormat(int format) {
+    if (auto* panel = static_cast<CDigital*>(m_sys.pDigital)) panel->dataFormat = std::max(0, format);
+}
+
+QByteArray RemoteFace::DigitalData() const {
+    auto* panel = static_cast<CDigital*>(m_sys.pDigital);
+    if (!panel) return QByteArray();
+    const int n = std::clamp(panel->dataLength, 0, int(CDigital::kDataBytes));
+    return QByteArray(reinterpret_cast<const char*>(panel->DataBytes()), n);
+}
+
+void RemoteFace::SetDigitalData(const char* data, int len) {
+    auto* panel = static_cast<CDigital*>(m_sys.pDigital);
+    if (!panel) return;
+    const int n = data ? std::clamp(len, 0, int(CDigital::kDataBytes)) : 0;
+    std::memset(panel->DataBytes(), 0, CDigital::kDataBytes);
+    if (n > 0) std::memcpy(panel->DataBytes(), data, size_t(n));
+    panel->dataLength = n;
+    panel->SetParamDatas();
+}
+
+bool RemoteFace::DigitalSendOnce() {
+    auto* panel = static_cast<CDigital*>(m_sys.pDigital);
+    const int32_t type = HWinfo.DigitalType;
+    if (!panel || type < 0 || type > 3 || HWinfo.*kSendModes[type] != 1) return false;
+    panel->SendSingel(CDigital::DigitMode(type), true);
+    return true;
+}
+
+bool RemoteFace::LoadDigitalPattern(const QByteArray& data, const QString& name) {
+    QByteArray copy = data;
+    QBuffer buffer(&copy);
+    if (!buffer.open(QIODevice::ReadOnly)) return false;
+    return CDigital::LoadDArbData(buffer, name) == RUN_OK;
+}
 
 bool RemoteFace::ManualTrigger(int ch) {
     if (HWinfo.Ch[ch].Source != kManualSource) return false;
@@ -170,13 +260,14 @@ QString RemoteFace::WaveFile(int ch, bool carrier) const {
     return f.filePath().isEmpty() ? QString() : f.absoluteFilePath();
 }
 
-void RemoteFace::ScpiLoadWave(QByteArray& bytes, int ch, bool carrier, bool en, const std::function<void()>& refresh) {
+void RemoteFace::ScpiLoadWave(const QByteArray& upload, int ch, bool carrier, bool en) {
     if (ch != CH1 && ch != CH2) return;
+    QByteArray bytes = upload;
     const int loaded = CArbReader::SetArbToPFGA(bytes, CH_Num(ch), carrier, en);
     // The wave is the channel's now: its file line names the upload, and no
     // later refresh reloads the file shown before.
     if (loaded > 0) TakeLoadedWave(CH_Num(ch), carrier, kScpiWaveName, loaded);
-    refresh();
+    m_window.RemoteChanged();
     if (!CSysParam::ChState(CH_Num(ch))) return;
     m_sys.SetAnalogCH(CH_Num(ch), OPT_OFF);
     Clock::SleepMs(1);

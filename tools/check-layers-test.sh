@@ -46,6 +46,13 @@ PLANTS=(
     # core/ and Param/ nothing of the simulated board or the device side.
     "remote functions/mod/CModFSK.h" "remote Param/dialogs/CHelp.h" "remote/pclink functions/digital/CDigital.h"
     "remote/scpi/commands/ScpiKey.cpp Param/menu/CGroupParam.h" "core/record/CRC.cpp platform/sim/SimFpga.h"
+    # No command file reaches a panel, a group or a menu entry itself: the
+    # face is the one door.
+    "remote/scpi/commands/ScpiDigital.cpp functions/digital/CDigital.h"
+    "remote/scpi/commands/ScpiSystem.cpp functions/counter/CCounter.h"
+    "remote/scpi/commands/ScpiChannel.cpp functions/mod/CPnCodeStr.h"
+    "remote/scpi/commands/ScpiChannel.cpp Param/menu/CGroupParam.h"
+    "remote/scpi/commands/ScpiChannel.cpp core/state/GroupSlot.h"
     "core platform/device/RealGadgets.h" "Param/items <platform/sim/SimFpga.h>" "core/state ../../platform/device/RealGadgets.h"
     # Within platform: the two sides use only the seam headers, the device
     # side nothing of the simulated board.

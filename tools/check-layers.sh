@@ -30,18 +30,15 @@ LEAVES="core/synth/SineTable.h"
 # The update-signature check, a library of its own beside platform.
 SIGNATURE="core/record/UpdateSignature.h"
 # What remote/ may use of core/: the record headers and the update signature.
-# It acts on the instrument only through functions/RemoteFace.h.
 REMOTE_FROM_CORE="$RECORDS $SIGNATURE"
-# The face the remote links act through, and the records it hands out: the
-# parameter codes and the streamed wave's reader. remote/ uses nothing else
-# of functions/.
+# One door: the remote links act on the instrument only through the face's
+# functions (functions/RemoteFace.h), one hop to the GUI thread each
+# (CommHost::OnGui). So of functions/ remote/ may include only the face and
+# the records the face hands out (the parameter codes, the streamed wave's
+# reader), nothing of the groups or panels.
 FACE="functions/RemoteFace.h functions/RemoteParamCodes.h functions/RemoteWaveStream.h"
 # What remote/ may use of Param/: the key codes.
 REMOTE_FROM_PARAM="Param/menu/KBD_KEY.h"
-# Command files that still reach a panel or a menu entry themselves (the
-# digital panel, the counter, the PN-code list and the group slots); they are
-# rows of their own so that nothing else of remote/ may do so.
-SCPI_PANELS="remote/scpi/commands/ScpiDigital.cpp remote/scpi/commands/ScpiSystem.cpp remote/scpi/commands/ScpiChannel.cpp"
 # The seams are all core/ and Param/ may use of platform/: the simulated
 # board and the device side are reached through them.
 SEAMS="platform/seams/"
@@ -72,7 +69,6 @@ declare -A MAY=(
     [core/state]="core $PARAM_FOR_CORE $SEAMS"
     [functions]="functions core Param platform"
     [remote]="remote $FACE $REMOTE_FROM_CORE $REMOTE_FROM_PARAM platform vxi11"
-    [scpi-panels]="remote functions $REMOTE_FROM_CORE core/state/GroupSlot.h Param/menu/ platform vxi11"
     [remote/fuzz]="remote functions core Param platform vxi11 testsupport"
     [shell]="shell remote functions core Param platform vxi11"
     [signature]="platform $SIGNATURE"
@@ -109,7 +105,6 @@ for f in $RECORDS; do named="$named $f=records"; done
 for f in $SEAM_HEADERS; do named="$named $f=seam-headers"; done
 for f in $LEAVES; do named="$named $f=$f"; done
 for f in $SIGNATURE ${SIGNATURE%.h}.cpp; do named="$named $f=signature"; done
-for f in $SCPI_PANELS; do named="$named $f=scpi-panels"; done
 
 # One pass over every include line: the tree's files first (what an include
 # can resolve to), then "file:line:text" lines; verdicts and edges out.

@@ -1,6 +1,7 @@
 #include "core/hw/CSetParam.h"
 #include "core/record/HWinfoCheck.h"
 #include "core/record/HWinfoStore.h"
+#include "core/tests/RecordFieldTable.h"
 #include "testsupport/TempRoot.h"
 
 #include <QByteArray>
@@ -282,48 +283,6 @@ TEST(HWinfoCheck, OneFieldTakesWhatItsRuleTakes) {
 }
 
 namespace {
-
-// The record's field table, transcribed: one row per field.
-struct TableField {
-    std::string section;  // head, ch or sys
-    int offset = 0;       // in the image (head, sys) or in a channel record (ch)
-    int size = 0;
-    bool isDouble = false;
-    double deflt = 0;
-    std::string rule;
-    std::vector<double> args;
-    std::string line;
-};
-
-int BytesOf(const std::string& type, bool* isDouble) {
-    static const std::regex form(R"((int32|uint32|float64|char|bytes)(?:\[(\d+)\])?)");
-    std::smatch m;
-    if (!std::regex_match(type, m, form)) return 0;
-    const int count = m[2].matched ? std::stoi(m[2].str()) : 1;
-    *isDouble = m[1] == "float64";
-    const std::string base = m[1];
-    const int element = base == "float64" ? 8 : base == "char" || base == "bytes" ? 1 : 4;
-    return element * count;
-}
-
-std::vector<TableField> ReadFieldTable() {
-    std::vector<TableField> rows;
-    std::ifstream in(WAVEGEN_SOURCE_DIR "/core/tests/data/record-fields.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        TableField f;
-        std::string type, deflt;
-        words >> f.section >> f.offset >> type >> deflt >> f.rule;
-        f.size = BytesOf(type, &f.isDouble);
-        f.deflt = deflt == "-" ? 0 : std::stod(deflt);
-        for (double a; words >> a;) f.args.push_back(a);
-        f.line = line;
-        rows.push_back(f);
-    }
-    return rows;
-}
 
 const HWinfoCheck::FieldRule* RuleAt(const TableField& f) {
     const bool channel = f.section == "ch";

@@ -1,5 +1,6 @@
 #include "core/hw/CSetParam.h"
 #include "core/record/HWinfoStore.h"
+#include "core/tests/RecordFieldTable.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempRoot.h"
 
@@ -99,29 +100,11 @@ protected:
 
 // ---- defaults ----
 
+// One field of an image: its offset, type and value.
 struct Field {
     int offset;
     char type;  // 'i' int32, 'd' float64
     double value;
-};
-
-std::vector<Field> ChannelDefaults() {
-    std::vector<Field> f = {
-        {20, 'i', 1},       {24, 'i', 1000},        {32, 'd', 5.0},    {40, 'd', -5.0},    {52, 'd', 1000.0},
-        {60, 'd', 0.000001}, {76, 'd', 0.1},         {108, 'd', 0.1 / 2}, {116, 'd', 0.1 / -2}, {128, 'd', 50.0},
-        {152, 'd', 50.0},   {184, 'd', 255000000.0}, {472, 'i', 16},    {476, 'i', 2},      {736, 'd', 1000000.0},
-        {744, 'd', 10000.0}, {768, 'i', 10},         {788, 'i', 2},     {800, 'd', 10000.0}, {808, 'd', 0.001},
-        {816, 'd', 100.0},  {824, 'd', 1000000.0},  {832, 'd', 180.0}, {840, 'd', 1.0},    {852, 'd', 1000000.0},
-        {860, 'd', 90.0},   {868, 'd', 180.0},      {876, 'd', 270.0}, {888, 'd', 100000.0}, {896, 'd', 50.0},
-    };
-    for (int k = 2; k <= 16; ++k) f.push_back({480 + 8 * (k - 2), 'd', 1.0 / k});
-    return f;
-}
-
-const std::vector<Field> kSystemDefaults = {
-    {1904, 'd', 100.0}, {1920, 'i', 5},       {1936, 'd', 10.0}, {1948, 'i', 100000}, {1964, 'd', 10.0},
-    {1972, 'i', 1000000}, {1980, 'd', 10.0}, {1988, 'i', 100000}, {1996, 'd', 10.0}, {2096, 'i', 1},
-    {2108, 'i', 100},
 };
 
 void PutField(QByteArray& image, int base, const Field& f) {
@@ -131,19 +114,39 @@ void PutField(QByteArray& image, int base, const Field& f) {
         Put<double>(image, base + f.offset, f.value);
 }
 
-TEST_F(HWinfoStore, DefaultsAreTheTablesAndKeepTheCounterOffsets) {
+// The defaults are the record's field table's, transcribed apart from the
+// code: every field at its default, the head and the fields without one
+// zero, and the kept fields (the counter offsets) as they were.
+TEST_F(HWinfoStore, DefaultsAreTheFieldTablesAndKeepTheCounterOffsets) {
     QByteArray before(kHWinfoSize, 0);
     for (int i = 0; i < kHWinfoSize; ++i) before[i] = static_cast<char>(i * 7 + 3);
     SetLive(before);
 
     PreSetHWI();
 
-    // Everything not in the tables is zero, the head included; 2120-2139 are kept.
     QByteArray expected(kHWinfoSize, 0);
-    for (int ch = 0; ch < 2; ++ch)
-        for (const Field& f : ChannelDefaults()) PutField(expected, 64 + 908 * ch, f);
-    for (const Field& f : kSystemDefaults) PutField(expected, 0, f);
-    expected.replace(2120, 20, before.mid(2120, 20));
+    int kept = 0, set = 0;
+    for (const TableField& f : ReadFieldTable()) {
+        const bool channel = f.section == "ch";
+        for (int ch = 0; ch < (channel ? 2 : 1); ++ch) {
+            const int at = (channel ? 64 + 908 * ch : 0) + f.offset;
+            if (f.rule == "kept") {
+                expected.replace(at, f.size, before.mid(at, f.size));
+                kept += f.size;
+                continue;
+            }
+            if (!f.hasDefault) continue;
+            for (int i = 0; i < f.count; ++i) {
+                if (f.isDouble)
+                    Put<double>(expected, at + 8 * i, f.Default(i));
+                else
+                    Put<int32_t>(expected, at + 4 * i, static_cast<int32_t>(f.Default(i)));
+                set += f.Default(i) != 0;
+            }
+        }
+    }
+    ASSERT_EQ(kept, 20) << "the counter offsets, 2120-2139";
+    ASSERT_GT(set, 0);
     const QByteArray live = Live();
     for (int i = 0; i < kHWinfoSize; ++i)
         ASSERT_EQ(static_cast<unsigned char>(live[i]), static_cast<unsigned char>(expected[i])) << "byte " << i;

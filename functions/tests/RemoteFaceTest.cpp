@@ -32,11 +32,25 @@ const ChannelRow kChannelRows[] = {
     {"frequency not a number", offsetof(HWinfoParam, Frequency), false, 0, kNaN, false},
 };
 
+// The record's checks need no window.
+struct NoWindow : RemoteWindow {
+    void Key(int) override {}
+    void StepKey(int) override {}
+    void RemoteChanged() override {}
+    void Screenshot(QImage*) override {}
+    void InitUI(int) override {}
+    void UpdateUI() override {}
+    void SyncOpt(int, int) override {}
+    QString SysInfoLine(int) override { return QString(); }
+    void SetBrightness(int) override {}
+};
+
 class RemoteFaceTest : public ::testing::Test {
 protected:
     void SetUp() override { saved_ = HWinfo; }
     void TearDown() override { HWinfo = saved_; }
-    RemoteFace face_{SysParam};
+    NoWindow window_;
+    RemoteFace face_{SysParam, window_};
     HWinfoRecord saved_{};
 };
 

@@ -8,6 +8,7 @@
 #include "platform/seams/Clock.h"
 #include "platform/seams/FpgaReg.h"
 #include "platform/sim/SimFpga.h"
+#include "functions/RemoteFace.h"
 #include "functions/RemoteParamCodes.h"
 #include "testsupport/SimBoard.h"
 
@@ -89,6 +90,43 @@ TEST_F(RemoteParamSine, FrequencyReachesTheFpgaThroughTheGroup) {
     EXPECT_EQ(ChRecord(CH1).Phase, 45);
     EXPECT_EQ(Write(0x800e, 0.25), 1);
     EXPECT_EQ(ChRecord(CH1).Offset, 0.25);
+}
+
+// The face's parameter code: the refresh goes through the window, once per
+// accepted write and never for a refused one.
+TEST_F(RemoteParamSine, TheFaceRefreshesThroughItsWindowOnlyWhenAccepted) {
+    struct Window : RemoteWindow {
+        void Key(int) override {}
+        void StepKey(int) override {}
+        void RemoteChanged() override {
+            ++refreshes;
+            SysParam.Onkey(KEY_REMOTE_CHANGED, 1);
+        }
+        void Screenshot(QImage*) override {}
+        void InitUI(int) override {}
+        void UpdateUI() override {}
+        void SyncOpt(int, int) override {}
+        QString SysInfoLine(int) override { return QString(); }
+        void SetBrightness(int) override {}
+        int refreshes = 0;
+    } window;
+    RemoteFace face(SysParam, window);
+    board_.sim().ClearLog();
+    EXPECT_TRUE(face.WriteParam(CH1, RemoteParamCodes::kFrequency, 1000));
+    EXPECT_EQ(window.refreshes, 1);
+    EXPECT_EQ(ChRecord(CH1).Frequency, 1000);
+    bool fre = false;
+    for (const SimFpga::Access& a : board_.sim().Log())
+        fre = fre || (a.op == SimFpga::WriteOp && a.fpga == 0 && a.reg == FpgaReg::Fre);
+    EXPECT_TRUE(fre) << "the refresh programs the tuning word";
+    EXPECT_FALSE(face.WriteParam(CH1, RemoteParamCodes::kFrequency, -5)) << "the pair refuses 0 and below";
+    EXPECT_FALSE(face.WriteParam(2, RemoteParamCodes::kFrequency, 500));
+    EXPECT_EQ(window.refreshes, 1);
+    EXPECT_EQ(ChRecord(CH1).Frequency, 1000);
+    double v = 0;
+    EXPECT_TRUE(face.ReadParam(CH1, RemoteParamCodes::kFrequency, &v));
+    EXPECT_EQ(v, 1000);
+    EXPECT_FALSE(face.ReadParam(CH_Num(2), RemoteParamCodes::kFrequency, &v));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct Fixture {
         QDir().mkpath(board->root.file("/media/mmcblk0p3/UserStorted"));
         QDir().mkpath(board->root.file("/media/sda1"));
         QDir().mkpath(board->root.file("/tmp"));
-        host.usbDev = "/media/sda1";
+        CHostWindow::USBdev = "/media/sda1";
         SysParam.Init();
     }
     std::unique_ptr<QApplication> app;

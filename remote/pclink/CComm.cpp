@@ -59,13 +59,13 @@ CComm::CComm(CommHost* host, CommType type, int frameSize)
     IsCalMode = false;
 }
 
-// A call still queued when the engine goes is dropped; the calls reach only
-// the host, never the engine.
-void CComm::Queued(std::function<void()> fn) {
+// An act still queued when the engine goes is dropped; the acts reach only
+// the face, never the engine.
+void CComm::Queued(std::function<void(RemoteFace&)> act) {
     std::weak_ptr<char> alive = m_alive;
     m_host->OnGui(
-        [alive, fn = std::move(fn)](RemoteFace&) {
-            if (alive.lock()) fn();
+        [alive, act = std::move(act)](RemoteFace& f) {
+            if (alive.lock()) act(f);
         },
         CommHost::Hop::Queue);
 }
@@ -400,8 +400,7 @@ int CComm::KeyCommand() {
     }
     if (text == "lock?") return CommAsk(m_host->GetRealKeyClock(key & 0xFF));
     if (text == "led?") return CommAsk(m_host->Ask([key](RemoteFace& f) { return f.KeyLit(key); }, 0));
-    CommHost* host = m_host;
-    Queued([host, key] { host->KeySlots(key); });
+    Queued([key](RemoteFace& f) { f.Key(key); });
     return CommAsk(COMM_OK);
 }
 
@@ -410,8 +409,9 @@ int CComm::WriteCommand() {
     if (m_cmd.ch > CH2) return CommAsk(COMM_CH_REFUSED);
     const CH_Num ch = CH_Num(m_cmd.ch);
     if (addr & RemoteParamCodes::kParamCodeBit) {
-        int ok = 0;
-        m_host->OnGui([&](RemoteFace&) { m_host->RemoteWriteParam(&ok, ch, int(addr), m_cmd.data); });
+        double value;
+        std::memcpy(&value, m_cmd.data, sizeof value);
+        const bool ok = m_host->Ask([&](RemoteFace& f) { return f.WriteParam(ch, int(addr), value); }, false);
         CommAsk(ok ? COMM_OK : COMM_PARAM_REFUSED);
         return ok ? 1 : 0;
     }
@@ -427,14 +427,12 @@ int CComm::WriteCommand() {
         const CommType type = m_type;
         m_host->OnGui([type](RemoteFace& f) { f.FactoryReset(type); });
         const int r = CommAsk(COMM_OK);
-        CommHost* host = m_host;
-        Queued([host] { host->KeySlots(KEY_IDLE); });
+        Queued([](RemoteFace& f) { f.Key(KEY_IDLE); });
         return r;
     }
     const bool ok = m_host->Ask([&](RemoteFace& f) { return f.WriteFpgaParam(ch, addr, m_cmd.data); }, false);
     const int r = CommAsk(ok ? COMM_OK : COMM_FAIL);
-    CommHost* host = m_host;
-    Queued([host] { host->updeteUI(); });
+    Queued([](RemoteFace& f) { f.UpdateUI(); });
     return ok ? r : 0;
 }
 
@@ -442,9 +440,8 @@ int CComm::ReadCommand() {
     const unsigned addr = m_cmd.addr;
     if (m_cmd.ch > CH2) return CommAsk(COMM_CH_REFUSED);
     if (addr & RemoteParamCodes::kParamCodeBit) {
-        int ok = 0;
         double v = 0;
-        m_host->OnGui([&](RemoteFace&) { m_host->RemoteReadParam(&ok, CH_Num(m_cmd.ch), addr, &v); });
+        const bool ok = m_host->Ask([&](RemoteFace& f) { return f.ReadParam(CH_Num(m_cmd.ch), addr, &v); }, false);
         if (!ok) {
             CommAsk(COMM_FAIL);
             return 0;
@@ -463,8 +460,8 @@ int CComm::ReadCommand() {
         return CommAsk(COMM_OK, sn, SN_SIZE);
     }
     case kAddrIdentity: {
-        m_host->OnGui([&](RemoteFace&) {
-            QString t = QString("%1%%2").arg(m_host->SysInfoLine(0), m_host->SysInfoLine(4));
+        m_host->OnGui([&](RemoteFace& f) {
+            QString t = QString("%1%%2").arg(f.SysInfoLine(0), f.SysInfoLine(4));
             const QString sn = QString::fromLatin1(RemoteFace::SerialNumber());
             if (!sn.isEmpty()) t += "#SN" + sn;
             data = t.toLatin1();
@@ -488,17 +485,16 @@ int CComm::CalibrationCommand() {
     const int op = m_cmd.data[0];
     const CH_Num ch = CH_Num(m_cmd.ch);
     m_host->OnGui([&](RemoteFace& f) {
-        m_host->SYNC_Opt(op, ch);
+        f.PcLinkSyncOpt(op, ch);
         if (f.PcLinkCalibration(op, ch)) IsCalMode = true;
     });
-    CommHost* host = m_host;
-    Queued([host] { host->updeteUI(); });
+    Queued([](RemoteFace& f) { f.UpdateUI(); });
     return CommAsk(COMM_OK);
 }
 
 int CComm::SendScreen() {
     QImage image;
-    m_host->OnGui([&](RemoteFace&) { m_host->printfscreen(&image); });
+    m_host->OnGui([&](RemoteFace& f) { f.Screenshot(&image); });
     const QByteArray name = Text(m_file.name, sizeof m_file.name);
     unsigned char* buf = SendBuff();
     int size = -1;
@@ -562,7 +558,6 @@ int CComm::FileRxData(QByteArray& chunk) {
     const QString name = QString::fromLatin1(Text(m_file.name, sizeof m_file.name));
     const CH_Num ch = CH_Num(m_file.ch);
     const int kind = m_file.kind;
-    CommHost* host = m_host;
     if (name.contains(".cal")) {
         m_host->OnGui([&](RemoteFace& f) { f.LoadCalibration(QString::fromLatin1(data)); });
         return CommAskFile(COMM_OK);
@@ -573,7 +568,7 @@ int CComm::FileRxData(QByteArray& chunk) {
     int loaded = 1;
     if (kind == 0 || kind == 1) {
         loaded = m_host->Ask([&](RemoteFace& f) { return f.PcLinkLoadWave(data, ch, kind == 0); }, 0);
-        if (loaded > 0) Queued([host] { host->KeySlots(KEY_IDLE); });
+        if (loaded > 0) Queued([](RemoteFace& f) { f.Key(KEY_IDLE); });
     }
     if (loaded <= 0) return CommAskFile(COMM_FAIL);
     if (bsv) m_host->OnGui([&](RemoteFace& f) { f.PcLinkSetWaveFile(ch, name); });

@@ -12,6 +12,7 @@
 
 class CAutoLockWin;
 class CommHost;
+class RemoteFace;
 
 // The PC-link engine of one transport: fed with every chunk the transport
 // receives, it takes the panel for its link, decodes the command frames,
@@ -77,8 +78,9 @@ public:
     static unsigned char* SendBuff();
 
 private:
-    // Queued to the GUI thread without waiting; dropped when the engine goes first.
-    void Queued(std::function<void()> fn);
+    // An act of the face queued to the GUI thread without waiting; dropped
+    // when the engine goes first.
+    void Queued(std::function<void(RemoteFace&)> act);
     int CommandAnalysis(QByteArray& chunk);
     void GetCommCMD(QByteArray& chunk, void* head);
     int CommAsk(int state, const void* data = nullptr, int len = 0);

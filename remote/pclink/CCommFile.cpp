@@ -102,7 +102,7 @@ QString CComm::Name() const { return QString::fromLatin1(m_frec.name, int(strnle
 QString CComm::TargetPath() const {
     const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
     if (m_start.dest == kDestFirmware) return QString("%1/%2T").arg(kTmp, name);
-    const QString base = m_start.dest == kDestDisk ? m_host->USBdev() : QString(kInternalStore);
+    const QString base = m_start.dest == kDestDisk ? RemoteFace::UsbDiskPath() : QString(kInternalStore);
     return base + "/" + name;
 }
 
@@ -210,7 +210,7 @@ int CComm::FileTransferStart(uint32_t recordEcc) {
     }
     if (m_frec.dest == kDestStore || m_frec.dest == kDestDisk) {
         if (!IsPlainFileName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
-        if (m_frec.dest == kDestDisk && m_host->USBdev().isEmpty()) return AskFilseTransfer(2, COMM_LOAD_TYPE);
+        if (m_frec.dest == kDestDisk && RemoteFace::UsbDiskPath().isEmpty()) return AskFilseTransfer(2, COMM_LOAD_TYPE);
         return AskFilseTransfer(2, COMM_OK);
     }
     if (m_frec.dest != kDestLoad) return AskFilseTransfer(2, COMM_FILE_KIND);
@@ -226,10 +226,9 @@ int CComm::FileTransferStart(uint32_t recordEcc) {
             onTop = f.IsTopChannel(ch);
             modShown = f.ModMenuShown(ch);
         });
-        CommHost* host = m_host;
-        if (!onTop) Queued([host, ch] { host->KeySlots(ch == CH1 ? KEY_CH1 : KEY_CH2); });
+        if (!onTop) Queued([ch](RemoteFace& f) { f.Key(ch == CH1 ? KEY_CH1 : KEY_CH2); });
         if (mod) {
-            if (!modShown) Queued([host] { host->KeySlots(KEY_MOD); });
+            if (!modShown) Queued([](RemoteFace& f) { f.Key(KEY_MOD); });
             if (!TakesArbModulation(modType)) return AskFilseTransfer(2, COMM_MOD_TYPE);
         }
         return check();
@@ -329,18 +328,17 @@ int CComm::BlockDone() {
 
 int CComm::LoadBlock() {
     const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
-    CommHost* host = m_host;
     if (Has(name, ".ddf")) {
         bool ok = false;
         int top = 0;
         m_host->OnGui([&](RemoteFace& f) {
-            ok = m_host->LoadDArbData(m_block, name);
+            ok = f.LoadDigitalPattern(m_block, name);
             if (ok) f.PcLinkTakePattern();
             top = f.TopChannel();
         });
         // A refused pattern changes nothing anywhere.
         if (!ok) return AskFilseTransfer(2, COMM_FAIL);
-        Queued([host, top] { host->KeySlots(top == CH_DIGITAL ? KEY_IDLE : KEY_DIGITAL); });
+        Queued([top](RemoteFace& f) { f.Key(top == CH_DIGITAL ? KEY_IDLE : KEY_DIGITAL); });
         return BlockDone();
     }
     if (Has(name, ".set")) {
@@ -395,14 +393,13 @@ int CComm::LoadWaveBlock(const QString& name) {
 void CComm::ShowLoadedWave() {
     const WaveShow show = std::exchange(m_waveShown, kShowNothing);
     if (show == kShowNothing) return;
-    CommHost* host = m_host;
-    if (show == kShowArb) Queued([host] { host->KeySlots(KEY_ARB); });
-    Queued([host] { host->updeteUI(); });
+    if (show == kShowArb) Queued([](RemoteFace& f) { f.Key(KEY_ARB); });
+    Queued([](RemoteFace& f) { f.UpdateUI(); });
 }
 
 int CComm::StoreBlock() {
     if (m_start.dest > kDestDisk) return AskFilseTransfer(2, COMM_OK);
-    if (m_start.dest == kDestDisk && m_host->USBdev().isEmpty()) return AskFilseTransfer(2, COMM_LOAD_TYPE);
+    if (m_start.dest == kDestDisk && RemoteFace::UsbDiskPath().isEmpty()) return AskFilseTransfer(2, COMM_LOAD_TYPE);
     const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
     if (!IsPlainFileName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
     const QString path = m_start.dest == kDestFirmware ? TargetPath() : TargetPath() + "T";
@@ -443,16 +440,15 @@ int CComm::EndFrame() {
             m_setImage.isEmpty() ? nullptr : reinterpret_cast<const unsigned char*>(m_setImage.constData()),
             int(std::min<uint32_t>(m_totalSize, uint32_t(m_setImage.size()))));
     });
-    CommHost* host = m_host;
-    if (taken) Queued([host] { host->InitUIslots(0); });
-    Queued([host] { host->KeySlots(KEY_IDLE); });
+    if (taken) Queued([](RemoteFace& f) { f.InitUI(0); });
+    Queued([](RemoteFace& f) { f.Key(KEY_IDLE); });
     return AskFilseTransfer(AnswerFlags(m_frec.CMDFlags), taken ? COMM_OK : COMM_FILE_KIND);
 }
 
 int CComm::StoredEnd() {
     const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
     if (!IsPlainFileName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
-    if (m_start.dest == kDestDisk && m_host->USBdev().isEmpty()) return AskFilseTransfer(2, COMM_LOAD_TYPE);
+    if (m_start.dest == kDestDisk && RemoteFace::UsbDiskPath().isEmpty()) return AskFilseTransfer(2, COMM_LOAD_TYPE);
     const QString path = TargetPath();
     const QString temp = Host(path + "T");
     const QFileInfo tempInfo(temp);

@@ -214,8 +214,12 @@ bool CNetServer::CommUDPAsk(const COMM_UDP& request, COMM_UDP_ANS& answer) {
     QString text = QString("#N:%1#C:SG#P:%2").arg(tag).arg(m_port);
     const QString sn = QString::fromLatin1(RemoteFace::SerialNumber());
     if (!sn.isEmpty()) text += "#SN:" + sn;
-    const QString first = m_host->SysInfoLine(0);
-    text += first.isEmpty() ? QString(";") : QString("#IDN:%1%%2;").arg(first, m_host->SysInfoLine(4));
+    QString first, last;
+    m_host->OnGui([&](RemoteFace& f) {
+        first = f.SysInfoLine(0);
+        last = f.SysInfoLine(4);
+    });
+    text += first.isEmpty() ? QString(";") : QString("#IDN:%1%%2;").arg(first, last);
     const QByteArray t = text.toLatin1().left(int(sizeof answer.text) - 1);
     answer.fa = 0xFA;
     answer.one = 1;

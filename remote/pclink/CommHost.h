@@ -1,22 +1,18 @@
 #pragma once
-#include "core/record/CH_Num.h"
-
 #include <cstdint>
 #include <functional>
 #include <type_traits>
 #include <utility>
 
-#include <QByteArray>
-#include <QString>
-
-class QImage;
 class RemoteFace;
 
-// What the PC link needs of the main window and the key thread. The main
-// window implements it (its remote slots, panel lock and key lock); tests
-// use a recording fake. The engine calls every operation on the GUI thread
-// (a USB engine hands them over with a blocking call) except the panel-lock
-// and key-lock ones, which are thread-safe and called from the link's thread.
+// What the remote links need of the main window and the key thread: the
+// face, the one hand-off to the GUI thread, and the locks a link takes in
+// place. One door: the remote links act on the instrument only through the
+// face's functions (functions/RemoteFace.h), one hop to the GUI thread each
+// (CommHost::OnGui). The panel lock and the remote key lock are thread-safe
+// and taken from the link's own thread. The main window implements it; tests
+// use a recording fake.
 class CommHost {
 public:
     virtual ~CommHost() = default;
@@ -55,21 +51,4 @@ public:
     virtual bool SetRealKeyLock(int key, bool locked) = 0;
     virtual int GetRealKeyClock(int key) = 0;
     virtual void GetRealKeyLockAll(unsigned char flags[32]) = 0;
-
-    // The main window's slots.
-    virtual void printfscreen(QImage* image) = 0;
-    virtual void KeySlots(int key) = 0;
-    virtual void InitUIslots(int which) = 0;
-    virtual void updeteUI() = 0;
-    virtual void SYNC_Opt(int op, int ch) = 0;
-    virtual void RemoteWriteParam(int* IsOk, int ch, int addr, void* pvl) = 0;
-    virtual void RemoteReadParam(int* IsOk, CH_Num ch, unsigned int addr, double* pvl) = 0;
-
-    // Line i (0-4) of the system information file.
-    virtual QString SysInfoLine(int i) = 0;
-    // The digital-output pattern loader, with the pattern's file name; false
-    // when the pattern is refused.
-    virtual bool LoadDArbData(const QByteArray& data, const QString& name) = 0;
-    // Mount path of the claimed USB disk, empty without one.
-    virtual QString USBdev() = 0;
 };

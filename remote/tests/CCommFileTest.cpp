@@ -635,14 +635,14 @@ TEST_F(CCommFileTest, StoredFilesKeepToTheirFolder) {
         EXPECT_EQ(Answer(Send(Frame({kFlagStart, name, 10, 2}))), COMM_FILE_KIND) << name;
     for (const char* name : {"../fw.bin", "a/fw.bin", "/tmp/fw.bin", ""})
         EXPECT_EQ(Answer(Send(Frame({kFlagStart, name, 10, 1}))), COMM_FILE_KIND) << name;
-    host.usbDev = board_.root.file("/media/sda1");
-    host.usbDev = "/media/sda1";
+    CHostWindow::USBdev = "/media/sda1";
     QDir().mkpath(board_.root.file("/media/sda1"));
     EXPECT_EQ(Whole({0, "d.ddf", 0, 3}, data), 0);
     EXPECT_EQ(board_.root.read("/media/sda1/d.ddf"), data);
     // An end without its temporary file fails.
     ASSERT_EQ(Answer(Send(Frame({kFlagStart, "none.ddf", 0, 3}))), 0);
     EXPECT_EQ(Answer(Send(Frame({kFlagEnd, "none.ddf", 0, 3}))), COMM_FAIL);
+    CHostWindow::USBdev.clear();
 }
 
 // Firmware packages ------------------------------------------------------

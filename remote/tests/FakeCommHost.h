@@ -1,5 +1,7 @@
 #pragma once
 // A main window for the PC-link engine that records what reaches it.
+#include "Param/menu/CHostWindow.h"
+#include "Param/menu/KBD_KEY.h"
 #include "core/state/CSysParam.h"
 #include "functions/RemoteFace.h"
 #include "platform/seams/Clock.h"
@@ -15,12 +17,15 @@
 #include <string>
 #include <vector>
 
-// The recording is a template over the interface, so the SCPI worker's host
-// (which adds to CommHost) records the same way.
+// The recording is a template over the interface, so a host that adds to
+// CommHost records the same way. The host is the face's window too, and its
+// face records the parameter codes, the uploaded waves and the patterns in
+// place of carrying them out.
 template <class Base = CommHost>
-class FakeHostOf : public Base {
+class FakeHostOf : public Base, public RemoteWindow {
 public:
-    // The real face: the tests read what the commands did to the record.
+    // The real face but for what it records: the tests read what the
+    // commands did to the record.
     RemoteFace& Face() override { return face; }
     bool TryLockWin(int type, int ms) override {
         Note("lock " + std::to_string(type) + " " + std::to_string(ms));
@@ -42,32 +47,20 @@ public:
         std::memset(flags, 0, 32);
         flags[3] = 1;
     }
-    void printfscreen(QImage* image) override {
+
+    // The window.
+    void Key(int key) override { Note("key " + std::to_string(key)); }
+    void StepKey(int key) override { Note("stepkey " + std::to_string(key)); }
+    void RemoteChanged() override { Key(KEY_REMOTE_CHANGED); }
+    void Screenshot(QImage* image) override {
         Note("printfscreen");
         *image = screen;
     }
-    void KeySlots(int key) override { Note("key " + std::to_string(key)); }
-    void InitUIslots(int w) override { Note("InitUI " + std::to_string(w)); }
-    void updeteUI() override { Note("updeteUI"); }
-    void SYNC_Opt(int op, int ch) override { Note("SYNC_Opt " + std::to_string(op) + " " + std::to_string(ch)); }
-    void RemoteWriteParam(int* IsOk, int ch, int addr, void* pvl) override {
-        double v;
-        std::memcpy(&v, pvl, 8);
-        Note("write " + std::to_string(ch) + " " + std::to_string(addr) + " " + std::to_string(v));
-        *IsOk = writeOk;
-    }
-    void RemoteReadParam(int* IsOk, CH_Num ch, unsigned int addr, double* pvl) override {
-        Note("read " + std::to_string(int(ch)) + " " + std::to_string(addr));
-        *pvl = readValue;
-        *IsOk = readOk;
-    }
+    void InitUI(int w) override { Note("InitUI " + std::to_string(w)); }
+    void UpdateUI() override { Note("updeteUI"); }
+    void SyncOpt(int op, int ch) override { Note("SYNC_Opt " + std::to_string(op) + " " + std::to_string(ch)); }
     QString SysInfoLine(int i) override { return sysInfo.value(i); }
-    bool LoadDArbData(const QByteArray& data, const QString&) override {
-        Note("LoadDArbData " + std::to_string(data.size()));
-        patterns.push_back(data);
-        return dArbOk;
-    }
-    QString USBdev() override { return usbDev; }
+    void SetBrightness(int level) override { Note("brightness " + std::to_string(level)); }
 
     // The calls so far, after the queued ones have run.
     std::vector<std::string> Calls() {
@@ -92,11 +85,38 @@ public:
     int readOk = 1;
     double readValue = 1000;
     bool dArbOk = true;
-    RemoteFace face{SysParam};
+    // What the face records.
+    class Face_ : public RemoteFace {
+    public:
+        explicit Face_(FakeHostOf& host) : RemoteFace(SysParam, host), m_host(host) {}
+        bool WriteParam(int ch, int code, double v) override {
+            m_host.Note("write " + std::to_string(ch) + " " + std::to_string(code) + " " + std::to_string(v));
+            return m_host.writeOk != 0;
+        }
+        bool ReadParam(CH_Num ch, unsigned code, double* v) override {
+            m_host.Note("read " + std::to_string(int(ch)) + " " + std::to_string(code));
+            *v = m_host.readValue;
+            return m_host.readOk != 0;
+        }
+        void ScpiLoadWave(const QByteArray& bytes, int ch, bool carrier, bool en) override {
+            m_host.Note("arb " + std::to_string(bytes.size()) + " " + std::to_string(ch) +
+                        (carrier ? " base" : " mod") + (en ? " en" : ""));
+            m_host.arbs.push_back(bytes);
+        }
+        bool LoadDigitalPattern(const QByteArray& data, const QString&) override {
+            m_host.Note("LoadDArbData " + std::to_string(data.size()));
+            m_host.patterns.push_back(data);
+            return m_host.dArbOk;
+        }
+
+    private:
+        FakeHostOf& m_host;
+    };
+    Face_ face{*this};
     QImage screen;
     QStringList sysInfo;
-    QString usbDev;
     std::vector<QByteArray> patterns;
+    std::vector<QByteArray> arbs;
 
 protected:
     void Note(const std::string& s) {

@@ -110,10 +110,10 @@ TEST_F(RemoteLinkTest, LanParameterWriteReachesTheFpgaAndReadsBack) {
 
 TEST_F(RemoteLinkTest, AnUploadedPatternGoesToTheDigitalPanelsLoader) {
     WindowCommHost host(*ui);
-    EXPECT_TRUE(host.LoadDArbData(Ddf(40), "p.ddf"));
+    EXPECT_TRUE(host.Face().LoadDigitalPattern(Ddf(40), "p.ddf"));
     QByteArray bad = Ddf(40);
     bad[70] = char(bad[70] ^ 1);
-    EXPECT_FALSE(host.LoadDArbData(bad, "q.ddf")) << "a pattern whose CRC is wrong";
+    EXPECT_FALSE(host.Face().LoadDigitalPattern(bad, "q.ddf")) << "a pattern whose CRC is wrong";
 }
 
 // The BPSK Data Source offers PN7, PN9, PN15 and PN21 at its positions 0-3;

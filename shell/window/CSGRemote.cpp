@@ -7,11 +7,12 @@
 #include "core/record/HWinfo.h"
 #include "platform/seams/HostResources.h"
 #include "functions/RemoteFace.h"
-#include "functions/RemoteParamCodes.h"
 #include "remote/pclink/CNetServer.h"
 #include "remote/pclink/CUSBComm.h"
 #include "remote/scpi/worker/scpi_thread.h"
 #include "shell/window/WindowCommHost.h"
+
+#include <cstring>
 
 void CSG::CreateTransports() {
     m_commHost = std::make_unique<WindowCommHost>(*this);
@@ -73,16 +74,19 @@ void CSG::ReleaseWin(int link, bool calMode, int ms) {
     }
 }
 
+// The window's own remote slots are the face's acts; the links call the face.
 void CSG::RemoteWriteParam_slot(int* IsOk, int ch, int addr, void* pvl) {
-    RemoteParamCodes::Write(SysParam, IsOk, ch, addr, pvl, [this] { RemoteChanged(); });
+    double value;
+    std::memcpy(&value, pvl, sizeof value);
+    *IsOk = m_commHost->Face().WriteParam(ch, addr, value) ? 1 : 0;
 }
 
 void CSG::RemoteReadParam_slot(int* IsOk, CH_Num ch, unsigned int addr, double* pvl) {
-    RemoteParamCodes::Read(SysParam, IsOk, ch, addr, pvl);
+    *IsOk = m_commHost->Face().ReadParam(ch, addr, pvl) ? 1 : 0;
 }
 
 void CSG::remoteArbSlots(QByteArray bytes, int ch, bool IsBaseWave, bool en) {
-    RemoteFace(SysParam).ScpiLoadWave(bytes, ch, IsBaseWave, en, [this] { RemoteChanged(); });
+    m_commHost->Face().ScpiLoadWave(bytes, ch, IsBaseWave, en);
 }
 
 void CSG::RemoteChanged() { OnKey(KEY_REMOTE_CHANGED, 1); }

@@ -1,12 +1,13 @@
 #pragma once
 #include "functions/RemoteFace.h"
-#include "remote/scpi/worker/ScpiHost.h"
+#include "remote/pclink/CommHost.h"
 
 class CSG;
 
-// The main window and the key thread as the PC link and the SCPI worker see
-// them.
-class WindowCommHost : public ScpiHost {
+// The main window and the key thread as the remote links see them: the host
+// with the face and the links' locks, and the window's share of the face's
+// acts.
+class WindowCommHost : public CommHost, public RemoteWindow {
 public:
     explicit WindowCommHost(CSG& window);
 
@@ -23,22 +24,15 @@ public:
     int GetRealKeyClock(int key) override;
     void GetRealKeyLockAll(unsigned char flags[32]) override;
 
-    void printfscreen(QImage* image) override;
-    void KeySlots(int key) override;
-    void InitUIslots(int which) override;
-    void updeteUI() override;
-    void SYNC_Opt(int op, int ch) override;
-    void RemoteWriteParam(int* IsOk, int ch, int addr, void* pvl) override;
-    void RemoteReadParam(int* IsOk, CH_Num ch, unsigned int addr, double* pvl) override;
-
+    void Key(int key) override;
+    void StepKey(int key) override;
+    void RemoteChanged() override;
+    void Screenshot(QImage* image) override;
+    void InitUI(int which) override;
+    void UpdateUI() override;
+    void SyncOpt(int op, int ch) override;
     QString SysInfoLine(int i) override;
-    bool LoadDArbData(const QByteArray& data, const QString& name) override;
-    QString USBdev() override;
-
-    void KeyStepSlots(int key) override;
-    void remoteArbSlots(const QByteArray& bytes, int ch, bool IsBaseWave, bool en) override;
     void SetBrightness(int level) override;
-    bool WriteEntries(int ch, std::initializer_list<RemoteParamCodes::EntryWrite> writes) override;
 
 private:
     CSG& m_window;

@@ -3,14 +3,13 @@
 // answers from; the few with rules of their own have handlers of their own.
 #include "remote/scpi/commands/ScpiContext.h"
 
+#include "core/record/ChannelState.h"
 #include "functions/RemoteFace.h"
-#include "functions/mod/CPnCodeStr.h"
-#include "Param/menu/CGroupParam.h"
 #include "Param/menu/KBD_KEY.h"
 #include "platform/seams/Clock.h"
 #include "platform/seams/Root.h"
 #include "functions/RemoteParamCodes.h"
-#include "remote/scpi/worker/ScpiHost.h"
+#include "remote/pclink/CommHost.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/scpi_comm.h"
 
@@ -226,10 +225,9 @@ void WriteCode(scpi_t* context, int ch, int code, double value) {
 // record first.
 void WriteEntries(scpi_t* context, int ch, std::initializer_list<RemoteParamCodes::EntryWrite> writes,
                   const std::function<void()>& direct = {}) {
-    ScpiHost* host = ScpiHostOf(context);
-    ScpiOnGui(context, [&](RemoteFace&) {
+    ScpiOnGui(context, [&](RemoteFace& f) {
         if (direct) direct();
-        host->WriteEntries(ch, writes);
+        f.WriteEntries(ch, writes);
     });
 }
 
@@ -633,7 +631,7 @@ scpi_result_t SCPI_SetChPskPnCode(scpi_t* context) {
     if (tag < 0 || tag > 3) return Refuse(context);
     // The entry takes its own position; the field holds the code's place in the whole list.
     WriteEntries(context, ch, {{kBpsk, F(PnCode), double(tag)}},
-                 [&] { SetAt<int32_t>(context, ch, F(PnCode), CPnCodeStr::kOffered[tag]); });
+                 [&] { SetAt<int32_t>(context, ch, F(PnCode), RemoteFace::PnCodeOfChoice(tag)); });
     return SCPI_RES_OK;
 }
 
@@ -642,9 +640,9 @@ scpi_result_t SCPI_GetChPskPnCode(scpi_t* context) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     const int position = std::clamp(GetAt<int32_t>(context, ch, F(PnCode)), 0, 7);
-    const int* offered = std::find(std::begin(CPnCodeStr::kOffered), std::end(CPnCodeStr::kOffered), position);
-    if (offered == std::end(CPnCodeStr::kOffered)) return ScpiResultKeyword(context, ChoiceQAMPNCode, position);
-    return ScpiResultKeyword(context, ChoiceXPSKPNCode, int32_t(offered - std::begin(CPnCodeStr::kOffered)));
+    const int offered = RemoteFace::PnChoiceOfCode(position);
+    if (offered < 0) return ScpiResultKeyword(context, ChoiceQAMPNCode, position);
+    return ScpiResultKeyword(context, ChoiceXPSKPNCode, int32_t(offered));
 }
 
 // Both TRIGger patterns: a manual trigger while the sweep source is Manual.

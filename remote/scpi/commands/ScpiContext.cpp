@@ -140,7 +140,7 @@ scpi_comm* ScpiComm(scpi_t* context) {
     return worker ? worker->comm() : nullptr;
 }
 
-ScpiHost* ScpiHostOf(scpi_t* context) {
+CommHost* ScpiHostOf(scpi_t* context) {
     scpi_comm* comm = ScpiComm(context);
     return comm ? comm->host() : nullptr;
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "remote/scpi/parser/ScpiParser.h"
-#include "remote/scpi/worker/ScpiHost.h"
+#include "remote/pclink/CommHost.h"
 
 #include <QByteArray>
 
@@ -9,7 +9,7 @@
 
 class scpi_thread;
 class scpi_comm;
-class ScpiHost;
+class CommHost;
 
 // The one parser context of the process, with what every command handler
 // shares: identification texts, unit table, the program's error list and the
@@ -35,16 +35,16 @@ void scpiInit(scpi_thread* worker);
 scpi_thread* ScpiWorker(scpi_t* context);
 scpi_comm* ScpiComm(scpi_t* context);
 // The window behind the worker's bridge, nullptr without one.
-ScpiHost* ScpiHostOf(scpi_t* context);
+CommHost* ScpiHostOf(scpi_t* context);
 // The instrument through that window's one hand-off to the GUI thread:
 // fn(face)'s result, fallback without a window.
 template <typename F, typename R = std::invoke_result_t<F&, RemoteFace&>>
 R ScpiAsk(scpi_t* context, F fn, R fallback) {
-    ScpiHost* host = ScpiHostOf(context);
+    CommHost* host = ScpiHostOf(context);
     return host ? host->Ask(std::move(fn), std::move(fallback)) : fallback;
 }
 inline void ScpiOnGui(scpi_t* context, const std::function<void(RemoteFace&)>& act) {
-    if (ScpiHost* host = ScpiHostOf(context)) host->OnGui(act);
+    if (CommHost* host = ScpiHostOf(context)) host->OnGui(act);
 }
 
 // A key lock that never runs out, and the pause after a panel key the

@@ -2,8 +2,6 @@
 #include "remote/scpi/commands/ScpiContext.h"
 
 #include "functions/RemoteFace.h"
-#include "functions/digital/CDArbStr.h"
-#include "functions/digital/CDigital.h"
 #include "platform/seams/Clock.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/worker/ScpiUploads.h"
@@ -203,17 +201,15 @@ scpi_result_t SCPI_GetDigitalParity(scpi_t* context) {
     return SCPI_RES_OK;
 }
 
-CDigital* Panel(scpi_t* context) {
-    return ScpiAsk(context, [](RemoteFace& f) { return f.Digital(); }, static_cast<CDigital*>(nullptr));
+bool HasPanel(scpi_t* context) {
+    return ScpiAsk(context, [](RemoteFace& f) { return f.HasDigital(); }, false);
 }
 
 
 scpi_result_t SCPI_SetDigitalType(scpi_t* context) {
     int32_t tag = 0;
     if (!SCPI_ParamChoice(context, digital_type, &tag, true) || tag < 0 || tag > 3) return ScpiMissing(context);
-    ScpiOnGui(context, [tag](RemoteFace& f) {
-        if (CDigital* panel = f.Digital()) panel->TypeItem()->SetValue(int(tag));
-    });
+    ScpiOnGui(context, [tag](RemoteFace& f) { f.SetDigitalType(int(tag)); });
     return SCPI_RES_OK;
 }
 
@@ -224,8 +220,7 @@ scpi_result_t SCPI_GetDigitalType(scpi_t* context) {
 scpi_result_t SCPI_SetDigitalFormat(scpi_t* context) {
     int32_t tag = 0;
     if (!SCPI_ParamChoice(context, digital_format, &tag, true)) return ScpiMissing(context);
-    CDigital* panel = Panel(context);
-    if (!panel) {
+    if (!HasPanel(context)) {
         SCPI_ErrorPush(context, SCPI_ERROR_PARAMETER_NOT_ALLOWED);
         return SCPI_RES_ERR;
     }
@@ -233,15 +228,14 @@ scpi_result_t SCPI_SetDigitalFormat(scpi_t* context) {
         SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
         return SCPI_RES_ERR;
     }
-    ScpiOnGui(context, [panel, tag](RemoteFace&) { panel->dataFormat = std::max(0, int(tag)); });
+    ScpiOnGui(context, [tag](RemoteFace& f) { f.SetDigitalFormat(int(tag)); });
     return SCPI_RES_OK;
 }
 
 scpi_result_t SCPI_GetDigitalFormat(scpi_t* context) {
-    CDigital* panel = Panel(context);
-    if (!panel) return SCPI_RES_ERR;
-    return ScpiResultKeyword(context, digital_format, ScpiAsk(context, [panel](RemoteFace&) {
-        return std::clamp(panel->dataFormat, 0, 2);
+    if (!HasPanel(context)) return SCPI_RES_ERR;
+    return ScpiResultKeyword(context, digital_format, ScpiAsk(context, [](RemoteFace& f) {
+        return std::max(f.DigitalFormat(), 0);
     }, 0));
 }
 
@@ -251,25 +245,15 @@ scpi_result_t SCPI_SetDigitalData(scpi_t*) {
 }
 
 scpi_result_t SCPI_GetDigitalData(scpi_t* context) {
-    CDigital* panel = Panel(context);
-    if (!panel) return SCPI_RES_ERR;
-    const QByteArray bytes = ScpiAsk(context, [panel](RemoteFace&) {
-        const int n = std::clamp(panel->dataLength, 0, int(CDigital::kDataBytes));
-        return QByteArray(reinterpret_cast<const char*>(panel->DataBytes()), n);
-    }, QByteArray());
+    if (!HasPanel(context)) return SCPI_RES_ERR;
+    const QByteArray bytes = ScpiAsk(context, [](RemoteFace& f) { return f.DigitalData(); }, QByteArray());
     SCPI_ResultArbitraryBlock(context, bytes.constData(), size_t(bytes.size()));
     return SCPI_RES_OK;
 }
 
 // One send, in manual mode only, with the output on.
 scpi_result_t SCPI_DigitalTrigger(scpi_t* context) {
-    const bool sent = DigitalLit(context) && ScpiAsk(context, [](RemoteFace& f) {
-        CDigital* panel = f.Digital();
-        const int32_t type = f.Record().DigitalType;
-        if (!panel || type < 0 || type > 3 || f.Record().*kSendFields[type].mode != 1) return false;
-        panel->SendSingel(CDigital::DigitMode(type), true);
-        return true;
-    }, false);
+    const bool sent = DigitalLit(context) && ScpiAsk(context, [](RemoteFace& f) { return f.DigitalSendOnce(); }, false);
     if (sent) return SCPI_RES_OK;
     SCPI_ErrorPush(context, SCPI_ERROR_EXECUTION_ERROR);
     return SCPI_RES_ERR;
@@ -348,14 +332,6 @@ const std::vector<scpi_command_t>& ScpiDigitalRows() {
 
 // At most the panel's 1024 data bytes; the panel sends them to the FPGA.
 int SCPI_RecvDigitalData(scpi_t* context, const char* data, int len) {
-    const int n = data ? std::clamp(len, 0, int(CDigital::kDataBytes)) : 0;
-    ScpiOnGui(context, [data, n](RemoteFace& f) {
-        CDigital* panel = f.Digital();
-        if (!panel) return;
-        std::memset(panel->DataBytes(), 0, CDigital::kDataBytes);
-        if (n > 0) std::memcpy(panel->DataBytes(), data, size_t(n));
-        panel->dataLength = n;
-        panel->SetParamDatas();
-    });
+    ScpiOnGui(context, [data, len](RemoteFace& f) { f.SetDigitalData(data, len); });
     return 1;
 }

@@ -2,7 +2,7 @@
 #include "remote/scpi/commands/ScpiContext.h"
 
 #include "functions/RemoteFace.h"
-#include "remote/scpi/worker/ScpiHost.h"
+#include "remote/pclink/CommHost.h"
 #include "remote/scpi/worker/scpi_comm.h"
 
 #include <deque>
@@ -44,7 +44,7 @@ scpi_result_t SCPI_KeyLed(scpi_t* context) {
 }
 
 scpi_result_t SCPI_GetAllKeyLock(scpi_t* context) {
-    ScpiHost* host = ScpiHostOf(context);
+    CommHost* host = ScpiHostOf(context);
     if (!host) return SCPI_RES_ERR;
     unsigned char flags[32] = {};
     host->GetRealKeyLockAll(flags);
@@ -64,7 +64,7 @@ scpi_result_t SCPI_Key(scpi_t* context) {
 scpi_result_t SCPI_SetKeyLock(scpi_t* context) {
     bool on = false;
     if (!SCPI_ParamBool(context, &on, true)) return SCPI_RES_ERR;
-    ScpiHost* host = ScpiHostOf(context);
+    CommHost* host = ScpiHostOf(context);
     if (!host) return SCPI_RES_ERR;
     host->SetKeyLocalTimer(kScpiLockForever);
     host->SetRealKeyLock(SCPI_CmdTag(context), on);
@@ -72,7 +72,7 @@ scpi_result_t SCPI_SetKeyLock(scpi_t* context) {
 }
 
 scpi_result_t SCPI_GetKeyLock(scpi_t* context) {
-    ScpiHost* host = ScpiHostOf(context);
+    CommHost* host = ScpiHostOf(context);
     if (!host) return SCPI_RES_ERR;
     SCPI_ResultBool(context, host->GetRealKeyClock(SCPI_CmdTag(context)) != 0);
     return SCPI_RES_OK;

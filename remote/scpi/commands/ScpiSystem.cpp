@@ -1,12 +1,12 @@
 // Identification, system and factory commands.
 #include "remote/scpi/commands/ScpiContext.h"
 
+#include "Param/menu/KBD_KEY.h"
 #include "functions/RemoteFace.h"
-#include "functions/counter/CCounter.h"
 #include "platform/seams/Clock.h"
 #include "functions/RemoteParamCodes.h"
 #include "remote/scpi/ScpiLog.h"
-#include "remote/scpi/worker/ScpiHost.h"
+#include "remote/pclink/CommHost.h"
 #include "remote/scpi/worker/ScpiUploads.h"
 #include "remote/scpi/worker/scpi_comm.h"
 #include "remote/scpi/worker/scpi_thread.h"
@@ -91,7 +91,7 @@ scpi_result_t SCPI_LockQ(scpi_t* context) {
 }
 
 scpi_result_t SCPI_Lock(scpi_t* context) {
-    ScpiHost* host = ScpiHostOf(context);
+    CommHost* host = ScpiHostOf(context);
     bool on = false;
     if (!SCPI_ParamBool(context, &on, true)) return ScpiMissing(context);
     if (!host) return SCPI_RES_ERR;
@@ -182,10 +182,9 @@ scpi_result_t SCPI_Brightness(scpi_t* context) {
     int32_t level = 0;
     if (!SCPI_ParamInt(context, &level, true)) return ScpiMissing(context);
     if (std::find(std::begin(cbacklight), std::end(cbacklight), level) == std::end(cbacklight)) return SCPI_RES_OK;
-    ScpiHost* host = ScpiHostOf(context);
-    ScpiOnGui(context, [host, level](RemoteFace& f) {
+    ScpiOnGui(context, [level](RemoteFace& f) {
         f.SetSystemField(&HWinfoRecord::Brightness, level);
-        host->SetBrightness(level);
+        f.SetBrightness(level);
     });
     return SCPI_RES_OK;
 }
@@ -226,10 +225,9 @@ scpi_result_t SCPI_Cymometer(scpi_t* context) {
 }
 
 // A value of the counter's last measurement, from its published snapshot.
-template <int Which>
+template <RemoteFace::CounterValueKind Which>
 scpi_result_t SCPI_CymometerValueQ(scpi_t* context) {
-    CCounter* counter = ScpiAsk(context, [](RemoteFace& f) { return f.Counter(); }, static_cast<CCounter*>(nullptr));
-    SCPI_ResultScientific(context, counter ? counter->Snapshot().value[Which] : 0.0);
+    SCPI_ResultScientific(context, ScpiAsk(context, [](RemoteFace& f) { return f.CounterValue(Which); }, 0.0));
     return SCPI_RES_OK;
 }
 
@@ -295,11 +293,11 @@ const std::vector<scpi_command_t>& ScpiSystemRows() {
         {"SYSTem:SLEEP:TIMe", SCPI_SleepTime, 0, "CLOSe|5MIN|15MIN|30MIN|60MIN", "the screen saver's delay"},
         {"SYSTem:CYMometer?", SCPI_CymometerQ, 0, "1|0", "whether the frequency counter is on"},
         {"SYSTem:CYMometer", SCPI_Cymometer, 0, "ON|OFF|1|0", "the frequency counter on or off (its panel key)"},
-        {"SYSTem:CYMometer:FREQuency?", SCPI_CymometerValueQ<CCounter::FREQUENCY>, 0, "number", "the counter's last frequency, Hz"},
-        {"SYSTem:CYMometer:PERiod?", SCPI_CymometerValueQ<CCounter::PERIOD>, 0, "number", "the counter's last period, s"},
-        {"SYSTem:CYMometer:DUTY?", SCPI_CymometerValueQ<CCounter::DUTY>, 0, "number", "the counter's last duty cycle, %"},
-        {"SYSTem:CYMometer:PWIDTh?", SCPI_CymometerValueQ<CCounter::PWIDTH>, 0, "number", "the counter's last positive width, s"},
-        {"SYSTem:CYMometer:NWIDTh?", SCPI_CymometerValueQ<CCounter::NWIDTH>, 0, "number", "the counter's last negative width, s"},
+        {"SYSTem:CYMometer:FREQuency?", SCPI_CymometerValueQ<RemoteFace::kCounterFrequency>, 0, "number", "the counter's last frequency, Hz"},
+        {"SYSTem:CYMometer:PERiod?", SCPI_CymometerValueQ<RemoteFace::kCounterPeriod>, 0, "number", "the counter's last period, s"},
+        {"SYSTem:CYMometer:DUTY?", SCPI_CymometerValueQ<RemoteFace::kCounterDuty>, 0, "number", "the counter's last duty cycle, %"},
+        {"SYSTem:CYMometer:PWIDTh?", SCPI_CymometerValueQ<RemoteFace::kCounterHighWidth>, 0, "number", "the counter's last positive width, s"},
+        {"SYSTem:CYMometer:NWIDTh?", SCPI_CymometerValueQ<RemoteFace::kCounterLowWidth>, 0, "number", "the counter's last negative width, s"},
         {"FACTORY:MIS:SN", SCPI_SetSN, 0, "text", "the serial number, kept only once the calibration file holds it (else -200)"},
         {"FACTORY:MIS:SN?", SCPI_GetSN, 0, "text", "the serial number"},
     };
@@ -321,10 +319,10 @@ int SetConfig(scpi_t* context, const char* data, int size) {
         return 1;
     }
     // The menus, soft keys and LEDs follow the loaded record, as after a recall.
-    if (ScpiHost* host = ScpiHostOf(context))
-        host->OnGui([host](RemoteFace&) {
-            host->InitUIslots(0);
-            host->KeySlots(KEY_IDLE);
+    if (CommHost* host = ScpiHostOf(context))
+        host->OnGui([](RemoteFace& f) {
+            f.InitUI(0);
+            f.Key(KEY_IDLE);
         });
     return 1;
 }

@@ -1,26 +1,28 @@
 #include "remote/scpi/worker/scpi_comm.h"
 
-#include "remote/scpi/worker/ScpiHost.h"
+#include "functions/RemoteFace.h"
+#include "remote/pclink/CommHost.h"
+
+#include <cstring>
 
 void scpi_comm::emitSendKey(int key) {
-    ScpiHost* host = m_host;
-    host->OnGui([host, key](RemoteFace&) { host->KeySlots(key); }, CommHost::Hop::Queue);
+    m_host->OnGui([key](RemoteFace& f) { f.Key(key); }, CommHost::Hop::Queue);
 }
 
 void scpi_comm::emitStepKey(int key) {
-    ScpiHost* host = m_host;
-    host->OnGui([host, key](RemoteFace&) { host->KeyStepSlots(key); }, CommHost::Hop::Queue);
+    m_host->OnGui([key](RemoteFace& f) { f.StepKey(key); }, CommHost::Hop::Queue);
 }
 
 void scpi_comm::emitRemoteArb(const QByteArray& bytes, int ch, bool IsBaseWave, bool en) {
-    m_host->OnGui([&](RemoteFace&) { m_host->remoteArbSlots(bytes, ch, IsBaseWave, en); });
+    m_host->OnGui([&](RemoteFace& f) { f.ScpiLoadWave(bytes, ch, IsBaseWave, en); });
 }
 
 void scpi_comm::emitPrintfscreen_sig(QImage* pix) {
-    m_host->OnGui([&](RemoteFace&) { m_host->printfscreen(pix); });
+    m_host->OnGui([&](RemoteFace& f) { f.Screenshot(pix); });
 }
 
 void scpi_comm::emitRemoteWriteParam(int* IsOk, int ch, int addr, void* pvl) {
-    *IsOk = 0;
-    m_host->OnGui([&](RemoteFace&) { m_host->RemoteWriteParam(IsOk, ch, addr, pvl); });
+    double value;
+    std::memcpy(&value, pvl, sizeof value);
+    *IsOk = m_host->Ask([&](RemoteFace& f) { return f.WriteParam(ch, addr, value); }, false) ? 1 : 0;
 }

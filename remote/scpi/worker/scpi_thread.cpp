@@ -10,7 +10,7 @@
 #include "remote/scpi/commands/ScpiContext.h"
 #include "remote/scpi/usbtmc/UsbtmcTransport.h"
 #include "remote/scpi/vxi11/Vxi11Server.h"
-#include "remote/scpi/worker/ScpiHost.h"
+#include "remote/pclink/CommHost.h"
 #include "remote/scpi/worker/ScpiMessages.h"
 #include "remote/scpi/worker/ScpiUploads.h"
 #include "remote/scpi/worker/scpi_comm.h"
@@ -67,9 +67,9 @@ uintptr_t NextGeneration() {
 
 }  // namespace
 
-scpi_thread::scpi_thread(ScpiHost* host) : m_comm(std::make_unique<scpi_comm>(host)), m_generation(NextGeneration()) {
+scpi_thread::scpi_thread(CommHost* host) : m_comm(std::make_unique<scpi_comm>(host)), m_generation(NextGeneration()) {
     // Built on the GUI thread, which owns the system information.
-    for (int i = 0; host && i < ScpiHost::kSysInfoLines; ++i) m_sysInfo.push_back(host->SysInfoLine(i).toLocal8Bit());
+    for (int i = 0; host && i < RemoteFace::kSysInfoLines; ++i) m_sysInfo.push_back(host->Ask([i](RemoteFace& f) { return f.SysInfoLine(i); }, QString()).toLocal8Bit());
     const int id = scpi_msg_queue_open();
     if (id < 0) {
         SCPI_LOG_USB("usb-ERRO", "failed to create scpi sem!");

@@ -15,7 +15,7 @@
 #include <vector>
 
 class QThread;
-class ScpiHost;
+class CommHost;
 class scpi_comm;
 class UsbtmcTransport;
 struct scpi_queue_msg;
@@ -37,7 +37,7 @@ extern std::atomic<unsigned char> isTmc;
 class scpi_thread : public QObject {
     Q_OBJECT
 public:
-    explicit scpi_thread(ScpiHost* host);
+    explicit scpi_thread(CommHost* host);
     // Stops first when not yet stopped.
     ~scpi_thread() override;
     // False when a thread still runs after the bound: it still uses this
