@@ -4,6 +4,7 @@
 #include "core/record/HWinfo.h"
 #include "core/record/HWinfoCheck.h"
 #include "functions/RemoteFace.h"
+#include "functions/tests/NoWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -30,19 +31,6 @@ const ChannelRow kChannelRows[] = {
     {"load above high impedance", offsetof(HWinfoParam, Load), true, LOAD_HIGH_Z + 1, 0, false},
     {"finite frequency", offsetof(HWinfoParam, Frequency), false, 0, 1234.5, true},
     {"frequency not a number", offsetof(HWinfoParam, Frequency), false, 0, kNaN, false},
-};
-
-// The record's checks need no window.
-struct NoWindow : RemoteWindow {
-    void Key(int) override {}
-    void StepKey(int) override {}
-    void RemoteChanged() override {}
-    void Screenshot(QImage*) override {}
-    void InitUI(int) override {}
-    void UpdateUI() override {}
-    void SyncOpt(int, int) override {}
-    QString SysInfoLine(int) override { return QString(); }
-    void SetBrightness(int) override {}
 };
 
 class RemoteFaceTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "platform/sim/SimFpga.h"
 #include "functions/RemoteFace.h"
 #include "functions/RemoteParamCodes.h"
+#include "functions/tests/NoWindow.h"
 #include "testsupport/SimBoard.h"
 
 #include <gtest/gtest.h>
@@ -95,19 +96,11 @@ TEST_F(RemoteParamSine, FrequencyReachesTheFpgaThroughTheGroup) {
 // The face's parameter code: the refresh goes through the window, once per
 // accepted write and never for a refused one.
 TEST_F(RemoteParamSine, TheFaceRefreshesThroughItsWindowOnlyWhenAccepted) {
-    struct Window : RemoteWindow {
-        void Key(int) override {}
-        void StepKey(int) override {}
+    struct Window : NoWindow {
         void RemoteChanged() override {
             ++refreshes;
             SysParam.Onkey(KEY_REMOTE_CHANGED, 1);
         }
-        void Screenshot(QImage*) override {}
-        void InitUI(int) override {}
-        void UpdateUI() override {}
-        void SyncOpt(int, int) override {}
-        QString SysInfoLine(int) override { return QString(); }
-        void SetBrightness(int) override {}
         int refreshes = 0;
     } window;
     RemoteFace face(SysParam, window);
