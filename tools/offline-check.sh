@@ -17,12 +17,15 @@ for link in json.load(sys.stdin):
     print(link["ifname"], link["stats64"]["tx"]["packets"])'
 }
 
+# check [own-net]: with own-net the check runs in a network of its own, where
+# no test's instrument can be reached, so it need not wait for their lock.
 check() {
-  local before after fails=0 name n
+  local before after fails=0 name n lock=()
   before=$(sent)
   # The discovery asks every instrument the portmapper knows for its *IDN?,
   # the running tests' too: it takes their lock, as each of them does.
-  flock "${TMPDIR:-/tmp}/wavegen-portmapper.lock" timeout 20 lxi discover -t 1 >/dev/null 2>&1
+  [ "${1:-}" = own-net ] || lock=(flock "${TMPDIR:-/tmp}/wavegen-portmapper.lock")
+  "${lock[@]}" timeout 20 lxi discover -t 1 >/dev/null 2>&1
   "$py" -c '
 import socket
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -67,6 +70,6 @@ case ${1:-} in
       echo "offline-check: --inner runs only inside the namespace of --self; refused"
       exit 77
     fi
-    check
+    check own-net
     ;;
 esac
