@@ -42,6 +42,9 @@ set(WAVEGEN_TEST_TIMEOUT 120 CACHE STRING "Time-out of one test in seconds")
 # A portmapper test may first wait for those of other runs on the host (CI runs
 # three builds' tests at once), so its time-out holds theirs too.
 math(EXPR WAVEGEN_PORTMAPPER_TEST_TIMEOUT "${WAVEGEN_TEST_TIMEOUT} * 3")
+# A heavy test moves hundreds of MB through the links and the wave memory: 30 s
+# on a quiet machine, past 120 s while the other builds' tests run beside it.
+math(EXPR WAVEGEN_HEAVY_TEST_TIMEOUT "${WAVEGEN_TEST_TIMEOUT} * 5")
 function(wavegen_folder_tests)
   include(GoogleTest)
   foreach(folder ${ARGN})
@@ -74,7 +77,7 @@ function(wavegen_folder_tests)
                                       LABELS ${name})
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "*Heavy*"
                            TEST_LIST ${name}_heavy_tests
-                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${WAVEGEN_TEST_TIMEOUT}
+                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${WAVEGEN_HEAVY_TEST_TIMEOUT}
                                       LABELS heavy RESOURCE_LOCK heavy)
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "*Portmapper*"
                            TEST_LIST ${name}_portmapper_tests
