@@ -145,4 +145,24 @@ Result Writer::Commit(bool syncNow) {
     return kDone;
 }
 
+bool AppendPiece(const std::string& hostTemp, const void* data, size_t size, bool first) {
+    const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (first ? O_CREAT | O_EXCL : O_APPEND);
+    const int fd = ::open(hostTemp.c_str(), flags, 0644);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, data, size);
+    return ::close(fd) == 0 && written;
+}
+
+Result Publish(const std::string& hostTemp, const std::string& hostPath) {
+    const int fd = ::open(hostTemp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return kOpenFailed;
+    struct stat st;
+    Result result = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? kDone : kOpenFailed;
+    if (result == kDone && ::fsync(fd) != 0) result = kSyncFailed;
+    ::close(fd);
+    if (result == kDone && ::rename(hostTemp.c_str(), hostPath.c_str()) != 0) result = kRenameFailed;
+    if (result == kDone) SyncFolder(hostPath);
+    return result;
+}
+
 }  // namespace SafeFile

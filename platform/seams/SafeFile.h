@@ -46,4 +46,13 @@ private:
     int fd_ = -1;
 };
 
+// A file that arrives in pieces over a link, each piece written as it comes,
+// under a temporary name the caller gives (it shows in the folder while the
+// file arrives). The first piece creates the temporary afresh; no piece
+// follows a link. Publish syncs the temporary, renames it over the file and
+// syncs the folder; a temporary that is missing, a link or not a plain file
+// is refused and the file stays as it was.
+bool AppendPiece(const std::string& hostTemp, const void* data, size_t size, bool first);
+Result Publish(const std::string& hostTemp, const std::string& hostPath);
+
 }  // namespace SafeFile

@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/wait.h>
@@ -65,4 +67,55 @@ TEST(SafeFile, WritesKilledHalfWayLeaveNothingBehindTheNextWrite) {
     }
     ASSERT_EQ(SafeFile::Write(path, image.data(), image.size(), 0644), SafeFile::kDone);
     EXPECT_EQ(Entries(dir.path()), QStringList{"Parm.dat"});
+}
+
+namespace {
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+}
+
+}  // namespace
+
+TEST(SafeFile, APieceWiseFileReplacesTheOldOneOnlyWhenPublished) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/w.ddf", temp = file + "T";
+    Touch(file);
+    ASSERT_TRUE(SafeFile::AppendPiece(temp.toStdString(), "ab", 2, true));
+    ASSERT_TRUE(SafeFile::AppendPiece(temp.toStdString(), "cd", 2, false));
+    EXPECT_FALSE(SafeFile::AppendPiece(temp.toStdString(), "xx", 2, true)) << "a first piece never reuses a file";
+    EXPECT_EQ(Read(file), QByteArray("old")) << "the old file stays until the end";
+    EXPECT_EQ(Read(temp), QByteArray("abcd"));
+    ASSERT_EQ(SafeFile::Publish(temp.toStdString(), file.toStdString()), SafeFile::kDone);
+    EXPECT_EQ(Read(file), QByteArray("abcd"));
+    EXPECT_EQ(Entries(dir.path()), QStringList{"w.ddf"});
+}
+
+TEST(SafeFile, APieceWiseFileNeverGoesThroughALinkOrAFolder) {
+    QTemporaryDir dir;
+    const QString d = dir.path(), file = d + "/w.ddf", temp = file + "T";
+    Touch(d + "/outside");
+    Touch(file);
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"no temporary", [] {}},
+        {"a link", [&] { ASSERT_TRUE(QFile::link(d + "/outside", temp)); }},
+        {"a folder", [&] { ASSERT_TRUE(QDir(d).mkdir("w.ddfT")); }},
+    };
+    for (const Case& c : cases) {
+        c.plant();
+        if (QFileInfo(temp).isSymLink() || QFileInfo(temp).isDir()) {
+            EXPECT_FALSE(SafeFile::AppendPiece(temp.toStdString(), "in", 2, true)) << c.what;
+            EXPECT_FALSE(SafeFile::AppendPiece(temp.toStdString(), "in", 2, false)) << c.what;
+        }
+        EXPECT_NE(SafeFile::Publish(temp.toStdString(), file.toStdString()), SafeFile::kDone) << c.what;
+        EXPECT_EQ(Read(file), QByteArray("old")) << c.what;
+        EXPECT_EQ(Read(d + "/outside"), QByteArray("old")) << c.what << ": a link's target is never touched";
+        QFile::remove(temp);
+        QDir(d).rmdir("w.ddfT");
+    }
 }

@@ -7,6 +7,7 @@
 #include "core/record/UpdateSignature.h"
 #include "platform/seams/CommandRunner.h"
 #include "platform/seams/Root.h"
+#include "platform/seams/SafeFile.h"
 #include "remote/pclink/CComm.h"
 #include "remote/pclink/CommHost.h"
 #include "remote/pclink/FirmwarePackage.h"
@@ -19,10 +20,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -57,42 +56,11 @@ bool IsWave(const QString& name) { return Has(name, ".bsv") && !Has(name, ".ddf"
 
 QString Host(const QString& boardPath) { return Root::Path(boardPath); }
 
-// Appends to the file being received; the first block creates it afresh,
-// without following a link. The whole file is synced once, before its rename.
+// Appends to the file being received; the first block creates it afresh.
+// The whole file is synced once, before its rename.
 bool AppendBlock(const QString& boardPath, const QByteArray& data, bool first) {
-    const QByteArray path = QFile::encodeName(Host(boardPath));
-    const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (first ? O_CREAT | O_EXCL : O_APPEND);
-    const int fd = ::open(path.constData(), flags, 0644);
-    if (fd < 0) return false;
-    const char* p = data.constData();
-    qint64 left = data.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        const ssize_t w = ::write(fd, p, size_t(left));
-        if (w < 0 && errno == EINTR) continue;
-        ok = w > 0;
-        if (ok) {
-            p += w;
-            left -= w;
-        }
-    }
-    ::close(fd);
-    return ok;
-}
-
-bool SyncFile(const QString& hostPath) {
-    const int fd = ::open(QFile::encodeName(hostPath).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-void SyncFolder(const QString& boardPath) {
-    const int fd = ::open(QFile::encodeName(Host(QFileInfo(boardPath).path())).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    return SafeFile::AppendPiece(QFile::encodeName(Host(boardPath)).toStdString(), data.constData(),
+                                 size_t(data.size()), first);
 }
 
 }  // namespace
@@ -450,13 +418,9 @@ int CComm::StoredEnd() {
     if (!IsPlainFileName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
     if (m_start.dest == kDestDisk && RemoteFace::UsbDiskPath().isEmpty()) return AskFilseTransfer(2, COMM_LOAD_TYPE);
     const QString path = TargetPath();
-    const QString temp = Host(path + "T");
-    const QFileInfo tempInfo(temp);
-    if (!tempInfo.exists() || tempInfo.isSymLink() || !tempInfo.isFile()) return AskFilseTransfer(2, COMM_FAIL);
-    if (!SyncFile(temp)) return AskFilseTransfer(2, COMM_FAIL);
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(Host(path)).constData()) != 0)
+    if (SafeFile::Publish(QFile::encodeName(Host(path + "T")).toStdString(),
+                          QFile::encodeName(Host(path)).toStdString()) != SafeFile::kDone)
         return AskFilseTransfer(2, COMM_FAIL);
-    SyncFolder(path);
     if (Has(name, ".ddf") && QFileInfo(Host(path)).size() != qint64(m_totalSize))
         return AskFilseTransfer(2, COMM_FAIL);
     return AskFilseTransfer(2, COMM_OK);
