@@ -69,8 +69,6 @@ void CKeyBoard::GetDataInfo(QString& text, unsigned char* buffer, int size, int*
     if (buffer) StrToBin(text, buffer, size, count, GetType());
 }
 
-QString CKeyBoard::Text() const { return m_edit->text(); }
-
 int CKeyBoard::GetType() { return m_typeItem ? m_typeItem->IntValue() : 0; }
 
 void CKeyBoard::InitMenn(int type, int mode) {

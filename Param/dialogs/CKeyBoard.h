@@ -39,7 +39,6 @@ public:
     int GetType();
     int Onkey(KBD_KEY key, int n);
 
-    QString Text() const;
     int KeyCursor() const { return m_cursor; }
 
 protected:

@@ -8,6 +8,7 @@
 
 CIndicator::CIndicator() : m_size(kDefaultSize, kDefaultSize) {}
 
+// Kept as part of the class's interface; nothing in the program calls it.
 CIndicator::CIndicator(int width, int height) : m_size(width, height) {}
 
 // Kept as part of the class's interface; nothing in the program calls it.
@@ -89,6 +90,7 @@ void CIndicator::DrawArrowsDown(QPainter& p, int x, int y) { Paint(p, ArrowsDown
 void CIndicator::DrawArrowsLeft(QPainter& p, int x, int y) { Paint(p, ArrowsLeft(x, y)); }
 void CIndicator::DrawArrowsRight(QPainter& p, int x, int y) { Paint(p, ArrowsRight(x, y)); }
 void CIndicator::DrawDownArrow(QPainter& p, int x, int y) { Paint(p, DownArrow(x, y)); }
+// Kept as part of the class's interface; nothing in the program calls it.
 void CIndicator::DrawArrowsVertical(QPainter& p, int y1, int y2, int x) { Paint(p, ArrowsVertical(y1, y2, x)); }
 void CIndicator::DrawArrowsHorizontal(QPainter& p, int x1, int x2, int y) { Paint(p, ArrowsHorizontal(x1, x2, y)); }
 

@@ -6,6 +6,7 @@
 #include "core/cal/CChCharacter.h"
 #include "core/hw/CSetParam.h"
 #include "core/record/ChRecord.h"
+#include "core/record/WaveMemLayout.h"
 #include "platform/seams/Clock.h"
 #include "platform/seams/FpgaReg.h"
 #include "platform/seams/FpgaTransaction.h"

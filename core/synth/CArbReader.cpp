@@ -126,6 +126,7 @@ bool CArbReader::RemoveMatchingStr(QString& line, QString& key) {
     return true;
 }
 
+// Kept as part of the class's interface; nothing in the program calls it.
 bool CArbReader::GetValueFromFile(QString line, QString key, int& value) {
     if (!RemoveMatchingStr(line, key)) return false;
     value = line.trimmed().toInt(nullptr, 10);
