@@ -150,9 +150,11 @@ int Connection(int handle, bool accept) {
     std::string path;
     {
         std::lock_guard<std::mutex> guard(gLock);
-        path = PathOf(handle);
-        auto it = Nodes().find(path);
+        // Every read asks: the path is copied only for a wait.
+        const std::string& known = PathOf(handle);
+        auto it = Nodes().find(known);
         if (it != Nodes().end() && it->second.conn >= 0) return it->second.conn;
+        path = known;
     }
     if (!accept) return -1;
     // Waits on the handle itself, outside the lock.
