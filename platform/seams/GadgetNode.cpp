@@ -33,11 +33,11 @@ ssize_t Gone(int fd) {
 }
 
 ssize_t SimRead(int fd, void* buf, size_t count) {
-    const int conn = GadgetDrivers::Connection(fd);
+    auto* out = static_cast<unsigned char*>(buf);
+    size_t got = 0;
+    const int conn = GadgetDrivers::ReadyConnection(fd, out, count, &got);
     if (conn < 0) return -1;
     if (count == 0) return 0;
-    auto* out = static_cast<unsigned char*>(buf);
-    size_t got = GadgetDrivers::TakePending(fd, out, count);
     // One look for a hang-up per read, after the transfer is taken off the
     // socket rather than before each receive: a link reads packet by packet,
     // and a system call more per packet is a good part of its time. What a
