@@ -50,6 +50,7 @@ RemoteWaveStream::Result RemoteWaveStream::Step(F step) {
     if (writing && m_carrier && m_stream->Now() == CArbStream::kFailed) ReloadRecordedWave(m_ch);
     return r;
 }
+bool RemoteWaveStream::OnlyBuffers(int n, bool last) const { return m_stream->OnlyBuffers(n, last); }
 void RemoteWaveStream::Reset() { m_stream->Reset(); }
 RemoteWaveStream::State RemoteWaveStream::Now() const { return State(m_stream->Now()); }
 int RemoteWaveStream::Loaded() const { return m_stream->Param().loaded; }

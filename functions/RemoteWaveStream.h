@@ -8,8 +8,10 @@
 
 // The PC link's wave that loads block by block as the blocks come, with the
 // states and results of the wave reader behind it (core/synth/CArbStream.h). Each
-// engine holds its own; like the remote face, every call but Now and
-// Loaded belongs to the GUI thread.
+// engine holds its own; like the remote face, every call but Now, Loaded,
+// OnlyBuffers and a Feed that OnlyBuffers allows belongs to the GUI thread.
+// Those may come from the engine's thread, which makes every call on its
+// stream, the others through its blocking hand-offs.
 class RemoteWaveStream {
 public:
     // The reader's own results and states (RemoteWaveStream::Result::kMore, ...).
@@ -23,6 +25,9 @@ public:
 
     Result Begin(const QByteArray& first, qint64 fileBytes, CH_Num ch, bool carrier);
     Result Feed(const char* data, int n, bool last);
+    // Feed(n bytes, last) would only fill the reader's frame buffer, without
+    // touching the FPGA, the tables or the state.
+    bool OnlyBuffers(int n, bool last) const;
     void Abandon();
     void Reset();
     State Now() const;

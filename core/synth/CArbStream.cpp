@@ -62,6 +62,14 @@ CArbStream::Result CArbStream::Feed(const char* data, int n, bool last) {
     return r;
 }
 
+bool CArbStream::OnlyBuffers(int n, bool last) const {
+    // Packed records go through the expansion buffer; the frame loader writes
+    // the DDR once the frame buffer is full or holds the rest of the wave.
+    if (m_state != kRunning || m_p.packed || last || n < 0) return false;
+    const qint64 need = (qint64(m_p.count) - m_p.loaded) * 2 - m_p.bufferFill;
+    return m_p.bufferFill + qint64(n) < qint64(ARB_FRAME_POINTS) * 2 && qint64(n) < need;
+}
+
 CArbStream::Result CArbStream::Take(const char* data, int n) {
     if (!m_p.packed) {
         const int r = Frames(data, n);

@@ -33,6 +33,10 @@ public:
     Result Begin(const QByteArray& first, qint64 fileBytes, CH_Num ch, bool carrier);
     // The next piece while running; last: the file ends with it.
     Result Feed(const char* data, int n, bool last);
+    // Whether Feed(n bytes, last) would only copy them into the reader's
+    // frame buffer: no frame or wave completes, so no FPGA access, no table
+    // and no state change. A link feeds such a piece on its own thread.
+    bool OnlyBuffers(int n, bool last) const;
     // A running wave is given up: its DDR upload is ended without taking a
     // ratio, the reader is free again, the tables stay (state failed).
     void Abandon();

@@ -162,3 +162,43 @@ TEST_F(ArbStreamTest, AWaveArrivingHoldsTheReader) {
     EXPECT_EQ(a.Feed(wave.constData() + 60, wave.size() - 60, true), CArbStream::kComplete);
     EXPECT_EQ(b.Begin(wave, wave.size(), CH1, true), CArbStream::kComplete);
 }
+
+// A piece that OnlyBuffers lets a link feed on its own thread touches no
+// FPGA register, table or state; the others of a running wave do.
+TEST_F(ArbStreamTest, OnlyBuffersSaysWhichPiecesTouchNothingButTheFrameBuffer) {
+    constexpr int kFrame = ARB_FRAME_POINTS * 2;
+    const struct {
+        const char* name;
+        int points;
+        int before;  // sample bytes given before the piece, some with the head
+        int n;
+        bool last;
+        bool only;
+    } cases[] = {
+        {"inside the frame", 1200000, 90, 65536, false, true},
+        {"ending a byte short of the frame", 1200000, kFrame - 65537, 65536, false, true},
+        {"filling the frame", 1200000, kFrame - 65536, 65536, false, false},
+        {"across the frame's end", 1200000, kFrame - 100, 65536, false, false},
+        {"the file's last piece", 1200000, 90, 65536, true, false},
+        {"a byte short of the wave's rest", 1000, 90, 1909, false, true},
+        {"the wave's rest", 1000, 90, 1910, false, false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray file = Bsv({"MAX:16000", "MIN:-16000", Data(c.points)}, SawWave(c.points));
+        // The first piece as a link sends it: the head and the first samples.
+        const int first = 100, head = file.size() - 2 * c.points;
+        CArbStream s;
+        ASSERT_EQ(s.Begin(file.left(first), file.size(), CH2, true), CArbStream::kMore) << c.name;
+        ASSERT_GE(c.before, first - head) << c.name;
+        if (c.before > first - head) {
+            ASSERT_EQ(s.Feed(file.constData() + first, c.before - (first - head), false), CArbStream::kMore) << c.name;
+        }
+        EXPECT_EQ(s.OnlyBuffers(c.n, c.last), c.only) << c.name;
+        board_.sim().ClearLog();
+        const CArbStream::Result r = s.Feed(file.constData() + head + c.before, c.n, c.last);
+        const bool touched = !board_.sim().Log().empty() || s.Now() != CArbStream::kRunning || r != CArbStream::kMore;
+        EXPECT_EQ(touched, !c.only) << c.name;
+    }
+    CArbStream idle;
+    EXPECT_FALSE(idle.OnlyBuffers(100, false));
+}

@@ -33,35 +33,46 @@ ssize_t Gone(int fd) {
 }
 
 ssize_t SimRead(int fd, void* buf, size_t count) {
-    const int conn = GadgetDrivers::Connection(fd);
+    auto* out = static_cast<unsigned char*>(buf);
+    size_t got = 0;
+    const int conn = GadgetDrivers::ReadyConnection(fd, out, count, &got);
     if (conn < 0) return -1;
     if (count == 0) return 0;
-    if (HungUp(conn)) return Gone(fd);
-    auto* out = static_cast<unsigned char*>(buf);
-    size_t got = GadgetDrivers::TakePending(fd, out, count);
-    unsigned char rest[65536];
+    // One look for a hang-up per read, after the transfer is taken off the
+    // socket rather than before each receive: a link reads packet by packet,
+    // and a system call more per packet is a good part of its time. What a
+    // gone PC sent still goes with it.
+    if (got == count && HungUp(conn)) return Gone(fd);
+    constexpr size_t kRest = 65536;
+    // A packet's worth: a read of it receives into here whole, the
+    // message-header form of the receive costing more than the copy out.
+    constexpr size_t kPacket = 512;
+    unsigned char spare[kPacket + kRest];
     while (got < count) {
-        if (HungUp(conn)) return Gone(fd);
         // A transfer lands in the caller's buffer; what it holds beyond the
         // count goes to the rest, kept for the next read.
-        iovec parts[2] = {{out + got, count - got}, {rest, sizeof rest}};
+        const size_t want = count - got;
+        const bool small = want <= kPacket;
+        iovec parts[2] = {{out + got, want}, {spare, kRest}};
         msghdr m{};
         m.msg_iov = parts;
         m.msg_iovlen = 2;
+        auto receive = [&] { return small ? ::recv(conn, spare, want + kRest, 0) : ::recvmsg(conn, &m, 0); };
         // The connection's receive waits a slice at most: one call takes a
         // transfer that is there or comes soon.
         const int64_t deadline = Clock::NowMs() + kReadTimeoutMs;
-        ssize_t n = ::recvmsg(conn, &m, 0);
+        ssize_t n = receive();
         while (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (Clock::NowMs() >= deadline) return 0;  // the bytes of this call are dropped
             if (HungUp(conn)) return Gone(fd);
-            n = ::recvmsg(conn, &m, 0);
+            n = receive();
         }
         if (n < 0 && errno == EINTR) return -1;
-        if (n <= 0) return Gone(fd);
-        const size_t take = std::min(size_t(n), count - got);
+        if (n <= 0 || HungUp(conn)) return Gone(fd);
+        const size_t take = std::min(size_t(n), want);
+        if (small) std::memcpy(out + got, spare, take);
         got += take;
-        if (size_t(n) > take) GadgetDrivers::KeepPending(fd, rest, size_t(n) - take);
+        if (size_t(n) > take) GadgetDrivers::KeepPending(fd, small ? spare + take : spare, size_t(n) - take);
     }
     return ssize_t(got);
 }

@@ -150,9 +150,11 @@ int Connection(int handle, bool accept) {
     std::string path;
     {
         std::lock_guard<std::mutex> guard(gLock);
-        path = PathOf(handle);
-        auto it = Nodes().find(path);
+        // Every read asks: the path is copied only for a wait.
+        const std::string& known = PathOf(handle);
+        auto it = Nodes().find(known);
         if (it != Nodes().end() && it->second.conn >= 0) return it->second.conn;
+        path = known;
     }
     if (!accept) return -1;
     // Waits on the handle itself, outside the lock.
@@ -181,16 +183,38 @@ void DropConnection(int handle) {
     it->second.pending.clear();
 }
 
-size_t TakePending(int handle, unsigned char* out, size_t max) {
-    std::lock_guard<std::mutex> guard(gLock);
-    auto it = Nodes().find(PathOf(handle));
-    if (it == Nodes().end()) return 0;
-    std::vector<unsigned char>& p = it->second.pending;
+namespace {
+
+size_t TakeFrom(std::vector<unsigned char>& p, unsigned char* out, size_t max) {
     const size_t n = std::min(max, p.size());
     if (n == 0) return 0;
     std::memcpy(out, p.data(), n);
     p.erase(p.begin(), p.begin() + long(n));
     return n;
+}
+
+}  // namespace
+
+size_t TakePending(int handle, unsigned char* out, size_t max) {
+    std::lock_guard<std::mutex> guard(gLock);
+    auto it = Nodes().find(PathOf(handle));
+    return it == Nodes().end() ? 0 : TakeFrom(it->second.pending, out, max);
+}
+
+int ReadyConnection(int handle, unsigned char* out, size_t max, size_t* took) {
+    *took = 0;
+    {
+        // A link reads packet by packet: while the PC is there, one look.
+        std::lock_guard<std::mutex> guard(gLock);
+        auto it = Nodes().find(PathOf(handle));
+        if (it != Nodes().end() && it->second.conn >= 0) {
+            *took = TakeFrom(it->second.pending, out, max);
+            return it->second.conn;
+        }
+    }
+    const int conn = Connection(handle);
+    if (conn >= 0) *took = TakePending(handle, out, max);
+    return conn;
 }
 
 void KeepPending(int handle, const unsigned char* bytes, size_t n) {

@@ -34,5 +34,7 @@ void DropConnection(int handle);
 // Bytes of a PC transfer that a read did not take, kept for the next one.
 size_t TakePending(int handle, unsigned char* out, size_t max);
 void KeepPending(int handle, const unsigned char* bytes, size_t n);
+// Connection, then TakePending into *took bytes of out.
+int ReadyConnection(int handle, unsigned char* out, size_t max, size_t* took);
 
 }  // namespace GadgetDrivers

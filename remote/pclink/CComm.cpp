@@ -185,14 +185,16 @@ int CComm::CommAskFile(int state) {
     return SendOneFrameDate(reinterpret_cast<const char*>(a), sizeof a) == m_frameSize ? 1 : 0;
 }
 
-bool CComm::IsGoodCmd13(const QByteArray& chunk) const {
-    if (chunk.size() != kUsbFrame || Le16(chunk, 0) != kCommMagic || (Le16(chunk, 2) & 0xFF) != CMD_FILE_TRANSFER)
-        return false;
+bool CComm::IsGoodCmd13(const QByteArray& chunk) const { return IsGoodCmd13(chunk.constData(), chunk.size()); }
+
+// Asked of every USB packet of a block: no array is made for it.
+bool CComm::IsGoodCmd13(const char* p, int n) const {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    if (n != kUsbFrame || (u[0] | u[1] << 8) != kCommMagic || u[2] != CMD_FILE_TRANSFER) return false;
     uint32_t ecc = 0;
-    std::memcpy(&ecc, chunk.constData() + 8, 4);
+    std::memcpy(&ecc, p + 8, 4);
     const int head = int(sizeof(COMM_FileHead));
-    return CalcEcc(reinterpret_cast<const unsigned char*>(chunk.constData()) + head, uint32_t(kUsbFrame - head), 0) ==
-           ecc;
+    return CalcEcc(u + head, uint32_t(kUsbFrame - head), 0) == ecc;
 }
 
 int CComm::NextChunkSize(const QByteArray& waiting) const {
@@ -296,7 +298,7 @@ int CComm::CommOptInPlace(int n) {
     if (n <= 0 || !RxRoom(&lack) || n > lack) return 0;
     if (m_dropLeft > 0) {
         const char* p = m_dropRoom.constData();
-        if (m_type == COMM_USB && IsGoodCmd13(QByteArray::fromRawData(p, n))) {
+        if (m_type == COMM_USB && IsGoodCmd13(p, n)) {
             m_dropLeft = 0;
             QByteArray frame(p, n);
             return CommOpt(frame);
@@ -304,7 +306,7 @@ int CComm::CommOptInPlace(int n) {
         m_dropLeft -= uint32_t(n);
         return 1;
     }
-    if (m_type == COMM_USB && IsGoodCmd13(QByteArray::fromRawData(m_block.constData() + m_blockPos, n))) {
+    if (m_type == COMM_USB && IsGoodCmd13(m_block.constData() + m_blockPos, n)) {
         // A command-13 frame ends the block early; the frame may replace the block buffer.
         QByteArray frame(m_block.constData() + m_blockPos, n);
         return CommOpt(frame);

@@ -118,6 +118,7 @@ private:
     int AskFilseTransfer(uint32_t flags, int state, bool again = false);
     int FirmwareEnd();
     bool IsGoodCmd13(const QByteArray& chunk) const;
+    bool IsGoodCmd13(const char* p, int n) const;
     void ClearTransfer();
     QString Name() const;
     // Board path of the file a stored or firmware transfer ends in.

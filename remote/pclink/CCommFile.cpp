@@ -341,10 +341,17 @@ int CComm::LoadWaveBlock(const QString& name) {
         });
     } else {
         const bool last = m_received >= m_totalSize;
-        m_host->OnGui([&](RemoteFace& f) {
+        // Most blocks only fill the reader's frame buffer: taken here, they
+        // spare the USB reader two thread wake-ups a block. A block that
+        // writes the FPGA or completes the wave goes to the GUI thread.
+        if (m_wave.OnlyBuffers(m_block.size(), last)) {
             r = m_wave.Feed(m_block.constData(), m_block.size(), last);
-            take(f);
-        });
+        } else {
+            m_host->OnGui([&](RemoteFace& f) {
+                r = m_wave.Feed(m_block.constData(), m_block.size(), last);
+                take(f);
+            });
+        }
     }
     switch (r) {
     case RemoteWaveStream::Result::kMore: return BlockDone();
