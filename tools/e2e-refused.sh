@@ -27,7 +27,7 @@ saved_freq() {
 
 pc() {
   /usr/bin/python3 - "$here/tools/pclink" "$WAVEGEN_PCLINK_PORT" "$root/dev/DDS200M" "$@" <<'PY'
-import importlib.machinery, importlib.util, struct, sys
+import importlib.machinery, importlib.util, struct, sys, time
 tool, port, node, step = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 loader = importlib.machinery.SourceFileLoader("pclink", tool)
 pclink = importlib.util.module_from_spec(importlib.util.spec_from_loader("pclink", loader))
@@ -50,12 +50,13 @@ def freq(link):
         sys.exit("read after the refusal: state %d, %g Hz (not 0, 2500 Hz)" % (state, value))
 
 def settle(link):
-    # A link releases the panel just after its answer: until then the other
-    # link is answered -95.
-    for _ in range(200):
-        if link.command(5, 0, 0x8009)[0] != -95:
-            return
-    sys.exit("the panel stays held")
+    # A link releases the panel just after its answer; until then the other
+    # link is answered -95. A hold runs out after the lock's 15 s at most.
+    deadline = time.monotonic() + 30
+    while link.command(5, 0, 0x8009)[0] == -95:
+        if time.monotonic() > deadline:
+            sys.exit("the panel stays held")
+        time.sleep(0.005)
 
 tcp = pclink.Link(pclink.TcpTransport("127.0.0.1", port, timeout=30))
 usb = pclink.Link(pclink.UsbNodeTransport(node, timeout=30))
