@@ -146,6 +146,14 @@ bool IsHandle(int fd) {
     return Handles().count(fd) != 0;
 }
 
+bool IsOpen(const std::string& boardPath) {
+    std::lock_guard<std::mutex> guard(gLock);
+    const std::string host = Root::Path(boardPath);
+    for (const auto& [handle, path] : Handles())
+        if (path == host) return true;
+    return false;
+}
+
 int Connection(int handle, bool accept) {
     std::string path;
     {

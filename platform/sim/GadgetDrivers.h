@@ -26,6 +26,8 @@ int OpenNode(const std::string& boardPath);
 void CloseHandle(int handle);
 // A handle OpenNode gave out and that is not closed yet.
 bool IsHandle(int fd);
+// Whether the instrument holds the node open (a reader has started on it).
+bool IsOpen(const std::string& boardPath);
 // The PC's connection to the handle's node; the first use waits for the PC
 // unless accept is false (-1 then). A signal ends the wait: -1 and EINTR.
 // A receive on it that waits returns EAGAIN after a slice of 10 ms.

@@ -4,6 +4,7 @@
 // restart on the same root.
 #include "core/record/HWinfoStore.h"
 #include "core/record/StorePaths.h"
+#include "platform/sim/GadgetDrivers.h"
 #include "remote/pclink/CNetServer.h"
 #include "remote/scpi/worker/scpi_thread.h"
 #include "remote/tests/Cmd13Frames.h"
@@ -45,6 +46,17 @@ protected:
         ScpiClearErrors();
         Start();
         ASSERT_NE(ui->pScpiThread, nullptr);
+        // The USBTMC reader opens its node after a pause on the program
+        // clock, run a millisecond at a time, each step a hand-over between
+        // threads: on a loaded machine that took longer than an Ask's bound,
+        // so the clock is driven here until the reader has opened the node.
+        QElapsedTimer started;
+        started.start();
+        while (!GadgetDrivers::IsOpen(ui->pScpiThread->node()) && started.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            time.clock().Advance(100 * 1000);
+        }
+        ASSERT_TRUE(GadgetDrivers::IsOpen(ui->pScpiThread->node())) << "the USBTMC reader never opened its node";
         tmc = std::make_unique<UsbtmcPc>(board.root.file(QString::fromStdString(ui->pScpiThread->node())));
         ASSERT_TRUE(tmc->ok());
         lan = std::make_unique<QTcpSocket>();
