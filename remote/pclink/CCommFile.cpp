@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -55,12 +56,13 @@ bool Has(const QString& name, const char* kind) { return name.contains(QLatin1St
 bool IsWave(const QString& name) { return Has(name, ".bsv") && !Has(name, ".ddf") && !Has(name, ".set"); }
 
 QString Host(const QString& boardPath) { return Root::Path(boardPath); }
+// The same path as the file functions take it.
+std::string HostFile(const QString& boardPath) { return QFile::encodeName(Host(boardPath)).toStdString(); }
 
 // Appends to the file being received; the first block creates it afresh.
 // The whole file is synced once, before its rename.
 bool AppendBlock(const QString& boardPath, const QByteArray& data, bool first) {
-    return SafeFile::AppendPiece(QFile::encodeName(Host(boardPath)).toStdString(), data.constData(),
-                                 size_t(data.size()), first);
+    return SafeFile::AppendPiece(HostFile(boardPath), data.constData(), size_t(data.size()), first);
 }
 
 }  // namespace
@@ -425,8 +427,7 @@ int CComm::StoredEnd() {
     if (!IsPlainFileName(name)) return AskFilseTransfer(2, COMM_FILE_KIND);
     if (m_start.dest == kDestDisk && RemoteFace::UsbDiskPath().isEmpty()) return AskFilseTransfer(2, COMM_LOAD_TYPE);
     const QString path = TargetPath();
-    if (SafeFile::Publish(QFile::encodeName(Host(path + "T")).toStdString(),
-                          QFile::encodeName(Host(path)).toStdString()) != SafeFile::kDone)
+    if (SafeFile::Publish(HostFile(path + "T"), HostFile(path)) != SafeFile::kDone)
         return AskFilseTransfer(2, COMM_FAIL);
     if (Has(name, ".ddf") && QFileInfo(Host(path)).size() != qint64(m_totalSize))
         return AskFilseTransfer(2, COMM_FAIL);
@@ -438,8 +439,7 @@ int CComm::StoredEnd() {
 bool updateApp(const QString& tempFile) {
     CommandRunner::Run({"ls", "-l", "/tmp/"});
     QFile::remove(Root::Path(QString(kFirmwareGz)));
-    if (::rename(QFile::encodeName(Root::Path(tempFile)).constData(),
-                 QFile::encodeName(Root::Path(QString(kFirmwareGz))).constData()) != 0)
+    if (::rename(HostFile(tempFile).c_str(), HostFile(QString(kFirmwareGz)).c_str()) != 0)
         return false;
     const FirmwarePackage::Result r =
         FirmwarePackage::Unpack(Root::Path(QString(kFirmwareGz)), Root::Path(QString(kTmp)), kUpdateFolder);
