@@ -289,15 +289,16 @@ std::string LoadAverage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false, idnOnly = false;
+    bool quick = false, idnOnly = false, hop = false;
     std::string wavegen = WAVEGEN_BINARY, referenceServer = REFERENCE_BINARY;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--short") == 0) quick = true;
         else if (std::strcmp(argv[i], "--idn") == 0) idnOnly = true;
         else if (std::strcmp(argv[i], "--wavegen") == 0 && i + 1 < argc) wavegen = argv[++i];
         else if (std::strcmp(argv[i], "--reference") == 0 && i + 1 < argc) referenceServer = argv[++i];
+        else if (std::strcmp(argv[i], "--hop") == 0) hop = true;
         else {
-            std::fprintf(stderr, "usage: %s [--short | --idn] [--wavegen PATH] [--reference PATH]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--short | --idn] [--hop] [--wavegen PATH] [--reference PATH]\n", argv[0]);
             return 2;
         }
     }
@@ -336,7 +337,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const uint16_t referencePort = FreePort();
-    Child reference({referenceServer, std::to_string(referencePort), idn}, {},
+    std::vector<std::string> referenceArgs{referenceServer, std::to_string(referencePort), idn};
+    if (hop) referenceArgs.push_back("hop");
+    Child reference(referenceArgs, {},
                     root.filePath("reference.log").toStdString());
     auto referencePeer = Connect(referencePort, reference, 20);
     if (!referencePeer) {

@@ -3,26 +3,94 @@
 // service loop, a fixed reply to every read, every write taken and dropped.
 // Nothing of the instrument is linked in.
 //
-//   wavegen_vxi11_reference PORT REPLY
+//   wavegen_vxi11_reference PORT REPLY [hop]
 //
 // Listens on 127.0.0.1:PORT (no portmapper) and prints "ready" once it does.
+// With "hop" it is the least the instrument's own road can be: records read
+// without blocking, each write copied and posted on a System V queue to a
+// worker thread that looks for a device node before each receive and makes
+// the reply, and each read waiting for it.
 #include "vxi11/vxi11.h"
 
 #include <rpc/rpc.h>
+#include <rpc/rpc_com.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/msg.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 std::string gReply;
+
+// The hop: a queue, a worker and the count of posted writes not yet done.
+struct Hop {
+    bool on = false;
+    int queue = -1;
+    std::mutex lock;
+    std::condition_variable done;
+    int busy = 0;
+};
+Hop& gHop = *new Hop;
+struct HopMessage {
+    long type;
+    char* data;
+};
+constexpr const char* kNode = "/dev/null";
+
+void HopWorker() {
+    while (::access(kNode, F_OK) == 0) {
+        HopMessage m{};
+        if (::msgrcv(gHop.queue, &m, sizeof m.data, 0, 0) < 0) continue;
+        std::free(m.data);
+        {
+            std::lock_guard<std::mutex> guard(gHop.lock);
+            --gHop.busy;
+        }
+        gHop.done.notify_all();
+    }
+}
+
+void HopPost(const char* data, u_int len) {
+    char* copy = static_cast<char*>(std::malloc(len ? len : 1));
+    std::memcpy(copy, data, len);
+    {
+        std::lock_guard<std::mutex> guard(gHop.lock);
+        ++gHop.busy;
+    }
+    HopMessage m{long(len ? len : 1), copy};
+    if (::msgsnd(gHop.queue, &m, sizeof m.data, IPC_NOWAIT) == 0) return;
+    std::free(copy);
+    std::lock_guard<std::mutex> guard(gHop.lock);
+    --gHop.busy;
+}
+
+void HopWait() {
+    std::unique_lock<std::mutex> lock(gHop.lock);
+    gHop.done.wait(lock, [] { return gHop.busy == 0; });
+}
+
+bool StartHop() {
+    gHop.queue = ::msgget(IPC_PRIVATE, 0600);
+    if (gHop.queue < 0) return false;
+    std::atexit([] { ::msgctl(gHop.queue, IPC_RMID, nullptr); });
+    // The instrument's record cap: records are then read without blocking.
+    int maxRecord = 4097024 + 1024;
+    rpc_control(RPC_SVC_CONNMAXREC_SET, &maxRecord);
+    std::thread(HopWorker).detach();
+    gHop.on = true;
+    return true;
+}
 
 int Listen(unsigned short port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -57,12 +125,14 @@ Create_LinkResp* create_link_1_svc(Create_LinkParms*, struct svc_req*) {
 Device_WriteResp* device_write_1_svc(Device_WriteParms* p, struct svc_req*) {
     static Device_WriteResp r;
     r.error = 0;
+    if (gHop.on) HopPost(p->data.data_val, p->data.data_len);
     r.size = p->data.data_len;
     return &r;
 }
 
 Device_ReadResp* device_read_1_svc(Device_ReadParms* p, struct svc_req*) {
     static Device_ReadResp r;
+    if (gHop.on) HopWait();
     r.error = 0;
     r.reason = 4;
     r.data.data_val = const_cast<char*>(gReply.data());
@@ -100,11 +170,16 @@ void* device_intr_srq_1_svc(Device_SrqParms*, struct svc_req*) {
 }  // extern "C"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PORT REPLY\n", argv[0]);
+    const bool hop = argc == 4 && std::strcmp(argv[3], "hop") == 0;
+    if (argc != 3 && !hop) {
+        std::fprintf(stderr, "usage: %s PORT REPLY [hop]\n", argv[0]);
         return 2;
     }
     gReply = argv[2];
+    if (hop && !StartHop()) {
+        std::fprintf(stderr, "no queue for the hop\n");
+        return 1;
+    }
     const int fd = Listen(static_cast<unsigned short>(std::atoi(argv[1])));
     SVCXPRT* tcp = fd < 0 ? nullptr : svctcp_create(fd, 0, 0);
     if (!tcp || !svc_register(tcp, DEVICE_CORE, DEVICE_CORE_VERSION, device_core_1, 0)) {

@@ -6,6 +6,7 @@
 #include "platform/seams/CommandRunner.h"
 #include "platform/seams/GadgetNode.h"
 #include "platform/seams/Root.h"
+#include "platform/seams/ThreadPolicy.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/commands/ScpiContext.h"
 #include "remote/scpi/usbtmc/UsbtmcTransport.h"
@@ -193,6 +194,9 @@ void scpi_thread::scpi_adpt_init(int msgid) {
 
 void scpi_thread::slotOfThread() {
     m_wake.Enter();
+    // A post wakes the worker while its transport still has to answer and
+    // go back to its wait: run after it rather than take its CPU.
+    ThreadPolicy::RunAfterWaker();
     while (!m_stop.load() && NodeExists()) {
         scpi_queue_msg msg{};
         if (!scpi_msg_cmd_read(&msg, &m_stop)) break;
