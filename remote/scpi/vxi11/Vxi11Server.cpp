@@ -144,6 +144,10 @@ struct Connection {
 };
 std::map<int, Connection>& gConns = *new std::map<int, Connection>;
 constexpr int64_t kAcceptPauseUs = 100 * 1000;
+// The service waits for input without a time-out while a stop can wake it
+// (the wake descriptor): a time-out arms a timer in every wait, a cost each
+// query pays. Without that descriptor it looks at the stop flag this often.
+constexpr int kUntilInput = -1;
 constexpr int kPollMs = 1000;
 int64_t gAcceptAgainUs = 0;
 
@@ -254,8 +258,8 @@ bool TakeWake(std::vector<pollfd>& fds, int* n) {
     return true;
 }
 
-// One pass: waits for input (at most pollMs), lets the RPC layer serve it,
-// then keeps the connections within their cap.
+// One pass: waits for input (at most pollMs; kUntilInput, no bound), lets
+// the RPC layer serve it, then keeps the connections within their cap.
 bool ServeOnce(int pollMs) {
     // One vector for every pass of the service thread.
     static std::vector<pollfd>& fds = *new std::vector<pollfd>;
@@ -264,7 +268,8 @@ bool ServeOnce(int pollMs) {
     for (pollfd& p : fds)
         if (p.fd == gTcpFd && pausing) p.fd = -1;
     fds.push_back(pollfd{gWakeFd, POLLIN, 0});
-    const int waitMs = pausing ? int(std::min<int64_t>(kAcceptPauseUs / 1000, pollMs)) : pollMs;
+    constexpr int kAcceptPauseMs = int(kAcceptPauseUs / 1000);
+    const int waitMs = !pausing ? pollMs : pollMs == kUntilInput ? kAcceptPauseMs : std::min(kAcceptPauseMs, pollMs);
     int n = ::poll(fds.data(), nfds_t(fds.size()), waitMs);
     if (n < 0) return errno == EINTR;
     TakeWake(fds, &n);
@@ -340,7 +345,7 @@ int vxi11_init() {
 
 int vxi11_srv_run() {
     while (!gStopping.load())
-        if (!ServeOnce(kPollMs)) return -1;
+        if (!ServeOnce(gWakeFd >= 0 ? kUntilInput : kPollMs)) return -1;
     return 0;
 }
 
