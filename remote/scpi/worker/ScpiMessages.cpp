@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -47,6 +48,7 @@ struct Posted {
     long type;
     ScpiOwner owner;
     uint64_t seq;
+    uint64_t address = 0;
 };
 // A post holds gSendLock from its number to its send, so the queue's order
 // is the numbers' order; gPostedLock guards the table alone, and is never held
@@ -54,13 +56,21 @@ struct Posted {
 std::mutex gSendLock;
 std::mutex gPostedLock;
 uint64_t gLastSeq = 0;
-std::map<uint64_t, Posted>& gPosted = *new std::map<uint64_t, Posted>;
+// In the order of posts, which is the order the queue hands them over: the
+// one received is nearly always the first. No node is made per message.
+std::deque<Posted>& gPosted = *new std::deque<Posted>;
 
 // Busy messages: posted and not yet done, in all and per owner.
 std::mutex gBusyLock;
 std::condition_variable& gBusyChanged = *new std::condition_variable;
 int gBusy = 0;
-std::map<ScpiOwner, int>& gPending = *new std::map<ScpiOwner, int>;
+// Busy messages per owner, only owners with some; a handful of links at most.
+std::vector<std::pair<ScpiOwner, int>>& gPending = *new std::vector<std::pair<ScpiOwner, int>>;
+std::vector<std::pair<ScpiOwner, int>>::iterator PendingOf(ScpiOwner owner) {
+    auto it = gPending.begin();
+    while (it != gPending.end() && it->first != owner) ++it;
+    return it;
+}
 std::atomic<int> gBusyFlag{0};
 // False while the worker waits on the queue: a reader spins for a reply only
 // while the worker is awake to make it.
@@ -137,7 +147,7 @@ void scpi_msg_queue_remove() {
         // No post is between its number and its send meanwhile.
         std::lock_guard<std::mutex> sending(gSendLock);
         std::lock_guard<std::mutex> posted(gPostedLock);
-        for (const auto& p : gPosted) std::free(reinterpret_cast<void*>(uintptr_t(p.first)));
+        for (const Posted& p : gPosted) std::free(reinterpret_cast<void*>(uintptr_t(p.address)));
         gPosted.clear();
     }
     std::lock_guard<std::mutex> busy(gBusyLock);
@@ -175,11 +185,12 @@ int PostBusy(long type, char* data, ScpiOwner owner) {
         std::lock_guard<std::mutex> sending(gSendLock);
         {
             std::lock_guard<std::mutex> guard(gPostedLock);
-            gPosted[address] = Posted{type, owner, ++gLastSeq};
+            gPosted.push_back(Posted{type, owner, ++gLastSeq, address});
         }
         if (Send(type, address)) return 0;
         std::lock_guard<std::mutex> guard(gPostedLock);
-        gPosted.erase(address);
+        // The send failed before any receive could take it: it is the last.
+        gPosted.pop_back();
     }
     std::free(data);
     scpi_muti_write_flg_clr(owner);
@@ -189,9 +200,10 @@ int PostBusy(long type, char* data, ScpiOwner owner) {
 // What was posted as a received body when this process posted it as that type.
 bool Claim(const QueueMessage& m, Posted* posted) {
     std::lock_guard<std::mutex> guard(gPostedLock);
-    const auto it = gPosted.find(m.body.address);
-    if (it == gPosted.end() || it->second.type != m.mtype) return false;
-    *posted = it->second;
+    auto it = gPosted.begin();
+    while (it != gPosted.end() && it->address != m.body.address) ++it;
+    if (it == gPosted.end() || it->type != m.mtype) return false;
+    *posted = *it;
     gPosted.erase(it);
     return true;
 }
@@ -274,7 +286,9 @@ bool scpi_msg_cmd_stop(void* token) { return gQueueId.load() >= 0 && Send(kScpiS
 void scpi_muti_write_flg_set(ScpiOwner owner) {
     std::lock_guard<std::mutex> guard(gBusyLock);
     ++gBusy;
-    ++gPending[owner];
+    const auto it = PendingOf(owner);
+    if (it == gPending.end()) gPending.emplace_back(owner, 1);
+    else ++it->second;
     gBusyFlag = -1;
 }
 
@@ -282,7 +296,7 @@ void scpi_muti_write_flg_clr(ScpiOwner owner) {
     {
         std::lock_guard<std::mutex> guard(gBusyLock);
         if (gBusy > 0) --gBusy;
-        const auto it = gPending.find(owner);
+        const auto it = PendingOf(owner);
         if (it != gPending.end() && --it->second <= 0) gPending.erase(it);
         gBusyFlag = gBusy > 0 ? -1 : 0;
     }
@@ -303,7 +317,7 @@ bool scpi_msg_wait_done(ScpiOwner owner, int64_t timeoutUs) {
     const auto awake = [] { return gWorkerAwake.load(std::memory_order_acquire); };
     if (BriefSpin::Until(idle, awake)) return true;
     std::unique_lock<std::mutex> lock(gBusyLock);
-    const auto done = [owner] { return gPending.count(owner) == 0; };
+    const auto done = [owner] { return PendingOf(owner) == gPending.end(); };
     Clock::WaitFor(gBusyChanged, lock, timeoutUs, [&] { return done() || !gWorker.load(); });
     return done();
 }
