@@ -1,7 +1,7 @@
 // The benchmark's yardstick: the smallest VXI-11 server rpcgen makes of the
 // instrument's own vxi11.x. One core program on TCP, the RPC library's own
 // service loop, a fixed reply to every read, every write taken and dropped.
-// Nothing of the instrument is linked in.
+// Nothing of the instrument is linked in; its record cap is read from its header.
 //
 //   wavegen_vxi11_reference PORT REPLY [hop]
 //
@@ -10,6 +10,7 @@
 // without blocking, each write copied and posted on a System V queue to a
 // worker thread that looks for a device node before each receive and makes
 // the reply, and each read waiting for it.
+#include "remote/scpi/vxi11/Vxi11Server.h"
 #include "vxi11/vxi11.h"
 
 #include <rpc/rpc.h>
@@ -62,13 +63,15 @@ void HopWorker() {
 }
 
 void HopPost(const char* data, u_int len) {
-    char* copy = static_cast<char*>(std::malloc(len ? len : 1));
+    // A queue message's type is its length, and never 0.
+    const size_t size = len ? len : 1;
+    char* copy = static_cast<char*>(std::malloc(size));
     std::memcpy(copy, data, len);
     {
         std::lock_guard<std::mutex> guard(gHop.lock);
         ++gHop.busy;
     }
-    HopMessage m{long(len ? len : 1), copy};
+    HopMessage m{long(size), copy};
     if (::msgsnd(gHop.queue, &m, sizeof m.data, IPC_NOWAIT) == 0) return;
     std::free(copy);
     std::lock_guard<std::mutex> guard(gHop.lock);
@@ -85,7 +88,7 @@ bool StartHop() {
     if (gHop.queue < 0) return false;
     std::atexit([] { ::msgctl(gHop.queue, IPC_RMID, nullptr); });
     // The instrument's record cap: records are then read without blocking.
-    int maxRecord = 4097024 + 1024;
+    int maxRecord = Vxi11::kMaxRecord;
     rpc_control(RPC_SVC_CONNMAXREC_SET, &maxRecord);
     std::thread(HopWorker).detach();
     gHop.on = true;

@@ -70,8 +70,9 @@ void SCPI_Init(scpi_t* context, const scpi_command_t* commands, const scpi_inter
 scpi_bool_t SCPI_Parse(scpi_t* context, const char* data, size_t len) {
     bool ok = true;
     std::string path;
-    // Its levels keep their room from one message to the next; a handler
-    // that parses again in between only leaves it split otherwise.
+    // Kept per thread so its levels keep their room from one message to the
+    // next. Each unit splits it afresh and nothing reads it after the unit
+    // has run, so a handler that parses in between does no harm.
     thread_local ScpiHeader header;
     size_t pos = 0;
     context->messageReplied = false;

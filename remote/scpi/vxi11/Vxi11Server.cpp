@@ -268,8 +268,10 @@ bool ServeOnce(int pollMs) {
     for (pollfd& p : fds)
         if (p.fd == gTcpFd && pausing) p.fd = -1;
     fds.push_back(pollfd{gWakeFd, POLLIN, 0});
+    // While accepting pauses, the wait ends with the pause (kUntilInput has no bound).
     constexpr int kAcceptPauseMs = int(kAcceptPauseUs / 1000);
-    const int waitMs = !pausing ? pollMs : pollMs == kUntilInput ? kAcceptPauseMs : std::min(kAcceptPauseMs, pollMs);
+    const bool pauseFirst = pausing && (pollMs == kUntilInput || pollMs > kAcceptPauseMs);
+    const int waitMs = pauseFirst ? kAcceptPauseMs : pollMs;
     int n = ::poll(fds.data(), nfds_t(fds.size()), waitMs);
     if (n < 0) return errno == EINTR;
     TakeWake(fds, &n);
