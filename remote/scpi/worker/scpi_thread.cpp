@@ -5,6 +5,7 @@
 #include "platform/seams/ClockWait.h"
 #include "platform/seams/CommandRunner.h"
 #include "platform/seams/GadgetNode.h"
+#include "platform/seams/NodePresence.h"
 #include "platform/seams/Root.h"
 #include "platform/seams/ThreadPolicy.h"
 #include "remote/scpi/ScpiLog.h"
@@ -158,9 +159,6 @@ bool scpi_thread::Pause(int ms) {
     return !Clock::WaitFor(m_stopChanged, lock, int64_t(ms) * 1000, [this] { return m_stop.load(); });
 }
 
-// Looked at after every message: the path is worked out once, at start-up.
-bool scpi_thread::NodeExists() const { return ::access(m_nodePath.c_str(), F_OK) == 0; }
-
 void scpi_thread::scpi_adpt_init(int msgid) {
     miniCompress_init();
     CommandRunner::Run({"rmmod", "-f", "hostlink"});
@@ -197,7 +195,9 @@ void scpi_thread::slotOfThread() {
     // A post wakes the worker while its transport still has to answer and
     // go back to its wait: run after it rather than take its CPU.
     ThreadPolicy::RunAfterWaker();
-    while (!m_stop.load() && NodeExists()) {
+    // Looked at before every message.
+    NodePresence node(m_nodePath);
+    while (!m_stop.load() && node.Present()) {
         scpi_queue_msg msg{};
         if (!scpi_msg_cmd_read(&msg, &m_stop)) break;
         if (msg.mtype == kScpiStopType) {
@@ -254,7 +254,8 @@ void scpi_thread::Deliver(int kind, int ch, const char* data, int len) {
 void scpi_thread::scpi_hot_plug_thread() {
     const std::string path = Root::Path(kCarrierFile);
     unsigned char eth0_carrier = 0;
-    while (!m_stop.load() && NodeExists()) {
+    NodePresence node(m_nodePath);
+    while (!m_stop.load() && node.Present()) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             SCPI_LOG("scpi-INFO", "~open fiel err=%d\r\n", fd);

@@ -71,7 +71,6 @@ private:
     void Deliver(int kind, int ch, const char* data, int len);
     // Waits up to ms unless the worker stops; false when it stops.
     bool Pause(int ms);
-    bool NodeExists() const;
     // Ends the loop, reader and watcher within a bound; false when one of
     // them is still running then.
     bool StopThreads();
