@@ -29,6 +29,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/select.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -151,12 +152,12 @@ constexpr int kUntilInput = -1;
 constexpr int kPollMs = 1000;
 int64_t gAcceptAgainUs = 0;
 
-// A stop asked of the service: the flag, and an eventfd that ends its poll.
+// A stop asked of the service: the flag, and an eventfd that ends its wait.
 std::atomic<bool> gStopping{false};
 int gWakeFd = -1;
 
 // The service thread outlives any clock a test installs, and its waits are
-// the sockets' own (poll): it orders its connections on the steady clock.
+// the sockets' own (epoll): it orders its connections on the steady clock.
 int64_t SteadyUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -192,15 +193,21 @@ void DropLinksOf(int fd) {
 // their links with them. A descriptor that had input may have been closed
 // and taken by a new connection in the same pass: its peer tells. Only a
 // pass that accepted can have done that.
-// Updated in place: each call runs once per RPC call.
-void SyncConnections(int64_t now, const std::vector<pollfd>& polled, bool accepted) {
+// Updated in place: each call runs once per RPC call. True when a
+// connection came or went.
+bool SyncConnections(int64_t now, const std::vector<pollfd>& polled, bool accepted) {
+    bool changed = false;
     for (auto& c : gConns) c.second.held = c.second.fresh = false;
     for (int i = 0; i < svc_max_pollfd; ++i) {
         const int fd = svc_pollfd[i].fd;
         if (!IsConnection(fd)) continue;
         const auto it = gConns.find(fd);
-        if (it != gConns.end()) it->second.held = true;
-        else gConns.emplace(fd, Connection{now, false, PeerOf(fd), true, true});
+        if (it != gConns.end()) {
+            it->second.held = true;
+        } else {
+            gConns.emplace(fd, Connection{now, false, PeerOf(fd), true, true});
+            changed = true;
+        }
     }
     if (accepted) {
         for (const pollfd& p : polled) {
@@ -210,6 +217,7 @@ void SyncConnections(int64_t now, const std::vector<pollfd>& polled, bool accept
             if (peer == it->second.peer) continue;
             DropLinksOf(p.fd);
             it->second = Connection{now, false, std::move(peer), true, true};
+            changed = true;
         }
     }
     for (auto it = gConns.begin(); it != gConns.end();) {
@@ -219,7 +227,9 @@ void SyncConnections(int64_t now, const std::vector<pollfd>& polled, bool accept
         }
         DropLinksOf(it->first);
         it = gConns.erase(it);
+        changed = true;
     }
+    return changed;
 }
 
 bool ShutOldestIdle() {
@@ -247,51 +257,103 @@ bool DescriptorFree() {
     return probe < FD_SETSIZE;
 }
 
-// Takes a stop's wake from the poll set (the last entry); true when it came.
-bool TakeWake(std::vector<pollfd>& fds, int* n) {
-    const bool woken = fds.back().revents != 0;
-    fds.pop_back();
-    if (!woken) return false;
+// The service waits on one epoll set, whose entries stay put between
+// passes (a poll set adds and removes every socket's entry in every wait).
+// It holds the wake descriptor, the UDP socket, the listening socket (not
+// while accepting pauses) and the connections the RPC layer holds.
+int gEpoll = -1;
+bool gListening = false;  // the listening socket is in the set
+bool gWaitSetStale = false;
+
+void Watch(int fd, int op) {
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = fd;
+    (void)::epoll_ctl(gEpoll, op, fd, &e);
+}
+
+void CloseWaitSet() {
+    if (gEpoll >= 0) ::close(gEpoll);
+    gEpoll = -1;
+    gListening = false;
+}
+
+// Made anew after a pass in which a connection came or went. The RPC layer
+// closes a connection's descriptor itself: a child process that still holds
+// the socket would keep its entry in the old set, under a number that a new
+// connection may already have. Until a new set can be made the old one
+// stays, and the next pass tries again.
+bool RebuildWaitSet() {
+    const int fresh = ::epoll_create1(EPOLL_CLOEXEC);
+    gWaitSetStale = fresh < 0;
+    if (fresh < 0) return gEpoll >= 0;
+    CloseWaitSet();
+    gEpoll = fresh;
+    for (int fd : {gWakeFd, gUdpFd})
+        if (fd >= 0) Watch(fd, EPOLL_CTL_ADD);
+    for (const auto& c : gConns) Watch(c.first, EPOLL_CTL_ADD);
+    return true;
+}
+
+void Listen(bool on) {
+    if (on == gListening || gTcpFd < 0) return;
+    if (on) Watch(gTcpFd, EPOLL_CTL_ADD);
+    else (void)::epoll_ctl(gEpoll, EPOLL_CTL_DEL, gTcpFd, nullptr);
+    gListening = on;
+}
+
+// Takes a stop's wake out of the ready set; true when it came.
+bool TakeWake(std::vector<pollfd>& ready) {
+    const auto it = std::find_if(ready.begin(), ready.end(), [](const pollfd& p) { return p.fd == gWakeFd; });
+    if (it == ready.end()) return false;
+    ready.erase(it);
     uint64_t count;
     (void)!::read(gWakeFd, &count, sizeof count);
-    --*n;
     return true;
+}
+
+short PollEvents(uint32_t e) {
+    return short(((e & EPOLLIN) ? POLLIN : 0) | ((e & EPOLLHUP) ? POLLHUP : 0) | ((e & EPOLLERR) ? POLLERR : 0));
 }
 
 // One pass: waits for input (at most pollMs; kUntilInput, no bound), lets
 // the RPC layer serve it, then keeps the connections within their cap.
 bool ServeOnce(int pollMs) {
-    // One vector for every pass of the service thread.
-    static std::vector<pollfd>& fds = *new std::vector<pollfd>;
-    fds.assign(svc_pollfd, svc_pollfd + svc_max_pollfd);
+    // The buffers of every pass of the service thread.
+    static std::vector<epoll_event>& events = *new std::vector<epoll_event>(size_t(Vxi11::kMaxConnections) + 4);
+    static std::vector<pollfd>& ready = *new std::vector<pollfd>;
+    if ((gEpoll < 0 || gWaitSetStale) && !RebuildWaitSet()) return false;
     const bool pausing = SteadyUs() < gAcceptAgainUs;
-    for (pollfd& p : fds)
-        if (p.fd == gTcpFd && pausing) p.fd = -1;
-    fds.push_back(pollfd{gWakeFd, POLLIN, 0});
+    Listen(!pausing);
     // While accepting pauses, the wait ends with the pause (kUntilInput has no bound).
     constexpr int kAcceptPauseMs = int(kAcceptPauseUs / 1000);
     const bool pauseFirst = pausing && (pollMs == kUntilInput || pollMs > kAcceptPauseMs);
     const int waitMs = pauseFirst ? kAcceptPauseMs : pollMs;
-    int n = ::poll(fds.data(), nfds_t(fds.size()), waitMs);
-    if (n < 0) return errno == EINTR;
-    TakeWake(fds, &n);
+    const int got = ::epoll_wait(gEpoll, events.data(), int(events.size()), waitMs);
+    if (got < 0) return errno == EINTR;
+    ready.clear();
+    for (int i = 0; i < got; ++i) {
+        const epoll_event& e = events[size_t(i)];
+        ready.push_back(pollfd{e.data.fd, POLLIN, PollEvents(e.events)});
+    }
+    TakeWake(ready);
     const int64_t now = SteadyUs();
     bool accepting = false;
-    for (pollfd& p : fds) {
-        if (!p.revents) continue;
-        const auto c = gConns.find(p.fd);
+    for (auto it = ready.begin(); it != ready.end();) {
+        const auto c = gConns.find(it->fd);
         if (c != gConns.end()) c->second.lastUs = now;
-        if (p.fd == gTcpFd && !DescriptorFree()) {
+        if (it->fd == gTcpFd && !DescriptorFree()) {
             // Out of descriptors: make room, and wait a moment before the next accept.
-            p.revents = 0;
-            --n;
+            it = ready.erase(it);
             ShutOldestIdle();
             gAcceptAgainUs = now + kAcceptPauseUs;
+            continue;
         }
-        accepting = accepting || (p.fd == gTcpFd && p.revents);
+        accepting = accepting || it->fd == gTcpFd;
+        ++it;
     }
-    if (n > 0) svc_getreq_poll(fds.data(), n);
-    SyncConnections(now, fds, accepting);
+    if (!ready.empty()) svc_getreq_poll(ready.data(), int(ready.size()));
+    if (SyncConnections(now, ready, accepting) || accepting) RebuildWaitSet();
     CapConnections();
     return true;
 }
@@ -323,6 +385,7 @@ void Withdraw() {
     }
     gUdpFd = gTcpFd = -1;
     gConns.clear();
+    CloseWaitSet();
 }
 
 long NewLinkId() {

@@ -324,6 +324,48 @@ TEST_F(Vxi11LanTest, RunningOutOfDescriptorsNeverSpins) {
     EXPECT_EQ(TimedIdn(&seconds), Idn()) << "served again once descriptors are back";
 }
 
+// A child process that still holds the service's end of a connection (a
+// fork that has not yet run its program) when the client goes: the service
+// lets the connection go without spinning on it, and serves the next client.
+TEST_F(Vxi11LanTest, AConnectionAChildProcessStillHoldsNeverSpins) {
+    ASSERT_TRUE(Started());
+    int hold[2] = {-1, -1};
+    ASSERT_EQ(::pipe(hold), 0);
+    pid_t child = -1;
+    OffGui([&] {
+        Vxi11Peer peer(port, 5000);
+        ASSERT_TRUE(peer.ok());
+        ASSERT_EQ(peer.CreateLink(), 0);
+        ASSERT_EQ(peer.Query("*IDN?\n"), Idn());
+        child = ::fork();
+        if (child == 0) {
+            // The child keeps the service's ends only: the client's end closes with the peer.
+            for (int fd = 3; fd < FD_SETSIZE; ++fd) {
+                sockaddr_in to{};
+                socklen_t len = sizeof to;
+                if (::getpeername(fd, reinterpret_cast<sockaddr*>(&to), &len) == 0 && ntohs(to.sin_port) == port)
+                    ::close(fd);
+            }
+            ::close(hold[1]);
+            char c;
+            (void)!::read(hold[0], &c, 1);  // until the parent closes its end
+            ::_exit(0);
+        }
+    });
+    ::close(hold[0]);
+    ASSERT_GT(child, 0);
+    // No new client meanwhile: the connection's end is the only change.
+    const double cpu = CpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double used = CpuSeconds() - cpu;
+    double seconds = 0;
+    EXPECT_EQ(TimedIdn(&seconds), Idn()) << "the next client is served";
+    ::close(hold[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_LT(used, 0.5) << "the service spun on a connection it had let go";
+}
+
 TEST_F(Vxi11LanTest, ARecordBeyondTheMessageLimitIsNotTaken) {
     ASSERT_TRUE(Started());
     const int big = TcpConnect(port);
