@@ -2,6 +2,7 @@
 
 #include "platform/seams/HostResources.h"
 #include "remote/scpi/ScpiLog.h"
+#include "remote/scpi/vxi11/Vxi11Connection.h"
 #include "remote/scpi/vxi11/Vxi11WriteJoiner.h"
 #include "remote/scpi/worker/ScpiMessages.h"
 #include "remote/scpi/worker/ScpiUploads.h"
@@ -9,7 +10,6 @@
 #include "vxi11/vxi11.h"
 
 #include <rpc/pmap_clnt.h>
-#include <rpc/rpc_com.h>
 
 #include <algorithm>
 #include <atomic>
@@ -115,10 +115,6 @@ int gTcpFd = -1;
 bool Init() {
     gResources = HostResources::Current().vxi11;
     Unregister();
-    // Connections are read without blocking, and no record grows past a
-    // whole message and its RPC framing.
-    int maxRecord = Vxi11::kMaxRecord;
-    rpc_control(RPC_SVC_CONNMAXREC_SET, &maxRecord);
     const int udpSock = Socket(SOCK_DGRAM, IPPROTO_UDP);
     SVCXPRT* udp = udpSock == kNoSocket ? nullptr : svcudp_create(udpSock);
     if (!udp) return Fail("cannot create udp service.");
@@ -130,6 +126,8 @@ bool Init() {
     if (!tcp) return Fail("cannot create tcp service.");
     gTcp = tcp;
     gTcpFd = tcp->xp_fd;
+    // Accepted here, and never waited for: a client gone before its accept is no stall.
+    (void)::fcntl(gTcpFd, F_SETFL, ::fcntl(gTcpFd, F_GETFL) | O_NONBLOCK);
     return RegisterAll(tcp, IPPROTO_TCP);
 }
 
@@ -302,6 +300,16 @@ void Listen(bool on) {
     gListening = on;
 }
 
+// A new client, on a connection of the service's own transport; false
+// when no descriptor (or memory) was left for it.
+bool AcceptOne() {
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    const int fd = ::accept4(gTcpFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+    if (fd < 0) return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
+    return Vxi11Connection::Create(fd, peer, len, Vxi11::kMaxRecord) != nullptr;
+}
+
 // Takes a stop's wake out of the ready set; true when it came.
 bool TakeWake(std::vector<pollfd>& ready) {
     const auto it = std::find_if(ready.begin(), ready.end(), [](const pollfd& p) { return p.fd == gWakeFd; });
@@ -342,15 +350,18 @@ bool ServeOnce(int pollMs) {
     for (auto it = ready.begin(); it != ready.end();) {
         const auto c = gConns.find(it->fd);
         if (c != gConns.end()) c->second.lastUs = now;
-        if (it->fd == gTcpFd && !DescriptorFree()) {
-            // Out of descriptors: make room, and wait a moment before the next accept.
-            it = ready.erase(it);
-            ShutOldestIdle();
-            gAcceptAgainUs = now + kAcceptPauseUs;
+        if (it->fd != gTcpFd) {
+            ++it;
             continue;
         }
-        accepting = accepting || it->fd == gTcpFd;
-        ++it;
+        // New clients are the service's to accept, not the RPC layer's.
+        it = ready.erase(it);
+        accepting = true;
+        if (!DescriptorFree() || !AcceptOne()) {
+            // Out of descriptors: make room, and wait a moment before the next accept.
+            ShutOldestIdle();
+            gAcceptAgainUs = now + kAcceptPauseUs;
+        }
     }
     if (!ready.empty()) svc_getreq_poll(ready.data(), int(ready.size()));
     if (SyncConnections(now, ready, accepting) || accepting) RebuildWaitSet();
@@ -444,7 +455,7 @@ int Vxi11::ServiceSocket(int type, int protocol, unsigned short port) {
 
 namespace {
 
-constexpr int kStopBoundMs = 2000;
+constexpr int kServiceStopBoundMs = 2000;
 
 // The service thread, and whether it has ended; never destroyed, as a thread
 // left behind may still run at exit.
@@ -479,8 +490,8 @@ void vxi11_stop() {
     const uint64_t one = 1;
     (void)!::write(gWakeFd, &one, sizeof one);
     // The service ends within one pass: its reads stop waiting once no worker runs.
-    if (!gServiceEnded.wait_for(lock, std::chrono::milliseconds(kStopBoundMs), [] { return gEnded; })) {
-        SCPI_LOG("vxi-ERRO", "the service did not stop within %d ms\r\n", kStopBoundMs);
+    if (!gServiceEnded.wait_for(lock, std::chrono::milliseconds(kServiceStopBoundMs), [] { return gEnded; })) {
+        SCPI_LOG("vxi-ERRO", "the service did not stop within %d ms\r\n", kServiceStopBoundMs);
         return;
     }
     gService.join();

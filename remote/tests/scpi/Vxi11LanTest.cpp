@@ -2,6 +2,7 @@
 // many clients side by side, and clients that hold the service hostage.
 #include "core/record/HWinfo.h"
 #include "core/record/HWinfoStore.h"
+#include "remote/scpi/vxi11/Vxi11Connection.h"
 #include "remote/scpi/vxi11/Vxi11Server.h"
 #include "remote/scpi/worker/ScpiUploads.h"
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
@@ -17,8 +18,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -47,6 +51,52 @@ std::string WriteCallStart(uint32_t recordBytes, uint32_t dataBytes) {
     for (uint32_t v : {5000u, 1000u, 1000u, 8u}) word(v);  // link, io and lock time-outs, END
     word(dataBytes);
     return out;
+}
+
+std::string Words(std::initializer_list<uint32_t> words) {
+    std::string out;
+    for (uint32_t v : words) {
+        const uint32_t be = htonl(v);
+        out.append(reinterpret_cast<const char*>(&be), 4);
+    }
+    return out;
+}
+
+std::string Mark(size_t bytes, bool last) { return Words({uint32_t(bytes) | (last ? 0x80000000u : 0u)}); }
+
+// A call's body without its record mark: the call header (no credentials),
+// then the arguments.
+std::string CallBody(uint32_t xid, uint32_t proc, const std::string& args) {
+    return Words({xid, 0u, 2u, 395183u, 1u, proc, 0u, 0u, 0u, 0u}) + args;
+}
+
+// create_link's arguments: client id, no lock, lock time-out, device "inst0".
+const std::string kCreateLinkArgs = Words({0u, 0u, 0u, 5u}) + std::string("inst0\0\0\0", 8);
+
+// Reads one reply record; empty when none came within 5 s.
+std::string ReadRecord(int fd) {
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    const auto exactly = [fd](size_t n) {
+        std::string b(n, '\0');
+        for (size_t got = 0; got < n;) {
+            const ssize_t r = ::recv(fd, &b[got], n - got, 0);
+            if (r <= 0) return std::string();
+            got += size_t(r);
+        }
+        return b;
+    };
+    const std::string mark = exactly(4);
+    if (mark.size() != 4) return {};
+    uint32_t be;
+    std::memcpy(&be, mark.data(), 4);
+    return exactly(ntohl(be) & 0x7FFFFFFFu);
+}
+
+uint32_t WordAt(const std::string& record, size_t i) {
+    uint32_t be = 0;
+    if (record.size() >= 4 * (i + 1)) std::memcpy(&be, record.data() + 4 * i, 4);
+    return ntohl(be);
 }
 
 int OpenDescriptors() {
@@ -261,6 +311,98 @@ TEST_F(Vxi11LanTest, HalfARecordHeldOpenDelaysNoOtherClient) {
     EXPECT_EQ(TimedIdn(&seconds), Idn());
     EXPECT_LT(seconds, 1.0 * kSanitizerSlowdown);
     ::close(holder);
+}
+
+// A call split into fragments, and a second call sent with it, are each
+// answered, in order, on their own records.
+TEST_F(Vxi11LanTest, CallsInFragmentsAndCallsSentTogetherAreEachAnswered) {
+    ASSERT_TRUE(Started());
+    const int fd = TcpConnect(port);
+    ASSERT_GE(fd, 0);
+    const std::string first = CallBody(71, 10, kCreateLinkArgs);
+    const std::string second = CallBody(72, 10, kCreateLinkArgs);
+    const std::string stream = Mark(10, false) + first.substr(0, 10) + Mark(0, false) +
+                               Mark(first.size() - 10, true) + first.substr(10) + Mark(second.size(), true) + second;
+    // Byte by byte across the first call's marks, then the rest at once.
+    for (size_t i = 0; i < 20; ++i) ASSERT_EQ(::send(fd, stream.data() + i, 1, 0), 1);
+    ASSERT_EQ(::send(fd, stream.data() + 20, stream.size() - 20, 0), ssize_t(stream.size() - 20));
+    for (uint32_t xid : {71u, 72u}) {
+        const std::string reply = ReadRecord(fd);
+        ASSERT_GE(reply.size(), 40u) << xid;
+        // xid, reply, accepted, no verifier, success; then error 0 and a link.
+        EXPECT_EQ(WordAt(reply, 0), xid);
+        EXPECT_EQ(WordAt(reply, 1), 1u);
+        EXPECT_EQ(WordAt(reply, 2), 0u);
+        EXPECT_EQ(WordAt(reply, 5), 0u);
+        EXPECT_EQ(WordAt(reply, 6), 0u) << "the link's error";
+        EXPECT_NE(WordAt(reply, 7), 0u) << "a link id";
+    }
+    ::close(fd);
+}
+
+// A reply of a megabyte (the screen, as noise) comes whole in one read, and
+// the link answers as before after it.
+TEST_F(Vxi11LanTest, AReplyOfAMegabyteComesWholeInOneRead) {
+    ASSERT_TRUE(Started());
+    host.screen = QImage(800, 480, QImage::Format_RGB32);
+    std::mt19937 noise(7);
+    for (int y = 0; y < host.screen.height(); ++y)
+        for (int x = 0; x < host.screen.width(); ++x) host.screen.setPixel(x, y, QRgb(noise()));
+    Vxi11Peer::Read screen;
+    std::string idn;
+    OffGui([&] {
+        Vxi11Peer peer(port, 20000);
+        ASSERT_EQ(peer.CreateLink(), 0);
+        ASSERT_EQ(peer.Write("DISP:DATA?\n"), 0);
+        screen = peer.ReadReply(8u << 20, 20000);
+        idn = peer.Query("*IDN?\n");
+    });
+    ASSERT_GT(screen.data.size(), size_t(1) << 20);
+    EXPECT_EQ(screen.reason, Vxi11::kReasonEnd);
+    ASSERT_EQ(screen.data[0], '#');
+    const size_t digits = size_t(screen.data[1] - '0');
+    EXPECT_EQ(screen.data.size(), 2 + digits + std::stoul(screen.data.substr(2, digits)) + 2);
+    EXPECT_EQ(idn, Idn());
+}
+
+// A client that sends calls and never reads their replies holds the service
+// at most for the stall bound of one reply; then its connection is ended.
+TEST_F(Vxi11LanTest, AClientThatNeverReadsIsLetGoWithinItsStallBound) {
+    ASSERT_TRUE(Started());
+    const int flood = TcpConnect(port);
+    ASSERT_GE(flood, 0);
+    ::fcntl(flood, F_SETFL, ::fcntl(flood, F_GETFL) | O_NONBLOCK);
+    // device_read on no link: a short error reply for each call.
+    const std::string call = CallBody(9, 12, Words({0u, 64u, 0u, 0u, 0u, 0u}));
+    std::string calls;
+    for (int i = 0; i < 512; ++i) calls += Mark(call.size(), true) + call;
+    // Until the service takes no more (its replies have nowhere to go), or
+    // has already ended the connection.
+    size_t sent = 0;
+    for (;;) {
+        const size_t at = sent % calls.size();
+        const ssize_t n = ::send(flood, calls.data() + at, calls.size() - at, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += size_t(n);
+            ASSERT_LT(sent, size_t(1) << 30) << "the service read a gigabyte without a reply going out";
+            continue;
+        }
+        pollfd p{flood, POLLOUT, 0};
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || ::poll(&p, 1, 500) == 0) break;
+    }
+    double seconds = 0;
+    EXPECT_EQ(TimedIdn(&seconds), Idn());
+    EXPECT_LT(seconds, (Vxi11Connection::kReplyStallMs / 1000.0 + 1.5) * kSanitizerSlowdown);
+    // The stalled connection was ended: reading what came, the stream ends.
+    ::fcntl(flood, F_SETFL, ::fcntl(flood, F_GETFL) & ~O_NONBLOCK);
+    timeval tv{10, 0};
+    ::setsockopt(flood, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::vector<char> sink(1 << 16);
+    ssize_t r;
+    while ((r = ::recv(flood, sink.data(), sink.size(), 0)) > 0) {
+    }
+    EXPECT_TRUE(r == 0 || errno == ECONNRESET) << "the connection is still open";
+    ::close(flood);
 }
 
 TEST_F(Vxi11LanTest, ThousandIdleConnectionsDelayNoOtherClient) {
