@@ -6,10 +6,11 @@
 //   wavegen_vxi11_reference PORT REPLY [hop]
 //
 // Listens on 127.0.0.1:PORT (no portmapper) and prints "ready" once it does.
-// With "hop" it is the least the instrument's own road can be: records read
-// without blocking, each write copied and posted on a System V queue to a
-// worker thread that looks for a device node before each receive and makes
-// the reply, and each read waiting for it.
+// With "hop" it takes the instrument's road as the RPC library's own
+// connections and service loop make it: records read without blocking (the
+// mark, then the record), each write copied and posted on a System V queue
+// to a worker thread that looks for a device node by its path before each
+// receive, and each read waiting for that worker.
 #include "remote/scpi/vxi11/Vxi11Server.h"
 #include "vxi11/vxi11.h"
 
