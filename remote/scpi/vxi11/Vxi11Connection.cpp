@@ -87,6 +87,7 @@ bool Vxi11Connection::Fill() {
 
 bool_t Vxi11Connection::Recv(SVCXPRT* xprt, rpc_msg* msg) {
     Vxi11Connection& c = Of(xprt);
+    if (c.died_) return FALSE;
     const char* data = nullptr;
     size_t size = 0;
     Vxi11RecordReader::Result r = c.reader_.Next(&data, &size);
@@ -176,6 +177,8 @@ bool Vxi11Connection::Send(const char* data, size_t size) {
 
 bool_t Vxi11Connection::Reply(SVCXPRT* xprt, rpc_msg* msg) {
     Vxi11Connection& c = Of(xprt);
+    // An ended connection takes no more replies (the dispatch answers a failed one with an error reply).
+    if (c.died_) return FALSE;
     const size_t len = c.Encode(xprt, msg);
     if (len == 0) return FALSE;
     const uint32_t mark = htonl(kLastFragment | uint32_t(len));
