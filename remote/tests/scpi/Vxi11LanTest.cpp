@@ -366,7 +366,9 @@ TEST_F(Vxi11LanTest, AReplyOfAMegabyteComesWholeInOneRead) {
 }
 
 // A client that sends calls and never reads their replies holds the service
-// at most for the stall bound of one reply; then its connection is ended.
+// at most for the stall bound of one reply at a time, and once its replies
+// have nowhere to go its connection is ended. Another client queries all
+// the while.
 TEST_F(Vxi11LanTest, AClientThatNeverReadsIsLetGoWithinItsStallBound) {
     ASSERT_TRUE(Started());
     const int flood = TcpConnect(port);
@@ -376,33 +378,46 @@ TEST_F(Vxi11LanTest, AClientThatNeverReadsIsLetGoWithinItsStallBound) {
     const std::string call = CallBody(9, 12, Words({0u, 64u, 0u, 0u, 0u, 0u}));
     std::string calls;
     for (int i = 0; i < 512; ++i) calls += Mark(call.size(), true) + call;
-    // Until the service takes no more (its replies have nowhere to go), or
-    // has already ended the connection.
-    size_t sent = 0;
-    for (;;) {
-        const size_t at = sent % calls.size();
-        const ssize_t n = ::send(flood, calls.data() + at, calls.size() - at, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += size_t(n);
-            ASSERT_LT(sent, size_t(1) << 30) << "the service read a gigabyte without a reply going out";
-            continue;
+    std::atomic<bool> ended{false}, flooding{true};
+    std::thread flooder([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(int(60 * kSanitizerSlowdown));
+        for (size_t sent = 0; std::chrono::steady_clock::now() < until;) {
+            const size_t at = sent % calls.size();
+            const ssize_t n = ::send(flood, calls.data() + at, calls.size() - at, MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += size_t(n);
+                continue;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) break;
+            pollfd p{flood, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            if (p.revents & (POLLERR | POLLHUP)) break;
         }
-        pollfd p{flood, POLLOUT, 0};
-        if ((errno != EAGAIN && errno != EWOULDBLOCK) || ::poll(&p, 1, 500) == 0) break;
-    }
-    double seconds = 0;
-    EXPECT_EQ(TimedIdn(&seconds), Idn());
-    EXPECT_LT(seconds, (Vxi11Connection::kReplyStallMs / 1000.0 + 1.5) * kSanitizerSlowdown);
-    // The stalled connection was ended: reading what came, the stream ends.
-    ::fcntl(flood, F_SETFL, ::fcntl(flood, F_GETFL) & ~O_NONBLOCK);
-    timeval tv{10, 0};
-    ::setsockopt(flood, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    std::vector<char> sink(1 << 16);
-    ssize_t r;
-    while ((r = ::recv(flood, sink.data(), sink.size(), 0)) > 0) {
-    }
-    EXPECT_TRUE(r == 0 || errno == ECONNRESET) << "the connection is still open";
+        int error = 0;
+        socklen_t len = sizeof error;
+        ::getsockopt(flood, SOL_SOCKET, SO_ERROR, &error, &len);
+        pollfd p{flood, 0, 0};
+        ::poll(&p, 1, 0);
+        ended = error != 0 || (p.revents & (POLLERR | POLLHUP)) != 0;
+        flooding = false;
+    });
+    double slowest = 0;
+    int answered = 0, asked = 0;
+    OffGui([&] {
+        while (flooding.load()) {
+            const auto start = std::chrono::steady_clock::now();
+            Vxi11Peer peer(port, 10000);
+            const bool right = peer.ok() && peer.CreateLink() == 0 && peer.Query("*IDN?\n") == Idn();
+            slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            ++asked;
+            answered += right ? 1 : 0;
+        }
+    });
+    flooder.join();
     ::close(flood);
+    EXPECT_TRUE(ended) << "the connection of the client that never reads was not ended";
+    EXPECT_EQ(answered, asked) << "the other client went unanswered";
+    EXPECT_LT(slowest, (Vxi11Connection::kReplyStallMs / 1000.0 + 1.5) * kSanitizerSlowdown);
 }
 
 TEST_F(Vxi11LanTest, ThousandIdleConnectionsDelayNoOtherClient) {
