@@ -1,4 +1,4 @@
-// A VXI-11 connection's stream on any bytes, read in pieces whose sizes the
+// A VXI-11 connection's stream on any bytes, read in chunks whose sizes the
 // input's first byte picks: the records taken must be exactly those a plain
 // walk over the marks finds, and a record past the limit ends the stream.
 #include "remote/scpi/vxi11/Vxi11RecordReader.h"
@@ -41,7 +41,7 @@ std::vector<std::string> Walk(const uint8_t* p, size_t n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const size_t piece = size_t(data[0]) + 1;
+    const size_t chunk = size_t(data[0]) + 1;
     const uint8_t* stream = data + 1;
     const size_t n = size - 1;
     Vxi11RecordReader reader(kMax);
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t room = 0;
         char* to = reader.Room(&room);
         if (room == 0) std::abort();
-        const size_t k = std::min({room, piece, n - at});
+        const size_t k = std::min({room, chunk, n - at});
         std::memcpy(to, stream + at, k);
         reader.Added(k);
         at += k;

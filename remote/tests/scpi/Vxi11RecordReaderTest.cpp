@@ -17,15 +17,15 @@ std::string Fragment(const std::string& body, bool last) {
 
 std::string Record(const std::string& body) { return Fragment(body, true); }
 
-// Feeds the stream in pieces of at most piece bytes and takes out what it can
+// Feeds the stream in chunks of at most chunk bytes and takes out what it can
 // after each; "!" stands for TooLong, after which nothing more is taken.
-std::vector<std::string> Read(const std::string& stream, size_t piece, size_t max = 64) {
+std::vector<std::string> Read(const std::string& stream, size_t chunk, size_t max = 64) {
     Vxi11RecordReader reader(max);
     std::vector<std::string> out;
     for (size_t at = 0; at < stream.size();) {
         size_t room = 0;
         char* to = reader.Room(&room);
-        const size_t n = std::min({room, piece, stream.size() - at});
+        const size_t n = std::min({room, chunk, stream.size() - at});
         std::memcpy(to, stream.data() + at, n);
         reader.Added(n);
         at += n;
@@ -67,8 +67,8 @@ TEST(Vxi11RecordReader, TakesEachRecordWholeHoweverTheBytesCome) {
         {"half a mark", Record("whole") + Record("cut").substr(0, 2), {"whole"}},
     };
     for (const Case& c : cases)
-        for (size_t piece : {size_t(1), size_t(3), size_t(4096)})
-            EXPECT_EQ(Read(c.stream, piece), c.records) << c.what << ", pieces of " << piece;
+        for (size_t chunk : {size_t(1), size_t(3), size_t(4096)})
+            EXPECT_EQ(Read(c.stream, chunk), c.records) << c.what << ", chunks of " << chunk;
 }
 
 // A large record grows the room as it comes; once taken, the next reads
