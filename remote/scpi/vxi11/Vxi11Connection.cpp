@@ -1,11 +1,9 @@
 #include "remote/scpi/vxi11/Vxi11Connection.h"
 
 #include <rpc/svc_auth.h>
-#include <rpc/svc_mt.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstddef>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -29,18 +27,6 @@ xdrproc_t AsXdrProc(Routine* routine) {
     return reinterpret_cast<xdrproc_t>(reinterpret_cast<void (*)()>(routine));
 }
 
-// What the RPC layer keeps beside each transport: the request's
-// authentication (svc_mt.h), the reply's verifier and the client's address.
-struct Keep {
-    SVCXPRT xprt{};
-    SVCXPRT_EXT ext{};
-    char verf[MAX_AUTH_BYTES] = {};
-    sockaddr_storage peer{};
-};
-
-Keep& KeepOf(SVCXPRT* xprt) { return *reinterpret_cast<Keep*>(xprt); }
-static_assert(offsetof(Keep, xprt) == 0, "the transport is the start of what is kept with it");
-
 }  // namespace
 
 Vxi11Connection::Vxi11Connection(int fd, size_t maxRecord) : fd_(fd), maxRecord_(maxRecord), reader_(maxRecord) {}
@@ -53,26 +39,24 @@ SVCXPRT* Vxi11Connection::Create(int fd, const sockaddr_storage& peer, socklen_t
     static const struct __rpc_svcxprt::xp_ops ops = {Recv, Stat, GetArgs, Reply, FreeArgs, Destroy};
     static const struct __rpc_svcxprt::xp_ops2 ops2 = {Control};
     const int flags = ::fcntl(fd, F_GETFL);
-    Keep* keep = flags < 0 ? nullptr : new (std::nothrow) Keep;
-    Vxi11Connection* c = keep ? new (std::nothrow) Vxi11Connection(fd, maxRecord) : nullptr;
-    if (!c || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
-        delete keep;
-        if (c) delete c;
-        else ::close(fd);
+    const bool nonBlocking = flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+    Vxi11Connection* c = nonBlocking ? new (std::nothrow) Vxi11Connection(fd, maxRecord) : nullptr;
+    if (!c) {
+        ::close(fd);
         return nullptr;
     }
-    keep->peer = peer;
-    SVCXPRT* x = &keep->xprt;
+    c->peer_ = peer;
+    SVCXPRT* x = &c->xprt_;
     x->xp_fd = fd;
     x->xp_ops = &ops;
     x->xp_ops2 = &ops2;
-    x->xp_rtaddr.buf = &keep->peer;
+    x->xp_rtaddr.buf = &c->peer_;
     x->xp_rtaddr.len = x->xp_rtaddr.maxlen = peerLen;
     x->xp_addrlen = int(std::min<size_t>(peerLen, sizeof x->xp_raddr));
     std::memcpy(&x->xp_raddr, &peer, size_t(x->xp_addrlen));
-    x->xp_verf.oa_base = keep->verf;
+    x->xp_verf.oa_base = c->verf_;
     x->xp_p1 = c;
-    x->xp_p3 = &keep->ext;
+    x->xp_p3 = &c->ext_;
     xprt_register(x);
     return x;
 }
@@ -103,7 +87,6 @@ bool_t Vxi11Connection::Recv(SVCXPRT* xprt, rpc_msg* msg) {
         return FALSE;
     }
     xdrmem_create(&c.in_, const_cast<char*>(data), u_int(size), XDR_DECODE);
-    c.decoding_ = true;
     if (!xdr_callmsg(&c.in_, msg)) {
         c.died_ = true;
         return FALSE;
@@ -119,9 +102,7 @@ xprt_stat Vxi11Connection::Stat(SVCXPRT* xprt) {
 }
 
 bool_t Vxi11Connection::GetArgs(SVCXPRT* xprt, xdrproc_t proc, void* args) {
-    Vxi11Connection& c = Of(xprt);
-    if (!c.decoding_) return FALSE;
-    return SVCAUTH_UNWRAP(&SVC_XP_AUTH(xprt), &c.in_, proc, static_cast<caddr_t>(args));
+    return SVCAUTH_UNWRAP(&SVC_XP_AUTH(xprt), &Of(xprt).in_, proc, static_cast<caddr_t>(args));
 }
 
 bool_t Vxi11Connection::FreeArgs(SVCXPRT*, xdrproc_t proc, void* args) {
@@ -191,7 +172,6 @@ bool_t Vxi11Connection::Reply(SVCXPRT* xprt, rpc_msg* msg) {
 void Vxi11Connection::Destroy(SVCXPRT* xprt) {
     xprt_unregister(xprt);
     delete &Of(xprt);
-    delete &KeepOf(xprt);
 }
 
 bool_t Vxi11Connection::Control(SVCXPRT*, const u_int, void*) { return FALSE; }

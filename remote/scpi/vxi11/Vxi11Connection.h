@@ -2,6 +2,7 @@
 #include "remote/scpi/vxi11/Vxi11RecordReader.h"
 
 #include <rpc/rpc.h>
+#include <rpc/svc_mt.h>
 
 #include <cstddef>
 #include <vector>
@@ -45,9 +46,15 @@ private:
     int fd_;
     size_t maxRecord_;
     Vxi11RecordReader reader_;
-    XDR in_{};
-    bool decoding_ = false;  // in_ holds a call
+    XDR in_{};  // the call being served
     u_int32_t xid_ = 0;
     bool died_ = false;
     std::vector<char> out_;
+    // What the RPC layer keeps beside each transport: the transport, the
+    // request's authentication (svc_mt.h), the reply's verifier and the
+    // client's address.
+    SVCXPRT xprt_{};
+    SVCXPRT_EXT ext_{};
+    char verf_[MAX_AUTH_BYTES] = {};
+    sockaddr_storage peer_{};
 };

@@ -105,8 +105,8 @@ bool RegisterAll(SVCXPRT* transp, int protocol) {
     return true;
 }
 
-// The service's own transports and descriptors; every other one it polls is
-// a connection.
+// The service's own transports and descriptors; every other one it waits
+// on is a connection it accepted.
 SVCXPRT* gUdp = nullptr;
 SVCXPRT* gTcp = nullptr;
 int gUdpFd = -1;
@@ -131,15 +131,13 @@ bool Init() {
     return RegisterAll(tcp, IPPROTO_TCP);
 }
 
-// The connections the service holds, by descriptor, with their peer and the
-// time of their last received bytes. Over the cap the oldest idle one is shut
+// The connections the service holds, by descriptor, with the time of their
+// last received bytes. Over the cap the oldest idle one is shut
 // down; the RPC layer then reads its end and closes it.
 struct Connection {
     int64_t lastUs = 0;
     bool closing = false;
-    std::string peer;
-    bool held = true;    // the RPC layer still polls it (this pass)
-    bool fresh = false;  // first seen this pass
+    bool held = true;  // the RPC layer still polls it (this pass)
 };
 std::map<int, Connection>& gConns = *new std::map<int, Connection>;
 constexpr int64_t kAcceptPauseUs = 100 * 1000;
@@ -161,15 +159,6 @@ int64_t SteadyUs() {
         .count();
 }
 
-bool IsConnection(int fd) { return fd >= 0 && fd != gUdpFd && fd != gTcpFd; }
-
-std::string PeerOf(int fd) {
-    sockaddr_storage a{};
-    socklen_t len = sizeof a;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return {};
-    return std::string(reinterpret_cast<const char*>(&a), len);
-}
-
 // A link that goes takes its unread reply and its armed upload with it.
 void Close(long lid) {
     scpi_msg_reply_drop(lid);
@@ -187,37 +176,16 @@ void DropLinksOf(int fd) {
     }
 }
 
-// Follows the RPC layer's table: new connections start now, closed ones take
-// their links with them. A descriptor that had input may have been closed
-// and taken by a new connection in the same pass: its peer tells. Only a
-// pass that accepted can have done that.
-// Updated in place: each call runs once per RPC call. True when a
-// connection came or went.
-bool SyncConnections(int64_t now, const std::vector<pollfd>& polled, bool accepted) {
-    bool changed = false;
-    for (auto& c : gConns) c.second.held = c.second.fresh = false;
+// Follows the RPC layer's table: a connection it has let go (destroyed in
+// its pass, the descriptor closed) takes its links with them. Runs once per
+// RPC call; true when a connection went.
+bool DropGoneConnections() {
+    for (auto& c : gConns) c.second.held = false;
     for (int i = 0; i < svc_max_pollfd; ++i) {
-        const int fd = svc_pollfd[i].fd;
-        if (!IsConnection(fd)) continue;
-        const auto it = gConns.find(fd);
-        if (it != gConns.end()) {
-            it->second.held = true;
-        } else {
-            gConns.emplace(fd, Connection{now, false, PeerOf(fd), true, true});
-            changed = true;
-        }
+        const auto it = gConns.find(svc_pollfd[i].fd);
+        if (it != gConns.end()) it->second.held = true;
     }
-    if (accepted) {
-        for (const pollfd& p : polled) {
-            const auto it = gConns.find(p.fd);
-            if (!p.revents || it == gConns.end() || !it->second.held || it->second.fresh) continue;
-            std::string peer = PeerOf(p.fd);
-            if (peer == it->second.peer) continue;
-            DropLinksOf(p.fd);
-            it->second = Connection{now, false, std::move(peer), true, true};
-            changed = true;
-        }
-    }
+    bool gone = false;
     for (auto it = gConns.begin(); it != gConns.end();) {
         if (it->second.held) {
             ++it;
@@ -225,9 +193,9 @@ bool SyncConnections(int64_t now, const std::vector<pollfd>& polled, bool accept
         }
         DropLinksOf(it->first);
         it = gConns.erase(it);
-        changed = true;
+        gone = true;
     }
-    return changed;
+    return gone;
 }
 
 bool ShutOldestIdle() {
@@ -276,11 +244,11 @@ void CloseWaitSet() {
     gListening = false;
 }
 
-// Made anew after a pass in which a connection came or went. The RPC layer
-// closes a connection's descriptor itself: a child process that still holds
-// the socket would keep its entry in the old set, under a number that a new
-// connection may already have. Until a new set can be made the old one
-// stays, and the next pass tries again.
+// Made anew after a pass in which a connection went. The RPC layer closes a
+// connection's descriptor itself: a child process that still holds the
+// socket would keep its entry in the old set, under a number that a new
+// connection may take. Until a new set can be made the old one stays, and
+// the next pass tries again.
 bool RebuildWaitSet() {
     const int fresh = ::epoll_create1(EPOLL_CLOEXEC);
     gWaitSetStale = fresh < 0;
@@ -300,14 +268,17 @@ void Listen(bool on) {
     gListening = on;
 }
 
-// A new client, on a connection of the service's own transport; false
-// when no descriptor (or memory) was left for it.
-bool AcceptOne() {
+// A new client, on a connection of the service's own transport, which
+// starts now; false when no descriptor (or memory) was left for it.
+bool AcceptOne(int64_t now) {
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
     const int fd = ::accept4(gTcpFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
     if (fd < 0) return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
-    return Vxi11Connection::Create(fd, peer, len, Vxi11::kMaxRecord) != nullptr;
+    if (!Vxi11Connection::Create(fd, peer, len, Vxi11::kMaxRecord)) return false;
+    gConns[fd] = Connection{now, false, true};
+    Watch(fd, EPOLL_CTL_ADD);
+    return true;
 }
 
 // Takes a stop's wake out of the ready set; true when it came.
@@ -346,7 +317,6 @@ bool ServeOnce(int pollMs) {
     }
     TakeWake(ready);
     const int64_t now = SteadyUs();
-    bool accepting = false;
     for (auto it = ready.begin(); it != ready.end();) {
         const auto c = gConns.find(it->fd);
         if (c != gConns.end()) c->second.lastUs = now;
@@ -356,15 +326,14 @@ bool ServeOnce(int pollMs) {
         }
         // New clients are the service's to accept, not the RPC layer's.
         it = ready.erase(it);
-        accepting = true;
-        if (!DescriptorFree() || !AcceptOne()) {
+        if (!DescriptorFree() || !AcceptOne(now)) {
             // Out of descriptors: make room, and wait a moment before the next accept.
             ShutOldestIdle();
             gAcceptAgainUs = now + kAcceptPauseUs;
         }
     }
     if (!ready.empty()) svc_getreq_poll(ready.data(), int(ready.size()));
-    if (SyncConnections(now, ready, accepting) || accepting) RebuildWaitSet();
+    if (DropGoneConnections()) RebuildWaitSet();
     CapConnections();
     return true;
 }

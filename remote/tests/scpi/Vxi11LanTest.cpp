@@ -37,22 +37,6 @@
 
 namespace {
 
-// The start of a record holding a device_write call as a client sends it:
-// the record mark for recordBytes, the call header (no credentials) and the
-// write's arguments up to the length of its data.
-std::string WriteCallStart(uint32_t recordBytes, uint32_t dataBytes) {
-    std::string out;
-    const auto word = [&out](uint32_t v) {
-        const uint32_t be = htonl(v);
-        out.append(reinterpret_cast<const char*>(&be), 4);
-    };
-    word(0x80000000u | recordBytes);
-    for (uint32_t v : {1u, 0u, 2u, 395183u, 1u, 11u, 0u, 0u, 0u, 0u}) word(v);  // xid, call, RPC 2, core 1, write, auth
-    for (uint32_t v : {5000u, 1000u, 1000u, 8u}) word(v);  // link, io and lock time-outs, END
-    word(dataBytes);
-    return out;
-}
-
 std::string Words(std::initializer_list<uint32_t> words) {
     std::string out;
     for (uint32_t v : words) {
@@ -68,6 +52,13 @@ std::string Mark(size_t bytes, bool last) { return Words({uint32_t(bytes) | (las
 // then the arguments.
 std::string CallBody(uint32_t xid, uint32_t proc, const std::string& args) {
     return Words({xid, 0u, 2u, 395183u, 1u, proc, 0u, 0u, 0u, 0u}) + args;
+}
+
+// The start of a record holding a device_write call as a client sends it:
+// the record mark for recordBytes, the call header and the write's
+// arguments (link, io and lock time-outs, END) up to the length of its data.
+std::string WriteCallStart(uint32_t recordBytes, uint32_t dataBytes) {
+    return Mark(recordBytes, true) + CallBody(1, 11, Words({5000u, 1000u, 1000u, 8u, dataBytes}));
 }
 
 // create_link's arguments: client id, no lock, lock time-out, device "inst0".
