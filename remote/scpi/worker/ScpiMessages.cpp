@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 #include <sys/ipc.h>
 #include <sys/msg.h>
@@ -56,6 +57,8 @@ struct Posted {
 std::mutex gSendLock;
 std::mutex gPostedLock;
 uint64_t gLastSeq = 0;
+// Each owner's latest post; one entry per link id at most.
+std::map<ScpiOwner, uint64_t>& gLastOf = *new std::map<ScpiOwner, uint64_t>;
 // In the order of posts, which is the order the queue hands them over: the
 // one received is nearly always the first. No node is made per message.
 std::deque<Posted>& gPosted = *new std::deque<Posted>;
@@ -183,14 +186,17 @@ int PostBusy(long type, char* data, ScpiOwner owner) {
     const uint64_t address = AddressOf(data);
     {
         std::lock_guard<std::mutex> sending(gSendLock);
+        uint64_t before = 0;
         {
             std::lock_guard<std::mutex> guard(gPostedLock);
             gPosted.push_back(Posted{type, owner, ++gLastSeq, address});
+            before = std::exchange(gLastOf[owner], gLastSeq);
         }
         if (Send(type, address)) return 0;
         std::lock_guard<std::mutex> guard(gPostedLock);
         // The send failed before any receive could take it: it is the last.
         gPosted.pop_back();
+        gLastOf[owner] = before;
     }
     std::free(data);
     scpi_muti_write_flg_clr(owner);
@@ -279,6 +285,12 @@ bool scpi_msg_cmd_read(scpi_queue_msg* msg, const std::atomic<bool>* stop) {
 uint64_t scpi_msg_last_seq() {
     std::lock_guard<std::mutex> guard(gPostedLock);
     return gLastSeq;
+}
+
+uint64_t scpi_msg_last_seq(ScpiOwner owner) {
+    std::lock_guard<std::mutex> guard(gPostedLock);
+    const auto it = gLastOf.find(owner);
+    return it == gLastOf.end() ? 0 : it->second;
 }
 
 bool scpi_msg_cmd_stop(void* token) { return gQueueId.load() >= 0 && Send(kScpiStopType, AddressOf(token)); }

@@ -64,6 +64,8 @@ int scpi_msg_cmd_post(char* block, int len, ScpiOwner owner = kScpiNoOwner);
 int scpi_msg_cmd_oversize(ScpiOwner owner = kScpiNoOwner);
 // The sequence number of the latest post (0 before the first).
 uint64_t scpi_msg_last_seq();
+// The sequence number of the owner's latest post (0 before its first).
+uint64_t scpi_msg_last_seq(ScpiOwner owner);
 // Blocking receive of the next message this process posted; a message of
 // another size or one it never posted is skipped with a log line. False when
 // the queue went away, or when a signal ended the wait and stop is set.

@@ -1,5 +1,6 @@
 #include "remote/scpi/worker/ScpiUploads.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -7,9 +8,10 @@ namespace {
 
 std::mutex gLock;
 std::map<ScpiOwner, ScpiUploads::Armed>& gArmed = *new std::map<ScpiOwner, ScpiUploads::Armed>;
-// Owners that closed while messages they posted up to that sequence number
-// may still wait in the queue: those messages arm nothing. An entry goes once
-// a later message begins, as the queue hands messages over in post order.
+// Owners that closed, with the sequence number of their last message before
+// the close: that message arms nothing, as nothing of the closed link follows
+// it. An entry goes once a later message begins, as the queue hands messages
+// over in post order.
 std::map<ScpiOwner, uint64_t>& gClosedAt = *new std::map<ScpiOwner, uint64_t>;
 ScpiOwner gRunning = kScpiNoOwner;
 uint64_t gRunningSeq = 0;
@@ -28,8 +30,8 @@ void Begin(ScpiOwner owner, uint64_t seq) {
 void Arm(int kind, int ch) {
     std::lock_guard<std::mutex> guard(gLock);
     const auto closed = gClosedAt.find(gRunning);
-    if (closed != gClosedAt.end() && gRunningSeq <= closed->second) return;
-    gArmed[gRunning] = Armed{kind, ch};
+    if (closed != gClosedAt.end() && gRunningSeq >= closed->second) return;
+    gArmed[gRunning] = Armed{kind, ch, gRunningSeq};
 }
 
 Armed Take(ScpiOwner owner) {
@@ -48,10 +50,13 @@ Armed Peek(ScpiOwner owner) {
 }
 
 void Cancel(ScpiOwner owner) {
-    const uint64_t posted = scpi_msg_last_seq();
+    const uint64_t last = scpi_msg_last_seq(owner);
     std::lock_guard<std::mutex> guard(gLock);
-    gArmed.erase(owner);
-    gClosedAt[owner] = posted;
+    // An upload whose data was posted before the close still takes it.
+    const auto armed = gArmed.find(owner);
+    if (armed != gArmed.end() && armed->second.seq >= last) gArmed.erase(armed);
+    uint64_t& closedAt = gClosedAt[owner];
+    closedAt = std::max(closedAt, last);
 }
 
 void CancelAll() {

@@ -185,6 +185,57 @@ TEST_F(ScpiWorkerTest, ACancelVoidsTheArmingOfAMessagePostedBeforeIt) {
     EXPECT_TRUE(host.arbs.empty());
 }
 
+// A link's messages keep their order when it closes: the message posted after
+// an arming is its upload, never a command, whether the arming ran before the
+// close or only after it. An arming with nothing after it is cancelled.
+struct CloseRow {
+    const char* name;
+    enum class ArmingRuns { BeforeTheClose, AfterTheClose } arming;
+    enum class DataSent { Yes, No } data;
+};
+
+TEST_F(ScpiWorkerTest, ALinkThatClosesAfterItsDataStillUploadsIt) {
+    const std::string data = "CHAN1:BASE:FREQ 1230.5\n";
+    const CloseRow rows[] = {
+        {"data posted, arming already run", CloseRow::ArmingRuns::BeforeTheClose, CloseRow::DataSent::Yes},
+        {"arming and data both still queued", CloseRow::ArmingRuns::AfterTheClose, CloseRow::DataSent::Yes},
+        {"arming run, nothing after it", CloseRow::ArmingRuns::BeforeTheClose, CloseRow::DataSent::No},
+        {"arming queued, nothing after it", CloseRow::ArmingRuns::AfterTheClose, CloseRow::DataSent::No},
+    };
+    ScpiOwner owner = 41;
+    constexpr ScpiOwner kBlocker = 40;
+    for (const CloseRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        host.Clear();
+        host.arbs.clear();
+        ++owner;
+        if (row.arming == CloseRow::ArmingRuns::BeforeTheClose) {
+            EXPECT_EQ(Send("WARB1:CARR\n", owner), "");
+            ASSERT_EQ(ScpiUploads::Peek(owner).kind, ScpiUploads::kCarrierWave);
+        } else {
+            // Holds the worker on the GUI thread, which serves nothing until WaitIdle.
+            ASSERT_EQ(scpi_msg_cmd_write("SYST:CONF?\n", 11, kBlocker), 0);
+            ASSERT_EQ(scpi_msg_cmd_write("WARB1:CARR\n", 11, owner), 0);
+        }
+        if (row.data == CloseRow::DataSent::Yes) {
+            ASSERT_EQ(scpi_msg_cmd_write(data.data(), int(data.size()), owner), 0);
+        }
+        ScpiUploads::Cancel(owner);
+        ASSERT_TRUE(WaitIdle());
+        TakeReply(kBlocker);
+        const bool uploaded = row.data == CloseRow::DataSent::Yes;
+        ASSERT_EQ(host.arbs.size(), uploaded ? 1u : 0u);
+        if (uploaded) {
+            EXPECT_EQ(host.arbs.at(0), QByteArray::fromStdString(data));
+        }
+        for (const std::string& call : host.Calls()) EXPECT_EQ(call.rfind("arb ", 0), 0u) << call;
+        EXPECT_EQ(ScpiUploads::Peek(owner).kind, ScpiUploads::kNone);
+        EXPECT_TRUE(Errors().empty());
+        // The link's id, taken again, runs commands as commands.
+        EXPECT_EQ(Send("*IDN?\n", owner), Idn());
+    }
+}
+
 TEST_F(ScpiWorkerTest, AReplyIsNeverTakenForALaterCommand) {
     // Two queries posted back to back: the reader that waited sees the second's.
     ASSERT_EQ(scpi_msg_cmd_write("*IDN?\n", 6), 0);
