@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -75,6 +77,18 @@ public:
     QString PathText() const;
     // The soft-key items, cell by cell (tests and painting).
     CParam* Cell(int cell);
+
+    // Where a row of the drive list draws its parts, in the widget.
+    struct DriveRow {
+        QRect row;
+        QPoint radio;  // the radio pictures' corner (both of one size)
+        QPoint icon;   // the drive picture's corner
+        QRect name;    // the name, left-aligned
+        QRect bar;     // the usage bar's outline (its pen runs along the right and bottom edge outside)
+        QRect used;    // the bar's filled part
+        QRect usage;   // the usage text is centred in it
+    };
+    DriveRow DriveRowAt(int index) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -105,9 +105,11 @@ QString CStorage::updateUSB(QString, bool offer) {
         RemoveStaleDisks();
     }
 
+    // Back in the drive list, which is titled by the store as it opens.
     if (m_drive >= TempDevice.size()) {
         m_drive = 0;
         m_cursor = 0;
+        m_title = store.name;
         m_directory.clear();
     }
     drive = TempDevice;

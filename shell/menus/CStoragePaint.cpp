@@ -26,13 +26,21 @@ int RowHeight(const char* picture, const QFontMetrics& metrics) {
     return std::max(Picture(picture).height() * 3 / 2, metrics.height() + 2);
 }
 
+// The top of a picture vertically centred in the row.
+int CentredTop(const QRect& row, const QPixmap& pm) { return row.top() + (row.height() - pm.height()) / 2; }
+
+// The x after a picture at x (x itself without the picture).
+int After(int x, const QPixmap& pm) { return pm.isNull() ? x : x + pm.width() + kGap; }
+
 // A picture at x, vertically centred in the row; returns the x after it.
 int DrawCentred(QPainter& p, const QRect& row, int x, const char* name) {
     const QPixmap& pm = Picture(name);
     if (pm.isNull()) return x;
-    p.drawPixmap(x, row.top() + (row.height() - pm.height()) / 2, pm);
-    return x + pm.width() + kGap;
+    p.drawPixmap(x, CentredTop(row, pm), pm);
+    return After(x, pm);
 }
+
+const char* DriveIcon(int index) { return index == 0 ? "Disk.png" : "UDisk.png"; }
 
 const char* CheckBox(bool selected, bool cursor) {
     if (selected) return cursor ? "CheckBoxActSel.png" : "CheckBoxSel.png";
@@ -56,26 +64,41 @@ void CStorage::paintEvent(QPaintEvent*) {
         PaintFiles(p);
 }
 
+CStorage::DriveRow CStorage::DriveRowAt(int index) const {
+    DriveRow r;
+    const int rowHeight = RowHeight("Disk.png", fontMetrics());
+    r.row = QRect(kLeft, kTop + index * rowHeight, width() - kDriveRightGap, rowHeight);
+    const QPixmap& radio = Picture("RadioSel.png");
+    r.radio = QPoint(r.row.left(), CentredTop(r.row, radio));
+    const QPixmap& icon = Picture(DriveIcon(index));
+    r.icon = QPoint(After(r.row.left(), radio), CentredTop(r.row, icon));
+    const int x = After(r.icon.x(), icon);
+    r.name = QRect(x, r.row.top(), r.row.right() - x, r.row.height());
+    const int barX = x + kBarOffset;
+    r.bar = QRect(barX, r.row.top() + (r.row.height() - kBarHeight) / 2, std::max(r.row.right() - barX, 0), kBarHeight);
+    const SDiscDescribe* d = index >= 0 && index < drive.size() ? &drive[index] : nullptr;
+    const int freeWidth = d && d->total > 0 ? int(r.bar.width() * d->free / d->total) : r.bar.width();
+    r.used = r.bar.adjusted(1, 1, -freeWidth - 1, -1);
+    // The usage text labels its bar and stands centred on it.
+    r.usage = r.bar;
+    return r;
+}
+
 void CStorage::PaintDrives(QPainter& p) {
-    const int rowHeight = RowHeight("Disk.png", p.fontMetrics());
     for (int i = 0; i < drive.size(); ++i) {
-        const SDiscDescribe& d = drive[i];
-        const QRect row(kLeft, kTop + i * rowHeight, width() - kDriveRightGap, rowHeight);
-        int x = DrawCentred(p, row, row.left(), "RadioSel.png");
-        if (i != m_drive) DrawCentred(p, row, row.left(), "RadioItem.png");
-        x = DrawCentred(p, row, x, i == 0 ? "Disk.png" : "UDisk.png");
-        p.drawText(QRect(x, row.top(), row.right() - x, row.height()), Qt::AlignLeft | Qt::AlignVCenter, d.name);
-        const int barX = x + kBarOffset;
-        const QRect bar(barX, row.top() + (row.height() - kBarHeight) / 2, std::max(row.right() - barX, 0), kBarHeight);
+        const DriveRow r = DriveRowAt(i);
+        p.drawPixmap(r.radio, Picture("RadioSel.png"));
+        if (i != m_drive) p.drawPixmap(r.radio, Picture("RadioItem.png"));
+        p.drawPixmap(r.icon, Picture(DriveIcon(i)));
+        p.drawText(r.name, Qt::AlignLeft | Qt::AlignVCenter, drive[i].name);
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(bar, 4, 4);
-        const int freeWidth = d.total > 0 ? int(bar.width() * d.free / d.total) : bar.width();
+        p.drawRoundedRect(r.bar, 4, 4);
         p.save();
         p.setPen(Qt::NoPen);
         p.setBrush(QBrush(Qt::red, Qt::SolidPattern));
-        p.drawRect(bar.adjusted(1, 1, -freeWidth - 1, -1));
+        p.drawRect(r.used);
         p.restore();
-        p.drawText(row, Qt::AlignCenter, d.info);
+        p.drawText(r.usage, Qt::AlignCenter, drive[i].info);
     }
 }
 

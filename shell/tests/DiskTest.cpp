@@ -62,6 +62,25 @@ TEST_F(DiskTest, PluggingClaimsTheDiskAndUnpluggingReleasesIt) {
     EXPECT_TRUE(FakeHalBus::WaitFor([] { return CSG::USBdev.isEmpty() && CStorage::drive.size() == 1; }));
 }
 
+// Back in the drive list, the path names the store again.
+TEST_F(DiskTest, ADiskPulledWhileItsFilesShowLeavesThePathOfTheStore) {
+    Disk("sda1");
+    Put("/media/sda1/x.bsv");
+    ASSERT_TRUE(bus->Plug("sda1"));
+    ASSERT_TRUE(FakeHalBus::WaitFor([] { return !CSG::USBdev.isEmpty(); }));
+    Open();
+    Key(KEY_KNOB_DOWN);
+    Key(KEY_OK);
+    Settle();
+    ASSERT_EQ(Storage()->PathText().toStdString(), "D:/");
+    QDir(board.root.file("/media/sda1")).removeRecursively();
+    ASSERT_TRUE(bus->Unplug("sda1"));
+    ASSERT_TRUE(FakeHalBus::WaitFor([] { return CSG::USBdev.isEmpty() && CStorage::drive.size() == 1; }));
+    Settle();
+    EXPECT_TRUE(Storage()->IsTopView());
+    EXPECT_EQ(Storage()->PathText().toStdString(), "C:/");
+}
+
 TEST_F(DiskTest, AVolumeThatNeverMountsLeavesNoPathAndNoMarker) {
     const int64_t before = Now();
     ASSERT_TRUE(bus->Emit("added", FakeHalBus::VolumeUdi("sda1")));

@@ -399,6 +399,35 @@ TEST_F(StorageTest, ACopyFailingPartWayKeepsTheOldTargetAndLeavesNoTemporary) {
     EXPECT_NE(ui->TopMsg, "It has been stored in the external memory.");
 }
 
+// The usage text labels its bar and stands inside it, clear of the bar's
+// frame at both ends, for the widest texts that sizes give. The outline runs along the
+// bar's rectangle and one column right of it and one row below it.
+TEST_F(StorageTest, EveryUsageTextStandsInsideItsBarClearOfTheFrame) {
+    constexpr int kFrameGap = 3;
+    Disk("sda", 800000000, 200000000);
+    Disk("sdb", 999000000, 0);
+    Disk("sdc", 9999999000000, 0);
+    Storage()->updateUSB("", false);
+    const QStringList texts = {"6.000/8.000GB", "600/800MB", "999/999MB", "9999.999/9999.999GB"};
+    ASSERT_EQ(CStorage::drive.size(), texts.size());
+    const QFontMetrics m = Storage()->fontMetrics();
+    for (int i = 0; i < texts.size(); ++i) {
+        const SDiscDescribe& d = CStorage::drive[i];
+        ASSERT_EQ(d.info, texts[i]);
+        const CStorage::DriveRow r = Storage()->DriveRowAt(i);
+        const QRect laid = m.boundingRect(r.usage, Qt::AlignCenter, d.info);
+        const QRect ink = m.tightBoundingRect(d.info).translated(laid.left(), laid.top() + m.ascent());
+        const QRect inside(r.bar.left() + 1, r.bar.top() + 1, r.bar.width() - 1, r.bar.height() - 1);
+        const std::string what = d.name.toStdString() + " \"" + d.info.toStdString() + "\"";
+        EXPECT_GE(ink.left() - inside.left(), kFrameGap) << what << " from column " << ink.left() << ", inside the bar from " << inside.left();
+        EXPECT_GE(inside.right() - ink.right(), kFrameGap) << what << " to column " << ink.right() << ", inside the bar to " << inside.right();
+        // The bar is 20 rows high: the slash of a 14-px font keeps two free.
+        EXPECT_GE(ink.top() - inside.top(), 2) << what << " from row " << ink.top() << ", inside the bar from " << inside.top();
+        EXPECT_GE(inside.bottom() - ink.bottom(), 2) << what << " to row " << ink.bottom() << ", inside the bar to " << inside.bottom();
+        EXPECT_GE(r.bar.left(), r.name.left() + m.horizontalAdvance(d.name)) << what << ": the bar after the name";
+    }
+}
+
 TEST_F(StorageTest, ADiskRemovedWhileItsFilesShowFallsBackToTheDriveList) {
     Disk("sda");
     Disk("sdb");
