@@ -18,14 +18,27 @@ namespace {
 constexpr int kFullTitlePoints = 18;
 constexpr int kSmallTitlePoints = 12;
 constexpr int kTitleWeight = 87;
+// Where the names stood when two Latin spaces indented them.
+constexpr int kFullNameIndent = 12;
+constexpr int kSmallNameIndent = 8;
 constexpr int kColumns[] = {90, 340, 520};
 constexpr int kColumnPoints = 12;
 constexpr int kColumnWeight = 50;
+
+QFont WindowFont() {
+    QWidget* ui = MenuRegistry::MainUI();
+    return ui ? ui->font() : QFont();
+}
 }  // namespace
 
-QFont Font(int points, int weight) {
-    QWidget* ui = MenuRegistry::MainUI();
-    return UiFont::Sized(ui ? ui->font() : QFont(), points, weight);
+QFont Font(int points, int weight) { return UiFont::Sized(WindowFont(), points, weight); }
+
+QRect NameBox(const QRect& title, bool full) {
+    return title.adjusted(full ? kFullNameIndent : kSmallNameIndent, 0, 0, 0);
+}
+
+QFont NameFont(const QFont& window, bool full) {
+    return UiFont::Sized(window, full ? kFullTitlePoints : kSmallTitlePoints, kTitleWeight);
 }
 
 Rects Apply(QWidget& panel, const CImgLocation& tab, bool full, const char* name, int bottom, int contentInset) {
@@ -39,9 +52,9 @@ Rects Apply(QWidget& panel, const CImgLocation& tab, bool full, const char* name
     }
     {
         QPainter p(&picture);
-        p.setFont(Font(full ? kFullTitlePoints : kSmallTitlePoints, kTitleWeight));
+        p.setFont(NameFont(WindowFont(), full));
         p.setPen(RGB::rgb(Qt::cyan));
-        p.drawText(r.title, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("  ") + QString::fromUtf8(name ? name : ""));
+        p.drawText(NameBox(r.title, full), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(name ? name : ""));
     }
     // Replacing the flags hides a widget; they are set once.
     if (panel.windowFlags() != Qt::WindowFlags(Qt::FramelessWindowHint)) panel.setWindowFlags(Qt::FramelessWindowHint);

@@ -28,7 +28,13 @@ constexpr int kContentTop = 44;
 // The window font at the size and weight.
 QFont Font(int points, int weight);
 
-// Draws the picture (the tab's full or small form) with "  " + name painted
+// The panel's name in its title strip: a fixed indent from the strip's left
+// edge (two spaces would be as wide as the font that draws them, narrower in
+// a CJK face), in the title font of the window font `window`.
+QRect NameBox(const QRect& title, bool full);
+QFont NameFont(const QFont& window, bool full);
+
+// Draws the picture (the tab's full or small form) with the name painted
 // into its title strip, makes the panel a frameless child drawn on it, sized
 // to it and standing on the bottom edge. The full layout's content lies
 // below the title, inset by contentInset on both sides; the small layout's

@@ -134,6 +134,7 @@ void CInputDialog::ShowMenu(QWidget* widget, int n, QColor color) {
 void CInputDialog::ShowName(QWidget* widget, int, QColor color, int cell, QString text) {
     if (text.isEmpty() || cell < 0 || cell > 5) return;
     QPainter p(widget);
+    p.setFont(CParam::CaptionFont(widget->font(), text));
     p.setPen(RGB::rgb(color));
     p.drawText(CParam::MenuRect(cell, CParam::AREA_CELL, 50), Qt::AlignHCenter | Qt::AlignVCenter, text);
 }

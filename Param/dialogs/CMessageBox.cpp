@@ -147,6 +147,7 @@ void CMessageBox::ShowMenu(QWidget* widget, int n, QColor color) {
 
 void CMessageBox::ShowName(QWidget* widget, int, QColor color, int cell, QString text) {
     QPainter p(widget);
+    p.setFont(CParam::CaptionFont(widget->font(), text));
     p.setPen(RGB::rgb(color));
     p.drawText(CParam::MenuRect(cell, CParam::AREA_CELL, 50), Qt::AlignHCenter | Qt::AlignVCenter, text);
 }

@@ -76,10 +76,15 @@ void CParam::ShowName(QWidget* widget, int, QColor color, CParam::MenuArea area,
         rect = MenuRect(m_cell, area, 50);
     else
         rect = MenuRect(int(area), AREA_CELL, 50);
+    const QString caption = text.isEmpty() ? QString::fromUtf8(GetName()) : text;
     QPainter p(widget);
-    p.setFont(widget->font());
+    p.setFont(CaptionFont(widget->font(), caption));
     p.setPen(RGB::rgb(color));
-    p.drawText(rect, Qt::AlignCenter, text.isEmpty() ? QString::fromUtf8(GetName()) : text);
+    p.drawText(rect, Qt::AlignCenter, caption);
+}
+
+QFont CParam::CaptionFont(const QFont& window, const QString& caption) {
+    return UiFont::Fitted(window, caption, SoftKeyColumn::CaptionRoom);
 }
 
 void CParam::ShowPage(QWidget*) {}

@@ -116,6 +116,9 @@ public:
     // The text shortened in the middle to a pixel width, a '*' in the gap.
     static QString DelStrMid(QString text, QFont font, int width);
     static QRect MenuRect(int cell, CParam::MenuArea area, int percent);
+    // The font a soft key's caption is drawn in: the window's, condensed as
+    // far as the caption needs to keep its gap to the button's frame.
+    static QFont CaptionFont(const QFont& window, const QString& caption);
 
     // The item with the input focus.
     static CParam* ActiveParam;

@@ -22,7 +22,8 @@ QRect Caption(int key) { return CParam::MenuRect(key, CParam::AREA_LOWER, 50); }
 QRect Border(int key) { return kInFill.translated(GetImgLocation(UiRes[0].img[UI_FILL], 0, Key(key))); }
 
 QRect Room(int key, bool arrow) {
-    QRect room = Border(key).adjusted(2, 1, -2, -1);
+    using UiFont::kFrameGap;
+    QRect room = Border(key).adjusted(1 + kFrameGap, 1, -1 - kFrameGap, -1);
     if (arrow) room.setLeft(GetImgLocation(UiRes[0].img[UI_POPFLAG], 0, Key(key)).x() + kArrowWidth + kArrowGap);
     return room;
 }

@@ -24,8 +24,8 @@ constexpr int kArrowGap = 2;
 
 // The border on the screen, for soft key `key`.
 QRect Border(int key);
-// What the value may cover: inside the border, with a free column at each
-// side, and right of the arrow when the key shows one.
+// What the value may cover: inside the border, with the text's gap to it at
+// each side, and right of the arrow when the key shows one.
 QRect Room(int key, bool arrow);
 
 // A choice's value as the soft key draws it: its rectangle (the text is

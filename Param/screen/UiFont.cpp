@@ -38,4 +38,9 @@ QFont Fitted(QFont font, const QString& text, int width) {
     return font;
 }
 
+QRect Centred(const QRect& box, const QFont& font, const QString& text) {
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    return QRect(box.left() + (box.width() - width) / 2, box.top(), width, box.height());
+}
+
 }  // namespace UiFont

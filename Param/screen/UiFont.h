@@ -1,5 +1,6 @@
 #pragma once
 #include <QFont>
+#include <QRect>
 #include <QString>
 
 // The one place that sizes the program's fonts. The screens were laid out on
@@ -22,5 +23,14 @@ QFont Make(const QString& family, int points, int weight = QFont::Normal);
 // width) for the text to fit width pixels; unchanged when it fits.
 constexpr int kMinStretch = 75;
 QFont Fitted(QFont font, const QString& text, int width);
+
+// A text keeps this gap to the frame of the box it stands in.
+constexpr int kFrameGap = 3;
+
+// Where a line of text in the font stands centred in box: a rectangle as
+// wide as the text's advance, to draw it into left-aligned and vertically
+// centred. Qt's own centring of a condensed text may land a pixel or two
+// off the middle of its advance.
+QRect Centred(const QRect& box, const QFont& font, const QString& text);
 
 }  // namespace UiFont

@@ -39,7 +39,10 @@ constexpr int kBoxLeft = 10, kAliasLeft = 15, kValueLeft = 130, kIpValueLeft = 8
 constexpr int kFocused = 0x10001, kUnfocused = 0x10000;
 constexpr QPoint kLanPageAt(226, 45);
 constexpr int kLanPoints = 18, kLanWeight = 50;
-constexpr int kInfoX = 226, kInfoY = 262, kInfoW = 437, kInfoH = 29;
+// The information block is as wide as the LAN page above it; its frame is
+// one pixel wide.
+constexpr int kInfoX = kLanPageAt.x(), kInfoY = 262, kInfoW = 437, kInfoH = 29;
+constexpr int kInfoRoom = kInfoW - 2 * (1 + UiFont::kFrameGap);
 constexpr int kDateMessageMs = 5000;
 // The software version shown while the system information names none.
 constexpr const char* kFixedVersion = "V1.11.0039";
@@ -236,14 +239,22 @@ void CUtility::DisplayLanPage() {
     }
 }
 
+QRect CUtility::LanPage() { return QRect(kLanPageAt, BoardPicture(kLanPage).size()); }
+
+QRect CUtility::InfoLine(int line) { return QRect(kInfoX, kInfoY + kInfoH * line, kInfoW, kInfoH); }
+
+void CUtility::DrawInfoLine(QPainter& p, const QFont& screen, int line, const QString& text) {
+    const QFont font = UiFont::Fitted(screen, text, kInfoRoom);
+    p.setFont(font);
+    p.drawText(UiFont::Centred(InfoLine(line), font, text), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
 void CUtility::DisplayInfo() {
     if (CFileBrowse::FileWin && CFileBrowse::FileWin->isVisible()) return;
     QPainter p(this);
-    p.setFont(font());
     p.setPen(QColor(RGB::rgb(Qt::white)));
     const QStringList lines = InfoLines();
-    for (int i = 0; i < lines.size(); ++i)
-        p.drawText(QRect(kInfoX, kInfoY + kInfoH * i, kInfoW, kInfoH), Qt::AlignCenter, lines[i]);
+    for (int i = 0; i < lines.size(); ++i) DrawInfoLine(p, font(), i, lines[i]);
 }
 
 void CUtility::paintEvent(QPaintEvent*) {

@@ -1,7 +1,11 @@
 #pragma once
 #include "Param/menu/CGroupParam.h"
 
+#include <QFont>
+#include <QRect>
 #include <QStringList>
+
+class QPainter;
 #include <QVector>
 #include <QWidget>
 
@@ -40,6 +44,13 @@ public:
     static QString DateNum(const QString& compilerDate);
     // The five lines of the information block.
     QStringList InfoLines();
+    // Where the LAN page stands in the screen, and the rectangle of each
+    // line of the information block below it.
+    static QRect LanPage();
+    static QRect InfoLine(int line);
+    // Draws a line of the block centred in its rectangle, in the screen's
+    // font condensed as far as the line needs to keep its gap to the frame.
+    static void DrawInfoLine(QPainter& p, const QFont& screen, int line, const QString& text);
 
     // What an entry's init does to keep this screen under it: the utility
     // menu's init and a repaint of its screen.

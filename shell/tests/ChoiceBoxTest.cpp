@@ -1,8 +1,9 @@
 // The box that a soft key's fill picture draws around a choice's value: the
 // shipped pictures centre it on the caption's lower half, and every value of
 // every choice list and directory menu on a soft key, in each language pack
-// and in the font the screen draws it with, stands inside it beside the
-// pop-up arrow. The box and the arrow are read from the pictures' pixels.
+// and in the font the screen draws it with (the test window's family, and
+// "arial" as the program asks for it), stands inside it beside the pop-up
+// arrow. The box and the arrow are read from the pictures' pixels.
 #include "Param/items/CParamStr.h"
 #include "Param/menu/CDirectory.h"
 #include "Param/menu/CGroupParam.h"
@@ -25,6 +26,9 @@ const QString kImages = WAVEGEN_SOURCE_DIR "/data/home/images/";
 QImage Shipped(const char* path) {
     return QImage(kImages + QString(path).section('/', -1)).convertToFormat(QImage::Format_ARGB32);
 }
+
+// Kept free between a value and the box's border, beside it.
+constexpr int kFrameGap = 3;
 
 // The caption's lower half of soft key 0: rows 88-122.
 constexpr int kCaptionTop = 88, kCaptionBottom = 122;
@@ -157,29 +161,35 @@ TEST_F(ChoiceBoxTest, EveryValueOfEveryListStandsInsideTheBoxBesideItsArrow) {
         ASSERT_GT(walk.lists.size(), 40u) << kLanguages[lang];
         for (const List& l : walk.lists) {
             const bool withArrow = ChoiceBox::HasArrow(*l.item);
-            const int left = withArrow ? arrow.second + 1 : inside.left();
-            for (const QString& text : l.values) {
-                const QRect ink = Ink(ChoiceBox::Place(0, text, ui->font(), withArrow), text);
-                EXPECT_TRUE(ink.left() >= left && ink.right() <= inside.right())
-                    << kLanguages[lang] << ": " << l.where << " \"" << text.toStdString() << "\" covers columns "
-                    << ink.left() << "-" << ink.right() << ", the box leaves " << left << "-" << inside.right()
-                    << (withArrow ? " beside its arrow" : "");
-            }
+            const int left = withArrow ? arrow.second + 1 : inside.left() + kFrameGap;
+            const int right = inside.right() - kFrameGap;
+            for (const QString& text : l.values)
+                for (const char* family : {"DejaVu Sans", "arial"}) {
+                    const QFont font = UiFont::Make(family, ui->font().pixelSize());
+                    const QRect ink = Ink(ChoiceBox::Place(0, text, font, withArrow), text);
+                    EXPECT_TRUE(ink.left() >= left && ink.right() <= right)
+                        << kLanguages[lang] << " " << family << ": " << l.where << " \"" << text.toStdString()
+                        << "\" covers columns " << ink.left() << "-" << ink.right() << ", the box leaves " << left << "-"
+                        << right << (withArrow ? " beside its arrow" : "");
+                }
         }
     }
 }
 
-// The screen draws the values where the layout says: the box's border and
-// the arrow keep their pixels under the longest mode names.
+// The screen draws the values where the layout says: the box's border, the
+// gap inside it at both sides and the arrow keep their pixels under the
+// longest mode names.
 TEST_F(ChoiceBoxTest, TheModeNameLeavesTheBorderAndTheArrowOnTheScreen) {
     const CImgLocation& fillLoc = UiRes[0].img[UI_FILL];
     const QImage fill = Shipped(fillLoc.image);
     const QPoint at = GetImgLocation(fillLoc, 0, 0);
     const QRect inside = BoxInside(fill, at);
     const QRect border = inside.adjusted(-1, -1, 1, 1);
+    const QRect free = inside.adjusted(kFrameGap, 0, -kFrameGap, 0);
     const CImgLocation& arrowLoc = UiRes[0].img[UI_POPFLAG];
     const QImage arrow = Shipped(arrowLoc.image);
     const QPoint arrowAt = GetImgLocation(arrowLoc, 0, 0);
+    const QRect arrowBox(arrowAt, arrow.size());
     const int modes[][2] = {{WORK_BPSK, MOD_BPSK}, {WORK_QPSK, MOD_QPSK}, {WORK_QAM, MOD_QAM}};
     for (int lang = 0; lang < 4; ++lang)
         for (const auto& mode : modes) {
@@ -200,7 +210,8 @@ TEST_F(ChoiceBoxTest, TheModeNameLeavesTheBorderAndTheArrowOnTheScreen) {
             int changed = 0;
             for (int y = border.top(); y <= border.bottom(); ++y)
                 for (int x = border.left(); x <= border.right(); ++x)
-                    if (!inside.contains(x, y)) changed += shot.pixel(x, y) != fill.pixel(x - at.x(), y - at.y());
+                    if (!free.contains(x, y) && !arrowBox.contains(x, y))
+                        changed += shot.pixel(x, y) != fill.pixel(x - at.x(), y - at.y());
             for (int y = 0; y < arrow.height(); ++y)
                 for (int x = 0; x < arrow.width(); ++x)
                     if (qAlpha(arrow.pixel(x, y)) == 255) changed += shot.pixel(arrowAt + QPoint(x, y)) != arrow.pixel(x, y);

@@ -9,6 +9,8 @@
 #include "Param/fields/MyLineEdit.h"
 #include "Param/screen/SoftKeyColumn.h"
 #include "Param/screen/UiFont.h"
+#include "Param/screen/UiRes.h"
+#include "functions/PanelLayout.h"
 #include "core/state/CSysParam.h"
 #include "functions/channel/CChCongfig.h"
 #include "functions/counter/CCounter.h"
@@ -20,7 +22,9 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QSet>
+#include <map>
 #include <string>
 
 namespace {
@@ -44,7 +48,7 @@ int Width(const Slot& s) {
     return w;
 }
 
-constexpr int kCaptionMargin = 2;  // kept free on each side of a soft-key caption
+constexpr int kFrameGap = 3;  // kept free between a text and its box's frame
 constexpr int kFieldValueLeft = 100;  // where a value field's text starts
 constexpr int kFieldPoints = 18;
 constexpr int kTitlePoints = 19, kUserTitlePoints = 18, kTitleWeight = 87;
@@ -52,6 +56,26 @@ constexpr int kPanelPoints = 12;
 constexpr int kHarmonicStep = 7;  // between the chart's order labels
 
 QString Utf8(const char* s) { return QString::fromUtf8(s ? s : ""); }
+
+const QString kPictureDir = WAVEGEN_SOURCE_DIR "/data/home/images/";
+
+// The columns inside a shipped picture's frame along a row: the run of the
+// colour at the middle of the row.
+std::pair<int, int> InsideColumns(const QImage& picture, int y) {
+    const QRgb inside = picture.pixel(picture.width() / 2, y);
+    int left = picture.width() / 2, right = left;
+    while (left > 0 && picture.pixel(left - 1, y) == inside) --left;
+    while (right + 1 < picture.width() && picture.pixel(right + 1, y) == inside) ++right;
+    return {left, right};
+}
+
+// A caption's room: inside the frame of the highlighted button, whose frame
+// is the widest, less the gap on both sides.
+int CaptionRoom() {
+    const QImage button(kPictureDir + "Ch1ButtonActive.png");
+    const auto inside = InsideColumns(button, button.height() / 2);
+    return inside.second - inside.first + 1 - 2 * kFrameGap;
+}
 
 class Collector {
 public:
@@ -91,13 +115,17 @@ private:
         }
         Add({at + " title", text, UiFont::Sized(window_, points, kTitleWeight), SoftKeyColumn::TitleRoom, "title box", true});
     }
+    // In the font the soft key draws it with.
     void Caption(CParam* item, const std::string& at) {
-        const int room = SoftKeyColumn::Width - 2 * kCaptionMargin;
-        Add({at + " soft key", Utf8(item->GetName()), window_, room, "soft-key cell"});
+        const int room = CaptionRoom();
+        const QString name = Utf8(item->GetName());
+        Add({at + " soft key", name, CParam::CaptionFont(window_, name), room, "soft-key cell"});
         if (auto* choice = dynamic_cast<CParamStr*>(item))
-            for (CMyStr* e : choice->Entries())
-                if (!e->ishide()) Add({at + " choice " + Utf8(item->GetName()).simplified().toStdString(),
-                                       Utf8(e->getstr()), window_, room, "soft-key lower half"});
+            for (CMyStr* e : choice->Entries()) {
+                const QString value = Utf8(e->getstr());
+                if (!e->ishide()) Add({at + " choice " + name.simplified().toStdString(), value,
+                                       CParam::CaptionFont(window_, value), room, "soft-key lower half"});
+            }
     }
     void Field(CParam* item, const std::string& at) {
         const QFont font = UiFont::Sized(window_, kFieldPoints);
@@ -137,21 +165,27 @@ protected:
     }
 };
 
+// The LAN menu in manual mode, which lists all its editors.
 TEST_F(TextFitTest, MenuTitlesCaptionsChoicesAndFieldLabelsFitTheirBoxes) {
-    const int fieldWidth = QImage(WAVEGEN_SOURCE_DIR "/data/home/images/ParamNormal.png").width();
+    const int fieldWidth = QImage(kPictureDir + "ParamNormal.png").width();
     ASSERT_GT(fieldWidth, 0);
+    ASSERT_GT(CaptionRoom(), 90);
     for (int lang = 0; lang < 4; ++lang) {
-        StartIn(lang);
-        Collector c(ui->font(), fieldWidth);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int slot = SLOT_SINE; slot < GROUP_SLOTS; ++slot) c.Menu(SysParam[ch][slot], "CH" + std::to_string(ch + 1));
-        c.Menu(SysParam.pCounter, "");
-        c.Menu(SysParam.pDigital, "");
-        c.Menu(SysParam.pStorage, "");
-        c.Menu(SysParam.pUtility, "");
-        c.Menu(SysParam.pUser, "");
-        ASSERT_GT(c.rows.size(), 200u);
-        ExpectFit(c.rows, kLanguages[lang]);
+        StartIn(lang, [](HWinfoRecord& r) { r.LanMode = 1; });
+        // The test window's family, and "arial" as the program asks for it.
+        for (const char* family : {"DejaVu Sans", "arial"}) {
+            Collector c(UiFont::Make(family, ui->font().pixelSize()), fieldWidth);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int slot = SLOT_SINE; slot < GROUP_SLOTS; ++slot)
+                    c.Menu(SysParam[ch][slot], "CH" + std::to_string(ch + 1));
+            c.Menu(SysParam.pCounter, "");
+            c.Menu(SysParam.pDigital, "");
+            c.Menu(SysParam.pStorage, "");
+            c.Menu(SysParam.pUtility, "");
+            c.Menu(SysParam.pUser, "");
+            ASSERT_GT(c.rows.size(), 200u);
+            ExpectFit(c.rows, (std::string(kLanguages[lang]) + " " + family).c_str());
+        }
     }
 }
 
@@ -237,5 +271,55 @@ TEST_F(TextFitTest, HarmonicOrderLabelsDoNotOverlap) {
         const QRect ink = m.tightBoundingRect(labels.mid(k, 1));
         const QRect next = m.tightBoundingRect(labels.mid(k + 1, 1)).translated(kHarmonicStep, 0);
         EXPECT_LE(ink.right(), next.left()) << labels[k].toLatin1() << " touches " << labels[k + 1].toLatin1();
+    }
+}
+
+// The counter's and the digital panel's names stand clear of the coloured
+// bar at their strip's left, read from the shipped pictures, and in line
+// with the English names, in both forms and whatever face draws the glyphs:
+// the test window's family, or "arial" as the program asks for it, whose
+// fallback for Korean draws a space narrower than the Latin face does.
+TEST_F(TextFitTest, PanelNamesStandClearOfTheirColouredBarAndInLine) {
+    constexpr CH_Num kPanels[] = {CH_COUNTER, CH_DIGITAL};
+    std::map<std::string, int> english;  // ink's first column by family, panel and form
+    for (int lang = 0; lang < 4; ++lang) {
+        StartIn(lang);
+        for (const char* family : {"DejaVu Sans", "arial"})
+            for (CH_Num panel : kPanels)
+                for (bool full : {true, false}) {
+                    const CImgLocation& tab = UiRes[panel].img[UI_TAB];
+                    const QImage picture =
+                        QImage(kPictureDir + QString(full ? tab.image : tab.image2).section('/', -1)).convertToFormat(QImage::Format_ARGB32);
+                    ASSERT_FALSE(picture.isNull());
+                    const QRect title = full ? QRect(0, 0, picture.width(), PanelLayout::kTitleHeight) : picture.rect();
+                    const QRect box = PanelLayout::NameBox(title, full);
+                    // The bar ends where the strip's colour left of the name begins.
+                    const int y = title.center().y();
+                    int bar = box.left();
+                    while (bar > 0 && picture.pixel(bar - 1, y) == picture.pixel(box.left(), y)) --bar;
+                    const QString name = Utf8((panel == CH_COUNTER ? SysParam.pCounter : SysParam.pDigital)->GetName());
+                    QImage ink(picture.size(), QImage::Format_ARGB32);
+                    ink.fill(Qt::transparent);
+                    {
+                        QPainter p(&ink);
+                        p.setFont(PanelLayout::NameFont(UiFont::Make(family, 14), full));
+                        p.setPen(Qt::white);
+                        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, name);
+                    }
+                    int first = ink.width();
+                    for (int x = 0; x < ink.width() && first == ink.width(); ++x)
+                        for (int yy = 0; yy < ink.height(); ++yy)
+                            if (qAlpha(ink.pixel(x, yy)) > 0) {
+                                first = x;
+                                break;
+                            }
+                    const std::string what = std::string(kLanguages[lang]) + " " + family + " \"" + name.toStdString() +
+                                             "\" " + (full ? "full" : "small");
+                    EXPECT_GE(first - bar, kFrameGap) << what << ": ink from column " << first << ", bar to " << bar - 1;
+                    const std::string key = std::string(family) + std::to_string(panel) + (full ? "f" : "s");
+                    if (lang == 0) english[key] = first;
+                    EXPECT_LE(std::abs(first - english[key]), 1) << what << ": from column " << first << ", English from "
+                                                                 << english[key];
+                }
     }
 }

@@ -18,6 +18,9 @@
 #include "shell/menus/SYSInfo.h"
 #include "shell/tests/PanelFixture.h"
 
+#include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +36,23 @@ TEST(UtilityDate, MonthNumberAndTheDayAsTheCompilerWritesIt) {
     };
     for (const auto& c : cases) EXPECT_EQ(CUtility::DateNum(c.date), c.num) << c.date;
     EXPECT_EQ(CUtility::GetDateNum(), CUtility::DateNum(CSetParam::GetSoftDate()));
+}
+
+// The pixels a line of the information block covers, drawn as the screen draws it.
+QRect InfoInk(const QFont& font, int line, const QString& text) {
+    const QRect rect = CUtility::InfoLine(line);
+    QImage image(rect.right() + 1, rect.bottom() + 1, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setPen(Qt::white);
+        CUtility::DrawInfoLine(p, font, line, text);
+    }
+    QRect ink;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0) ink |= QRect(x, y, 1, 1);
+    return ink;
 }
 
 // The DAC words as address and data, without the frame bit.
@@ -184,6 +204,59 @@ TEST_F(UtilityTest, InformationBlock) {
     for (const auto& c : cases) {
         for (int i = 0; i < 4; ++i) SetInfo(i, c.info[i]);
         EXPECT_EQ(utility()->InfoLines(), c.lines) << c.info[1];
+    }
+}
+
+// The information block stands under the LAN page with the same outer
+// edges, as the shipped pictures draw them, and every line of it keeps a
+// 3-px gap to the block's frame in each language, with the shipped system
+// information.
+TEST_F(UtilityTest, TheInformationBlockLinesUpWithTheLanPageAndItsLinesKeepClearOfItsFrame) {
+    constexpr int kFrameGap = 3;
+    const QString images = WAVEGEN_SOURCE_DIR "/data/home/images/";
+    const QImage window = QImage(images + "Utility.png").convertToFormat(QImage::Format_ARGB32);
+    const QImage lan = QImage(images + "LAN.png").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(window.isNull() || lan.isNull());
+    const QRect page = CUtility::LanPage();
+    ASSERT_EQ(page.size(), lan.size());
+    // The page's outermost drawn columns along its middle row.
+    int pageLeft = lan.width(), pageRight = -1;
+    for (int x = 0; x < lan.width(); ++x)
+        if (qAlpha(lan.pixel(x, lan.height() / 2)) > 0) {
+            pageLeft = std::min(pageLeft, x + page.left());
+            pageRight = x + page.left();
+        }
+    // The block's one-pixel frame: the first columns off its inside colour.
+    const int y = CUtility::InfoLine(2).center().y(), centre = page.center().x();
+    const QRgb inside = window.pixel(centre, y);
+    int left = centre, right = centre;
+    while (left > 0 && window.pixel(left, y) == inside) --left;
+    while (right + 1 < window.width() && window.pixel(right, y) == inside) ++right;
+    EXPECT_EQ(left, pageLeft) << "the block's left edge against the LAN page's";
+    EXPECT_EQ(right, pageRight) << "the block's right edge against the LAN page's";
+
+    QFile shipped(WAVEGEN_SOURCE_DIR "/data/home/SYSINFO");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QList<QByteArray> info = shipped.readAll().split('\n');
+    ASSERT_GE(info.size(), 4);
+    CSysParam::SetSN("0000000000");
+    for (int lang = 0; lang < 4; ++lang) {
+        Stop();
+        StoreSettings([&](HWinfoRecord& r) { r.Language = lang; });
+        Start();
+        delete ui->pKeyThread;
+        ui->pKeyThread = nullptr;
+        Settle();
+        for (int i = 0; i < 4; ++i) SetInfo(i, info[i].constData());
+        Open();
+        utility()->ensurePolished();
+        const QStringList lines = utility()->InfoLines();
+        for (int i = 0; i < lines.size(); ++i) {
+            const QRect ink = InfoInk(utility()->font(), i, lines[i]);
+            if (ink.isNull()) continue;
+            EXPECT_GE(ink.left() - (left + 1), kFrameGap) << lang << " \"" << lines[i].toStdString() << "\" from " << ink.left();
+            EXPECT_GE(right - 1 - ink.right(), kFrameGap) << lang << " \"" << lines[i].toStdString() << "\" to " << ink.right();
+        }
     }
 }
 

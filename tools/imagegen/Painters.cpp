@@ -445,7 +445,8 @@ void Window(QPainter& p, QImage& img, const PictureRow& s) {
     const int third = img.width() / 3;
     for (int c = 1; c < 3; ++c) p.drawLine(QPointF(c * third + 0.5, 74), QPointF(c * third + 0.5, 250));
     p.setBrush(kInset);
-    p.drawPath(Rounded(QRectF(222.5, 256.5, 439, 156), 6));  // the information block
+    // The information block, under the LAN page (at x 226, 437 wide) and as wide.
+    p.drawPath(Rounded(QRectF(226.5, 256.5, 436, 156), 6));
 }
 
 void Icon(QPainter& p, QImage& img, const PictureRow& s) {
