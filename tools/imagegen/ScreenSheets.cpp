@@ -4,6 +4,7 @@
 // test: the panel-mock target runs it.
 #include "core/record/ChannelState.h"
 #include "core/record/HWinfo.h"
+#include "platform/seams/DiskSpace.h"
 #include "shell/tests/PanelFixture.h"
 #include "tools/imagegen/Artefacts.h"
 
@@ -23,11 +24,25 @@ struct Screen {
     const char* name;
     std::function<void(HWinfoRecord&)> settings;  // what the stored record holds at start-up
     std::vector<KBD_KEY> keys;                    // pressed after start-up
+    std::function<void(const TempRoot&)> board = {};  // what the board holds besides
 };
 
 void Ch1On(HWinfoRecord& r) { r.ChOnBits |= 1; }
 void BothOn(HWinfoRecord& r) { r.ChOnBits |= 3; }
 void Panels(HWinfoRecord& r) { r.ChOnBits |= 0xC; }
+
+// A USB disk of 800 MB with 200 MB free beside the internal store.
+void UsbDisk(const TempRoot& root) {
+    root.write("/proc/scsi/usb-storage/1", "");
+    root.write(QString(DiskSpace::kSimDisks) + "sda1", "800000000 200000000\n");
+    QDir().mkpath(root.file("/media/sda1"));
+}
+
+// No disk: the screens of the next language start without it.
+void NoUsbDisk(const TempRoot& root) {
+    for (const char* path : {"/proc/scsi/usb-storage", "/run/disks", "/media/sda1"})
+        QDir(root.file(path)).removeRecursively();
+}
 
 std::function<void(HWinfoRecord&)> Mode(int work, int wave = WAVE_SINE, int type = MOD_AM) {
     return [work, wave, type](HWinfoRecord& r) {
@@ -98,6 +113,7 @@ const std::vector<Screen>& Screens() {
         {"user", Ch1On, {KEY_USER}},
         {"storage", Ch1On, {KEY_STORAGE}},
         {"storage-over-digital", Ch1On, {KEY_DIGITAL, KEY_STORAGE}},
+        {"storage-drives", Ch1On, {KEY_STORAGE}, UsbDisk},
         {"utility-over-panels", Ch1On, {KEY_DIGITAL, KEY_COUNTER, KEY_UTILITY}},
         {"utility", Ch1On, {KEY_UTILITY}},
         {"utility-f1", Ch1On, {KEY_UTILITY, KEY_F1}},
@@ -106,6 +122,7 @@ const std::vector<Screen>& Screens() {
         {"utility-f4", Ch1On, {KEY_UTILITY, KEY_F4}},
         {"utility-f5", Ch1On, {KEY_UTILITY, KEY_F5}},
         {"utility-f6", Ch1On, {KEY_UTILITY, KEY_F6}},
+        {"utility-lan-manual", [](HWinfoRecord& r) { Ch1On(r); r.LanMode = 1; }, {KEY_UTILITY, KEY_F6}},
         {"help", Ch1On, {KEY_HELP}},
     };
     return screens;
@@ -135,6 +152,8 @@ protected:
             r.Language = language;
             if (s.settings) s.settings(r);
         });
+        NoUsbDisk(board.root);
+        if (s.board) s.board(board.root);
         Start();
         delete ui->pKeyThread;
         ui->pKeyThread = nullptr;
