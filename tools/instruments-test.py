@@ -32,7 +32,8 @@ import sim_instrument as si  # noqa: E402
 
 IDN = r"KOVAL Technologies,WAVEGEN-200,[^,]*,00\.00\.0001\r\n"
 BUSY_LINE = ("{what}: the instrument root {root} is in use by process {pid} (one instrument per root: stop that "
-             "one, or give this one another WAVEGEN_ROOT)\n")
+             "one, or start another with its own WAVEGEN_ROOT=DIR, WAVEGEN_PCLINK_PORT=PORT and "
+             "WAVEGEN_VXI11_PORT=PORT)\n")
 failures = []
 
 
