@@ -100,6 +100,22 @@ def no_node(where, node, node_mode, other_mode):
         node_mode, node, where, pid, other_mode)
 
 
+def run_tool(main, argv):
+    """A tool's exit status. Output whose reader has stopped taking it
+    (tools/fpga-ctl log | head -2) ends the tool quietly, with status 0:
+    the reader has what it wanted."""
+    try:
+        status = main(argv)
+        sys.stdout.flush()
+        return status
+    except BrokenPipeError:
+        # Nothing more goes there, not even the flush at exit.
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, sys.stdout.fileno())
+        os.close(devnull)
+        return 0
+
+
 if __name__ == "__main__":
     if sys.argv[1:] == ["root"]:
         print(root())

@@ -25,8 +25,8 @@
 
 namespace {
 
-// The portmapper's registrations belong to the host, and the server withdraws
-// the programs' earlier entries as it starts. CTest's resource lock keeps one
+// The portmapper's registrations belong to the host, and a server that finds
+// another's live entries serves beside them, where the peers do not look. CTest's resource lock keeps one
 // run's tests apart; this lock keeps apart the runs that share the host (CI
 // tests several builds at once), held from before the server starts until
 // after it has gone. The test's time-out bounds the wait.
