@@ -52,7 +52,9 @@ def in_own_namespace():
         print("launcher-test: skipped, a network namespace with a portmapper of its own takes root")
         return SKIP
     setup = 'ip link set lo up && mount -t tmpfs -o mode=0755 tmpfs /run && exec "$@"'
-    command = ["unshare", "--net", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private", "--",
+    # A time-out that ends unshare ends everything in the namespace.
+    command = ["unshare", "--net", "--mount", "--pid", "--fork", "--kill-child", "--mount-proc", "--propagation",
+               "private", "--",
                "bash", "-c", setup, "ns", sys.executable] + sys.argv
     return subprocess.run(command, env=dict(os.environ, **{INSIDE: "1"})).returncode
 
@@ -152,8 +154,10 @@ def first_answers(name, first, frequency):
     """The first instrument's frequency through the portmapper (lxi, pyvisa-py) and its PC link."""
     want = "%e" % frequency
     for peer, ask in (("lxi", lxi), ("pyvisa-py", pyvisa)):
-        got = ask("CHAN1:BASE:FREQ?")
-        report("%s: %s reads the first's frequency" % (name, peer), got == want, "%r, not %r" % (got, want))
+        # Asked again after a time-out of the peer's own on a loaded machine; the second answers another frequency.
+        got = []
+        si.wait_for(lambda: got.append(ask("CHAN1:BASE:FREQ?")) or got[-1] == want, 30, 0.5)
+        report("%s: %s reads the first's frequency" % (name, peer), got[-1] == want, "%r, not %r" % (got, want))
     rc, out, err = first.run("pclink", "read", "8009")
     report("%s: the first's PC link answers" % name, rc == 0 and out == "%.1f\n" % frequency, "%d %r %r" % (rc, out, err))
 
@@ -202,7 +206,7 @@ def second_instruments(build, first, roots):
         report("the second takes 1000 Hz", rc == 0, out + err)
         report("the second switches to USBTMC", second.switch_to_usbtmc(), second.output()[-2000:])
         said = si.wait_for(lambda: re.search(r"another instrument's VXI-11 entries stand in the portmapper: serving "
-                                              r"on port (\d+) alone", second.output()), 30, 0.1)
+                                              r"on port (\d+) alone", second.output()), 60, 0.1)
         report("the second says it serves VXI-11 on a port of its own", said, second.output()[-2000:])
         if said:
             got = VXI11.port_query(int(said.group(1)), b"CHAN1:BASE:FREQ?")

@@ -102,18 +102,18 @@ def no_node(where, node, node_mode, other_mode):
 
 def run_tool(main, argv):
     """A tool's exit status. Output whose reader has stopped taking it
-    (tools/fpga-ctl log | head -2) ends the tool quietly, with status 0:
-    the reader has what it wanted."""
+    (tools/fpga-ctl log | head -2) ends the tool quietly: with status 0, or
+    the status it had reached."""
+    status = 0
     try:
         status = main(argv)
         sys.stdout.flush()
-        return status
     except BrokenPipeError:
         # Nothing more goes there, not even the flush at exit.
         devnull = os.open(os.devnull, os.O_WRONLY)
         os.dup2(devnull, sys.stdout.fileno())
         os.close(devnull)
-        return 0
+    return status
 
 
 if __name__ == "__main__":
