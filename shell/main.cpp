@@ -4,15 +4,18 @@
 #include "platform/sim/GadgetDrivers.h"
 #include "platform/sim/RootLock.h"
 #include "platform/seams/Root.h"
+#include "remote/pclink/CNetServer.h"
 #include "shell/window/AppFonts.h"
 #include "shell/window/CSG.h"
 #include "shell/window/PanelColours.h"
+#include "shell/window/ReadyLine.h"
 #include "shell/window/StartupFigures.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -38,6 +41,17 @@ void QuitOnStopSignals(QApplication& app) {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+}
+
+// A PC link that is silently absent is no start: on the PC another
+// instrument may hold its port.
+bool PcLinkListens(const CSG& window) {
+    if (!Root::Simulated() || window.pNetServer->Port() != 0) return true;
+    std::fprintf(stderr,
+                 "wavegen: the PC-link port cannot be had (%s): another instrument may hold it; give this one its own "
+                 "WAVEGEN_PCLINK_PORT\n",
+                 window.pNetServer->ListenError().toLocal8Bit().constData());
+    return false;
 }
 
 }  // namespace
@@ -73,9 +87,15 @@ int main(int argc, char** argv) {
         // Widgets that take no font of their own take the window's size too.
         QApplication::setFont(font);
         CSG window(QSize(800, 480), font);
-        figures.Watch(&window);
-        window.show();
-        rc = app.exec();
+        if (PcLinkListens(window)) {
+            figures.Watch(&window);
+            window.show();
+            std::unique_ptr<ReadyLine> ready;
+            if (Root::Simulated()) ready = std::make_unique<ReadyLine>(window);
+            rc = app.exec();
+        } else {
+            rc = 1;
+        }
     }
     control.Stop();
     if (Root::Simulated()) GadgetDrivers::RemoveSimulation();

@@ -18,6 +18,8 @@ import re
 import socket
 import subprocess
 import sys
+import tempfile
+import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -40,16 +42,21 @@ def load_pclink():
 
 
 def run_rows(inst, tool, rows, fill, env=None):
-    """rows: (name, arguments, status, stdout, stderr); {root} and {port} in
-    any of them are filled in."""
-    for name, args, status, out, err in rows:
+    """rows: (name, arguments, status, stdout, stderr[, most seconds]);
+    {root}, {port} and the like in any of them are filled in. A row with
+    seconds must end within them: a tool that says so at once, not after its
+    wait."""
+    for name, args, status, out, err, *most in rows:
         args = [a.format(**fill) for a in args]
+        t = time.monotonic()
         rc, got_out, got_err = inst.run(tool, *args, env=env)
+        took = time.monotonic() - t
         want_out, want_err = out.format(**fill), err.format(**fill)
         ok = rc == status and re.fullmatch(want_out, got_out, re.S) and re.fullmatch(want_err, got_err, re.S)
-        report("%s %s" % (tool, name), ok,
-               "%s exited %d, out %r, err %r; wanted %d, %r, %r" % (args, rc, got_out, got_err, status, want_out,
-                                                                      want_err))
+        report("%s %s" % (tool, name), ok and (not most or took < most[0]),
+               "%s exited %d after %.1f s, out %r, err %r; wanted %d%s, %r, %r" % (
+                   args, rc, took, got_out, got_err, status, " within %g s" % most[0] if most else "", want_out,
+                   want_err))
 
 
 def wave(points, step):
@@ -74,6 +81,9 @@ PCLINK = [
     ("write refused", ["write", "8008", "2"], 1, "", r"pclink: write 8008 2: -98 parameter write refused\n"),
     ("presses a key", ["key", "71"], 0, r"0 done\n", ""),
     ("locks a key", ["key", "71", "lock"], 0, r"0 done\n", ""),
+    # Any other text would press the key, and leave it locked.
+    ("refuses a key text it does not have", ["key", "71", "unlcok"], 2, "",
+     r"pclink: TEXT is one of 'lock', 'timer lock', 'unlock', 'lock\?', 'led\?', not 'unlcok'\n", 10),
     ("asks a lock", ["key", "71", "lock?"], 0, r"1\n", ""),
     ("unlocks a key", ["key", "71", "unlock"], 0, r"0 done\n", ""),
     ("asks it again", ["key", "71", "lock?"], 0, r"0\n", ""),
@@ -92,6 +102,14 @@ PCLINK = [
      ""),
     ("over the USB node", ["--usb", "read", "903"], 0, r"1\.01\.0712\n", ""),
     ("non-numeric value", ["write", "8009", "abc"], 2, "", r"pclink: VALUE must be a number, not 'abc'\n"),
+    ("takes a negative value in any notation", ["write", "800e", "-1e-3"], 0, r"0 done\n", ""),
+    ("reads it back", ["read", "800e"], 0, r"-0\.001\n", ""),
+    ("refuses a key it does not have", ["key", "999"], 2, "",
+     r"pclink: no key has code 999 \(the codes of Param/menu/KBD_KEY\.h: 0-5, 48-91, 93, 94\)\n", 10),
+    ("refuses a destination it does not have", ["upload", "--dest", "9", "{root}/p.ddf"], 2, "",
+     r"pclink: --dest takes 0 \(load\), 1 \(firmware\), 2 \(internal store\), 3 \(USB disk\), not 9\n", 10),
+    ("refuses a code with no read", ["read", "904"], 2, "",
+     r"pclink: no read has code 904 \(parameter codes 8000-ffff, special reads 9f, 800, 801, 803, 902, 903\)\n", 10),
     ("non-numeric code", ["read", "freq"], 2, "", r"pclink: CODE must be a hexadecimal code such as 8009, not 'freq'\n"),
     ("non-numeric key code", ["key", "Sine"], 2, "", r"pclink: CODE must be a whole number, not 'Sine'\n"),
     ("no request", [], 2, "", r"pclink: no request given \(discover, read, .*; --help\)\n"),
@@ -131,7 +149,59 @@ FPGA_CTL = [
     ("unknown option", ["--bogus", "read"], 2, "", r"fpga-ctl: unknown option --bogus \(see --help\)\n"),
     ("no socket", ["--socket", "{root}/run/none.sock", "--wait", "0", "read", "0", "50"], 3, "",
      r"fpga-ctl: no instrument at {root}/run/none\.sock \(No such file or directory\)\n"),
+    ("no reply in time", ["--socket", "{silent}", "--timeout", "1", "read", "0", "50"], 1, "",
+     r"fpga-ctl: no reply from the instrument at {silent} within 1 s to 'read 0 50'\n", 30),
 ]
+
+# A root no instrument holds, said at once: the wait is for one that starts.
+FPGA_CTL_NO_ROOT = [
+    ("on a root with no instrument", ["--wait", "30", "key", "71"], 3, "",
+     r"fpga-ctl: no instrument on the root {empty} \(no {empty}/run/fpga\.sock; start one with bash "
+     r"tools/start\.sh\)\n", 15),
+]
+
+HAL_CTL = [
+    ("asked for help", ["--help"], 0, r"Drives the fake HAL .*hal-ctl address .*", ""),
+    ("without a request", [], 2, "", r"Drives the fake HAL .*"),
+]
+
+# Output whose reader stops taking it: (tool, arguments, lines read before the pipe closes).
+CLOSED_OUTPUT = [
+    ("fpga-ctl", ["log"], 2),
+    ("pclink", ["read", "8009"], 0),
+]
+
+
+def closed_output(inst, tool, args, lines):
+    """The tool's status and standard error when its output closes after lines lines."""
+    read_end, write_end = os.pipe()
+    p = subprocess.Popen(["/usr/bin/python3", os.path.join(si.HERE, tool)] + args, env=inst.env, stdout=write_end,
+                         stderr=subprocess.PIPE)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as out:
+        for _ in range(lines):
+            out.readline()
+    err = p.stderr.read()
+    return p.wait(60), err.decode(errors="replace")
+
+
+def check_closed_output(inst):
+    for tool, args, lines in CLOSED_OUTPUT:
+        rc, err = closed_output(inst, tool, args, lines)
+        report("%s %s ends quietly when its output closes" % (tool, " ".join(args)), rc == 0 and err == "",
+               "exit %d, err %r" % (rc, err))
+
+
+class SilentSocket:
+    """A control socket that takes connections and never replies."""
+
+    def __init__(self, path):
+        self.s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.s.bind(path)
+        self.s.listen(4)
+
+    def close(self):
+        self.s.close()
 
 IDN = r"KOVAL Technologies,WAVEGEN-200,[^,]*,00\.00\.0001\r\n"
 USBTMC_HOST = [
@@ -255,6 +325,18 @@ def check_states_table(pclink):
         sorted(engine), sorted(pclink.STATES)))
 
 
+def check_keys_and_reads(pclink):
+    """The tool's key codes are KBD_KEY.h's, its special reads the engine's."""
+    with open(os.path.join(si.SOURCE, "Param/menu/KBD_KEY.h")) as f:
+        keys = {int(v) for name, v in re.findall(r"\b(KEY_\w+) = (\d+)", f.read()) if name != "KEY_NONE"}
+    report("pclink's key codes are KBD_KEY.h's", keys == set(pclink.KEYS), "%s against %s" % (
+        sorted(keys), sorted(pclink.KEYS)))
+    with open(os.path.join(si.SOURCE, "remote/pclink/CComm.cpp")) as f:
+        reads = {int(v, 16) for v in re.findall(r"constexpr unsigned kAddr\w+ = 0x([0-9A-Fa-f]+);", f.read())}
+    report("pclink's special reads are the engine's", reads == set(pclink.SPECIAL_READS), "%s against %s" % (
+        sorted(reads), sorted(pclink.SPECIAL_READS)))
+
+
 def hold_panel_from_usb(inst, pclink):
     """A PC on the USB node that opens a transfer and keeps it open."""
     usb = pclink.Link(pclink.UsbNodeTransport(inst.path("/dev/DDS200M")))
@@ -307,10 +389,12 @@ def main():
     wavegen = sys.argv[1]
     pclink = load_pclink()
     check_states_table(pclink)
+    check_keys_and_reads(pclink)
     check_wave_reader(pclink)
     inst = si.Instrument([wavegen])
     try:
-        fill = {"root": inst.root, "port": inst.port, "closed": si.free_port()}
+        fill = {"root": inst.root, "port": inst.port, "closed": si.free_port(), "silent": inst.root + "/silent.sock",
+                "empty": tempfile.mkdtemp(prefix="wavegen-empty-")}
         os.makedirs(inst.root + "/out")
         write(inst.root + "/wave.bsv", wave(1000, 13)[1])
         write(inst.root + "/notes.txt", b"notes\n")
@@ -325,7 +409,13 @@ def main():
             report("pclink the settings record is whole", len(f.read()) == 2140)
         with open(inst.root + "/out/shot.png", "rb") as f:
             report("pclink the screenshot is a PNG", f.read(8) == b"\x89PNG\r\n\x1a\n")
+        silent = SilentSocket(fill["silent"])
         run_rows(inst, "fpga-ctl", FPGA_CTL, fill)
+        silent.close()
+        run_rows(inst, "fpga-ctl", FPGA_CTL_NO_ROOT, fill, env={"WAVEGEN_ROOT": fill["empty"]})
+        os.rmdir(fill["empty"])
+        run_rows(inst, "hal-ctl", HAL_CTL, fill)
+        check_closed_output(inst)
 
         usb = hold_panel_from_usb(inst, pclink)
         report("the USB link opens a transfer", usb is not None)

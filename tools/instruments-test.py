@@ -32,7 +32,8 @@ import sim_instrument as si  # noqa: E402
 
 IDN = r"KOVAL Technologies,WAVEGEN-200,[^,]*,00\.00\.0001\r\n"
 BUSY_LINE = ("{what}: the instrument root {root} is in use by process {pid} (one instrument per root: stop that "
-             "one, or give this one another WAVEGEN_ROOT)\n")
+             "one, or start another with its own WAVEGEN_ROOT=DIR, WAVEGEN_PCLINK_PORT=PORT and "
+             "WAVEGEN_VXI11_PORT=PORT)\n")
 failures = []
 
 
@@ -240,11 +241,11 @@ def stopped_instrument(build):
         os.kill(inst.proc.pid, signal.SIGSTOP)
         try:
             expect("fpga-ctl against a stopped instrument", inst.run("fpga-ctl", "--timeout", "1", "read", "0", "50"),
-                   3, "", r"fpga-ctl: no reply from the instrument at %s/run/fpga\.sock within 1 s to 'read 0 50'\n"
+                   1, "", r"fpga-ctl: no reply from the instrument at %s/run/fpga\.sock within 1 s to 'read 0 50'\n"
                    % re.escape(inst.root))
             expect("usbtmc-host against a stopped instrument", inst.run("usbtmc-host", "--timeout", "1", "*IDN?"), 1,
                    "", r"usbtmc-host: no reply to '\*IDN\?' within 1 s\n")
-            expect("pclink against a stopped instrument", inst.run("pclink", "read", "903"), 3, "",
+            expect("pclink against a stopped instrument", inst.run("pclink", "read", "903"), 1, "",
                    r"pclink: no answer from the instrument at 127\.0\.0\.1:%d within 10 s\n" % inst.port)
         finally:
             os.kill(inst.proc.pid, signal.SIGCONT)
@@ -302,7 +303,7 @@ def trickles():
     try:
         path = os.path.join(folder, "fpga.sock")
         t = Trickle(socket.AF_UNIX, socket.SOCK_STREAM, path, lambda: b"0")
-        trickled("fpga-ctl", t, [os.path.join(si.HERE, "fpga-ctl"), "--socket", path, "--timeout", "1", "log"], 3,
+        trickled("fpga-ctl", t, [os.path.join(si.HERE, "fpga-ctl"), "--socket", path, "--timeout", "1", "log"], 1,
                  r"fpga-ctl: no reply from the instrument at .* within 1 s to 'log'\n")
         # A USBTMC reply in transfers without the end of message, one per request.
         node = os.path.join(folder, "usbtmc0")
@@ -311,7 +312,7 @@ def trickles():
         trickled("usbtmc-host", t, [os.path.join(si.HERE, "usbtmc-host"), "--root", folder, "--node", "/usbtmc0",
                                     "--timeout", "1", "*IDN?"], 1, r"usbtmc-host: no reply to '\*IDN\?' within 1 s\n")
         t = Trickle(socket.AF_INET, socket.SOCK_STREAM, ("127.0.0.1", 0), lambda: b"\xaa")
-        trickled("pclink", t, [os.path.join(si.HERE, "pclink"), "--port", str(t.address[1]), "read", "903"], 3,
+        trickled("pclink", t, [os.path.join(si.HERE, "pclink"), "--port", str(t.address[1]), "read", "903"], 1,
                  r"pclink: no answer from the instrument at 127\.0\.0\.1:\d+ within 10 s\n")
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -20,6 +20,7 @@ SOURCE = os.path.dirname(HERE)
 PORT_SWITCH_KEYS = (85, 87, 2, 5)
 USBTMC_NODES = ("/dev/usbtmc80", "/dev/usbtmc120", "/dev/usbtmc160", "/dev/usbtmc200", "/dev/usbtmc0")
 PCLINK_NODE = "/dev/DDS200M"
+BOARD_PCLINK_PORT = 7262
 
 
 def load_tool(name, file):
@@ -60,17 +61,20 @@ def wait_for(what, seconds, step=0.05):
 class Instrument:
     """wavegen on a fresh root (or on root, which it then lays out); command
     is the program (or the launcher with its arguments), extra_env what the
-    test adds."""
+    test adds. With board_ports the launcher picks the ports as for a user
+    (the PC link on 7262, the portmapper): only in a network of the test's own."""
 
-    def __init__(self, command, extra_env=None, root=None):
+    def __init__(self, command, extra_env=None, root=None, board_ports=False):
         self.root = root or tempfile.mkdtemp(prefix="wavegen-pc-")
         subprocess.run(["bash", os.path.join(HERE, "layout-root.sh"), self.root], check=True)
-        self.port = free_port()
+        self.port = BOARD_PCLINK_PORT if board_ports else free_port()
         self.env = dict(os.environ)
         self.env.update({"WAVEGEN_ROOT": self.root, "WAVEGEN_PCLINK_PORT": str(self.port),
                          "WAVEGEN_NETIF": "lo", "QT_QPA_PLATFORM": "offscreen"})
-        self.env.pop("WAVEGEN_PORTMAPPER", None)
+        for name in ("WAVEGEN_PORTMAPPER", "WAVEGEN_VXI11_PORT") + (("WAVEGEN_PCLINK_PORT",) if board_ports else ()):
+            self.env.pop(name, None)
         self.env.update(extra_env or {})
+        self.port = int(self.env.get("WAVEGEN_PCLINK_PORT", self.port))
         self.log_path = os.path.join(self.root, "out.log")
         self.log = open(self.log_path, "wb")
         # A group of its own: the launcher's children end with it.
@@ -92,7 +96,10 @@ class Instrument:
         """(exit status, standard output, standard error) of a tool of tools/."""
         e = dict(self.env)
         e.update(env or {})
-        p = subprocess.run(["/usr/bin/python3", os.path.join(HERE, tool)] + [str(a) for a in args], env=e,
+        path = os.path.join(HERE, tool)
+        with open(path) as f:
+            shell = "bash" in f.readline()
+        p = subprocess.run(["bash" if shell else "/usr/bin/python3", path] + [str(a) for a in args], env=e,
                            capture_output=True, timeout=timeout, cwd=SOURCE)
         return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
@@ -124,6 +131,18 @@ class Instrument:
     def switch_to_usbtmc(self, seconds=60):
         """The USB port from PC-link mode to USBTMC; true once its node is there."""
         return self.usbtmc_node() is not None or self.switch_usb_port(seconds)
+
+    def interrupt(self, seconds=60):
+        """Ctrl-C at the terminal: SIGINT to the whole process group; the exit
+        status, None when it did not end in time."""
+        try:
+            os.killpg(self.proc.pid, signal.SIGINT)
+        except ProcessLookupError:
+            pass
+        try:
+            return self.proc.wait(seconds)
+        except subprocess.TimeoutExpired:
+            return None
 
     def stop(self):
         """SIGTERM; the exit status."""

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <sys/reboot.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,15 +69,25 @@ void Kill(pid_t pid) {
     if (kill(-pid, SIGKILL) != 0) kill(pid, SIGKILL);
 }
 
+// In the child between fork and exec: only the standard three descriptors go
+// on to the program, whatever the process opened without close-on-exec (a
+// library's socket, a lock).
+void CloseAllButStandard(long openMax) {
+    if (::syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return;
+    for (long fd = 3; fd < openMax; ++fd) ::close(int(fd));
+}
+
 int Execute(const Args& args, int timeoutMs) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const bool timed = timeoutMs > 0;
+    const long openMax = ::sysconf(_SC_OPEN_MAX);
     const pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
         if (timed) setpgid(0, 0);
+        CloseAllButStandard(openMax);
         execvp(argv[0], argv.data());
         _exit(127);
     }

@@ -53,7 +53,8 @@ bool RootLock::Take(std::string* why) {
         if (holder > 0) {
             ::close(fd);
             *why = "the instrument root " + root + " is in use by process " + std::to_string(holder) +
-                   " (one instrument per root: stop that one, or give this one another WAVEGEN_ROOT)";
+                   " (one instrument per root: stop that one, or start another with its own WAVEGEN_ROOT=DIR, "
+                   "WAVEGEN_PCLINK_PORT=PORT and WAVEGEN_VXI11_PORT=PORT)";
             return false;
         }
     }

@@ -124,9 +124,11 @@ TEST(CommandRunnerReal, NoDescriptorOfTheProgramReachesTheChild) {
         {
             OnTheInstrument real;
             EXPECT_EQ(CommandRunner::Run(check), 0);
-            // The check itself sees a descriptor that is handed on.
+            // The check itself sees the descriptors that are handed on.
+            EXPECT_EQ(CommandRunner::Run({"/bin/sh", "-c", "[ -e /proc/$$/fd/2 ]"}), 0);
+            // One opened without close-on-exec (a library's socket, a lock) stays behind too.
             const int inherited = dup(fpga);
-            EXPECT_EQ(CommandRunner::Run({"/bin/sh", "-c", "[ -e /proc/$$/fd/$0 ]", std::to_string(inherited)}), 0);
+            EXPECT_EQ(CommandRunner::Run({"/bin/sh", "-c", "[ ! -e /proc/$$/fd/$0 ]", std::to_string(inherited)}), 0);
             ::close(inherited);
         }
         ::close(client);

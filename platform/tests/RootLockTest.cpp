@@ -67,7 +67,8 @@ TEST(RootLockTest, SecondProgramOnTheRootIsToldTheHolderAndTakesNothing) {
     EXPECT_FALSE(second.Take(&why));
     EXPECT_EQ(why, "the instrument root " + root.dir().toStdString() + " is in use by process " +
                        std::to_string(other.pid()) +
-                       " (one instrument per root: stop that one, or give this one another WAVEGEN_ROOT)");
+                       " (one instrument per root: stop that one, or start another with its own "
+                       "WAVEGEN_ROOT=DIR, WAVEGEN_PCLINK_PORT=PORT and WAVEGEN_VXI11_PORT=PORT)");
 
     // Once the holder has ended, the root is free again.
     other.release();

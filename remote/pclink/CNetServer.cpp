@@ -51,16 +51,36 @@ CNetServer::CNetServer(CommHost* host, uint16_t port) : m_host(host) {
     m_nextChunk->setInterval(0);
     connect(m_nextChunk, &QTimer::timeout, this, &CNetServer::RunNextChunk);
     m_server = new QTcpServer(this);
-    if (m_server->listen(QHostAddress::AnyIPv4, port)) m_port = m_server->serverPort();
+    m_udp = new QUdpSocket(this);
+    Listen(port);
     connect(m_server, &QTcpServer::newConnection, this, &CNetServer::connect_slot);
     connect(m_server, &QTcpServer::acceptError, this, &CNetServer::acceptError_slot);
-    m_udp = new QUdpSocket(this);
-    m_udp->bind(QHostAddress::AnyIPv4, m_port ? m_port : port);
     connect(m_udp, &QUdpSocket::readyRead, this, &CNetServer::UDP_recv_slot);
     connect(m_udp, &QUdpSocket::disconnected, this, &CNetServer::UDP_recv_Close);
 }
 
 CNetServer::~CNetServer() = default;
+
+// TCP and UDP on the one port, neither shared with another program: a
+// discovery port bound twice would split the requests between two. A free
+// port (0) is TCP's choice, tried again when its UDP twin is taken.
+void CNetServer::Listen(uint16_t port) {
+    constexpr int kFreePortTries = 20;
+    for (int i = 0; i < (port == 0 ? kFreePortTries : 1); ++i) {
+        if (!m_server->listen(QHostAddress::AnyIPv4, port)) {
+            m_listenError = QString("TCP port %1: %2").arg(port).arg(m_server->errorString());
+            return;
+        }
+        const uint16_t got = m_server->serverPort();
+        if (m_udp->bind(QHostAddress::AnyIPv4, got, QAbstractSocket::DontShareAddress)) {
+            m_port = got;
+            m_listenError.clear();
+            return;
+        }
+        m_listenError = QString("UDP port %1: %2").arg(got).arg(m_udp->errorString());
+        m_server->close();
+    }
+}
 
 void CNetServer::connect_slot() {
     while (QTcpSocket* next = m_server->nextPendingConnection()) {

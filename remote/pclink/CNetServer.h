@@ -31,8 +31,10 @@ public:
     CNetServer(CommHost* host, uint16_t port);
     ~CNetServer() override;
 
-    // The port listened on, 0 when listening failed.
+    // The port listened on (TCP and UDP), 0 when listening failed; then
+    // which of them could not be had and why.
     uint16_t Port() const { return m_port; }
+    const QString& ListenError() const { return m_listenError; }
     CComm* Comm() { return m_comm.get(); }
 
     int SendData(const unsigned char* data, int len);
@@ -61,6 +63,7 @@ public slots:
     void send_slot() {}
 
 private:
+    void Listen(uint16_t port);
     void RunNextChunk();
     bool TakeInPlace();
     void AckAtOnce();
@@ -75,6 +78,7 @@ private:
     QTcpSocket* m_client = nullptr;
     QUdpSocket* m_udp = nullptr;
     uint16_t m_port = 0;
+    QString m_listenError;
     std::unique_ptr<CComm> m_comm;
     QByteArray m_stream;  // bytes of the client read off the socket, cut into chunks from m_at
     int m_at = 0;

@@ -315,6 +315,22 @@ TEST_F(CNetServerTest, DiscoveryStaysSilentOrAnswersTheMagicAlone) {
     EXPECT_EQ(a, QByteArray::fromHex("bb55") + QByteArray(510, '\0'));
 }
 
+// A port another program holds is not shared: neither TCP nor, with TCP
+// free, its UDP twin, where discovery requests would go to either.
+TEST_F(CNetServerTest, APortHeldElsewhereIsRefusedAndNamed) {
+    CNetServer second(&host, server->Port());
+    EXPECT_EQ(second.Port(), 0);
+    EXPECT_TRUE(second.ListenError().startsWith(QString("TCP port %1: ").arg(server->Port())))
+        << second.ListenError().toStdString();
+
+    QUdpSocket other;
+    ASSERT_TRUE(other.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+    CNetServer third(&host, other.localPort());
+    EXPECT_EQ(third.Port(), 0);
+    EXPECT_TRUE(third.ListenError().startsWith(QString("UDP port %1: ").arg(other.localPort())))
+        << third.ListenError().toStdString();
+}
+
 TEST(CNetServerAddress, GatewayIsTheFirstAddressWithItsLastPartOne) {
     const QList<QHostAddress> list{QHostAddress("::1"), QHostAddress::LocalHost, QHostAddress("10.1.2.3"),
                                    QHostAddress("192.168.0.9")};

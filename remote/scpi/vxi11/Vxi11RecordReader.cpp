@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr size_t kMark = Vxi11RecordReader::kMarkBytes;
-constexpr uint32_t kLastFragment = Vxi11RecordReader::kLastFragment;
 // A read's worth: a VXI-11 call and its data of 1024 bytes fit many times.
 constexpr size_t kReadChunk = 16 * 1024;
 // Room kept by a connection that has read a large record and is idle again.
@@ -45,16 +43,16 @@ void Vxi11RecordReader::Added(size_t n) { end_ = std::min(end_ + n, buf_.size())
 Vxi11RecordReader::Result Vxi11RecordReader::Next(const char** data, size_t* size) {
     while (!tooLong_) {
         const size_t waiting = end_ - start_;
-        if (waiting < kMark) return Result::NeedMore;
+        if (waiting < kMarkBytes) return Result::NeedMore;
         const uint32_t mark = MarkAt(buf_.data() + start_);
         const size_t len = mark & ~kLastFragment;
         if (len > max_ - joined_.size()) {
             tooLong_ = true;
             break;
         }
-        need_ = kMark + len;
+        need_ = kMarkBytes + len;
         if (waiting < need_) return Result::NeedMore;
-        const char* body = buf_.data() + start_ + kMark;
+        const char* body = buf_.data() + start_ + kMarkBytes;
         start_ += need_;
         need_ = 0;
         if (!(mark & kLastFragment)) {
@@ -80,13 +78,13 @@ Vxi11RecordReader::Result Vxi11RecordReader::Next(const char** data, size_t* siz
 bool Vxi11RecordReader::Ready() const {
     if (tooLong_) return true;
     size_t at = start_, taken = joined_.size();
-    while (end_ - at >= kMark) {
+    while (end_ - at >= kMarkBytes) {
         const uint32_t mark = MarkAt(buf_.data() + at);
         const size_t len = mark & ~kLastFragment;
         if (len > max_ - taken) return true;
-        if (end_ - at - kMark < len) return false;
+        if (end_ - at - kMarkBytes < len) return false;
         if (mark & kLastFragment) return true;
-        at += kMark + len;
+        at += kMarkBytes + len;
         taken += len;
     }
     return false;

@@ -3,6 +3,7 @@
 #include "platform/seams/HostResources.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/vxi11/Vxi11Connection.h"
+#include "remote/scpi/vxi11/Vxi11Portmapper.h"
 #include "remote/scpi/vxi11/Vxi11WriteJoiner.h"
 #include "remote/scpi/worker/ScpiMessages.h"
 #include "remote/scpi/worker/ScpiUploads.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -65,10 +67,25 @@ std::vector<char>& gReadData = *new std::vector<char>;
 HostResources::Vxi11& gResources = *new HostResources::Vxi11{};
 const HostResources::Vxi11& Resources() { return gResources; }
 
+// Whether this process's programs stand in the portmapper, on which ports;
+// only those entries are withdrawn, never another instrument's.
+bool gMapped = false;
+uint16_t gUdpPort = 0;
+uint16_t gTcpPort = 0;
+
 void Unregister() {
-    const HostResources::Vxi11& r = Resources();
-    if (!r.portmapper) return;
-    for (unsigned long prog : {r.abort, r.core, r.interrupt}) pmap_unset(prog, r.version);
+    if (!gMapped) return;
+    gMapped = false;
+    Vxi11Portmapper::WithdrawOwn(Resources(), gUdpPort, gTcpPort);
+}
+
+// Where the service is, for the start's ready line; empty while it is not.
+std::mutex gPlaceLock;
+std::string& gPlace = *new std::string;
+
+void SetPlace(const std::string& place) {
+    std::lock_guard<std::mutex> guard(gPlaceLock);
+    gPlace = place;
 }
 
 int Socket(int type, int protocol) { return Vxi11::ServiceSocket(type, protocol, Resources().port); }
@@ -98,7 +115,7 @@ const Program kPrograms[] = {
 bool RegisterAll(SVCXPRT* transp, int protocol) {
     const HostResources::Vxi11& r = Resources();
     // Protocol 0 registers with the dispatcher only.
-    const int mapped = r.portmapper ? protocol : 0;
+    const int mapped = gMapped ? protocol : 0;
     for (const Program& p : kPrograms)
         if (!svc_register(transp, r.*p.prog, r.version, p.dispatch, mapped))
             return Fail(protocol == IPPROTO_UDP ? p.udpError : p.tcpError);
@@ -112,23 +129,79 @@ SVCXPRT* gTcp = nullptr;
 int gUdpFd = -1;
 int gTcpFd = -1;
 
+// Off the portmapper, a client needs the one port: TCP picks a free one, and
+// UDP takes the same (another try when that one is taken).
+void SharedFreePort(int* udpSock, int* tcpSock) {
+    constexpr int kTries = 20;
+    *udpSock = *tcpSock = kNoSocket;
+    for (int i = 0; i < kTries && *udpSock == kNoSocket; ++i) {
+        const int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        a.sin_family = AF_INET;
+        if (tcp < 0) return;
+        if (::bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(tcp, SOMAXCONN) != 0 ||
+            ::getsockname(tcp, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            ::close(tcp);
+            return;
+        }
+        *udpSock = Vxi11::ServiceSocket(SOCK_DGRAM, IPPROTO_UDP, ntohs(a.sin_port));
+        if (*udpSock == kNoSocket) ::close(tcp);
+        else *tcpSock = tcp;
+    }
+}
+
+// The service's sockets: the configured port, else any (the portmapper
+// names them), else one free port for both.
+void ServiceSockets(int* udpSock, int* tcpSock) {
+    if (Resources().port != 0 || gMapped) {
+        *udpSock = Socket(SOCK_DGRAM, IPPROTO_UDP);
+        *tcpSock = Socket(SOCK_STREAM, IPPROTO_TCP);
+    } else {
+        SharedFreePort(udpSock, tcpSock);
+    }
+}
+
+std::string PlaceText(bool othersServe) {
+    char text[160];
+    if (gMapped)
+        std::snprintf(text, sizeof text, "VXI-11 through the portmapper (port %u)", unsigned(gTcpPort));
+    else if (othersServe)
+        std::snprintf(text, sizeof text,
+                      "VXI-11 on port %u alone (another instrument's entries stand in the portmapper)",
+                      unsigned(gTcpPort));
+    else
+        std::snprintf(text, sizeof text, "VXI-11 on port %u (no portmapper)", unsigned(gTcpPort));
+    return text;
+}
+
 bool Init() {
     gResources = HostResources::Current().vxi11;
-    Unregister();
-    const int udpSock = Socket(SOCK_DGRAM, IPPROTO_UDP);
+    // Another instrument's live entries stay; stale ones go.
+    const bool othersServe = Resources().portmapper && Vxi11Portmapper::OthersServe(Resources());
+    gMapped = Resources().portmapper && !othersServe;
+    gUdpPort = gTcpPort = 0;
+    int udpSock = kNoSocket, tcpSock = kNoSocket;
+    ServiceSockets(&udpSock, &tcpSock);
     SVCXPRT* udp = udpSock == kNoSocket ? nullptr : svcudp_create(udpSock);
     if (!udp) return Fail("cannot create udp service.");
     gUdp = udp;
     gUdpFd = udp->xp_fd;
+    gUdpPort = udp->xp_port;
     if (!RegisterAll(udp, IPPROTO_UDP)) return false;
-    const int tcpSock = Socket(SOCK_STREAM, IPPROTO_TCP);
     SVCXPRT* tcp = tcpSock == kNoSocket ? nullptr : svctcp_create(tcpSock, 0, 0);
     if (!tcp) return Fail("cannot create tcp service.");
     gTcp = tcp;
     gTcpFd = tcp->xp_fd;
+    gTcpPort = tcp->xp_port;
     // Accepted here, and never waited for: a client gone before its accept is no stall.
     (void)::fcntl(gTcpFd, F_SETFL, ::fcntl(gTcpFd, F_GETFL) | O_NONBLOCK);
-    return RegisterAll(tcp, IPPROTO_TCP);
+    if (!RegisterAll(tcp, IPPROTO_TCP)) return false;
+    SetPlace(PlaceText(othersServe));
+    if (othersServe)
+        SCPI_LOG("vxi-WARN", "another instrument's VXI-11 entries stand in the portmapper: serving on port %u alone\r\n",
+                 unsigned(gTcpPort));
+    return true;
 }
 
 // The connections the service holds, by descriptor, with the time of their
@@ -359,6 +432,7 @@ void Withdraw() {
         }
     }
     Unregister();
+    SetPlace("");
     for (SVCXPRT** xprt : {&gUdp, &gTcp}) {
         if (*xprt) svc_destroy(*xprt);
         *xprt = nullptr;
@@ -385,7 +459,9 @@ Link* FindLink(long lid) {
 int vxi11_init() {
     static const bool atExit = [] { return std::atexit(Unregister) == 0; }();
     (void)atExit;
-    return Init() ? 0 : -1;
+    if (Init()) return 0;
+    SetPlace("no VXI-11 (its service did not start: see the log)");
+    return -1;
 }
 
 int vxi11_srv_run() {
@@ -402,6 +478,11 @@ void* vxi11_srv_run_thread(void*) {
     if (vxi11_srv_run() < 0) SCPI_LOG_USB("usb-ERRO", "vxi11_srv_run end! erorr");
     Withdraw();
     return nullptr;
+}
+
+std::string Vxi11::Whereabouts() {
+    std::lock_guard<std::mutex> guard(gPlaceLock);
+    return gPlace;
 }
 
 int Vxi11::ServiceSocket(int type, int protocol, unsigned short port) {

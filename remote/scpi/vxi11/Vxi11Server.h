@@ -1,6 +1,8 @@
 #pragma once
 #include "remote/scpi/worker/ScpiMessages.h"
 
+#include <string>
+
 // The VXI-11 server of the SCPI remote control: the core, abort and
 // interrupt programs, version 1, on UDP and TCP, device "inst0". Each link
 // joins its own writes into messages for the SCPI queue and reads only the
@@ -22,6 +24,12 @@ void vxi11_start();
 void vxi11_stop();
 
 namespace Vxi11 {
+// Where the service is, as the start's ready line names it: "VXI-11 through
+// the portmapper (port N)", "VXI-11 on port N alone (...)" when another
+// instrument's entries stand there, "VXI-11 on port N (no portmapper)";
+// empty while it is not (yet) served.
+std::string Whereabouts();
+
 // The service's socket on a configured port (bound to every address, and
 // listening for a stream socket: the RPC library's create calls bind and
 // listen only a socket they make themselves); RPC_ANYSOCK for port 0, which

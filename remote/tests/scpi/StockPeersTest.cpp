@@ -3,6 +3,7 @@
 // time: the suite's name carries "Portmapper", and PortmapperLock below).
 #include "core/record/HWinfoStore.h"
 #include "remote/tests/scpi/ScpiWorkerFixture.h"
+#include "remote/scpi/vxi11/Vxi11Server.h"
 #include "testsupport/TcpConnect.h"
 
 #include <QDir>
@@ -11,6 +12,9 @@
 #include <QJsonObject>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <rpc/pmap_clnt.h>
+#include <sys/socket.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -21,8 +25,8 @@
 
 namespace {
 
-// The portmapper's registrations belong to the host, and the server withdraws
-// the programs' earlier entries as it starts. CTest's resource lock keeps one
+// The portmapper's registrations belong to the host, and a server that finds
+// another's live entries serves beside them, where the peers do not look. CTest's resource lock keeps one
 // run's tests apart; this lock keeps apart the runs that share the host (CI
 // tests several builds at once), held from before the server starts until
 // after it has gone. The test's time-out bounds the wait.
@@ -132,6 +136,88 @@ TEST_F(StockPeersPortmapperTest, AStoppedWorkerWithdrawsTheServiceAndItsPorts) {
     t.start();
     while (!Registered() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(Registered());
+    const PeerRun idn = RunPeer("lxi", {"scpi", "-a", "127.0.0.1", "*IDN?"});
+    EXPECT_TRUE(idn.out.contains("KOVAL Technologies,WG-SIM 2000,SN42")) << idn.out.toStdString();
+}
+
+// The entries of another instrument on the host: its programs on a TCP port
+// that listens and a UDP port that is bound, for as long as it lives.
+class OtherInstrument {
+public:
+    OtherInstrument() {
+        tcp_ = Bound(SOCK_STREAM);
+        udp_ = Bound(SOCK_DGRAM);
+        for (unsigned long prog : kProgs) {
+            pmap_set(prog, 1, IPPROTO_TCP, Port(tcp_));
+            pmap_set(prog, 1, IPPROTO_UDP, Port(udp_));
+        }
+    }
+    ~OtherInstrument() {
+        Leave();
+        for (unsigned long prog : kProgs) pmap_unset(prog, 1);
+    }
+    // Gone without withdrawing its entries (killed): they are stale now.
+    void Leave() {
+        for (int* fd : {&tcp_, &udp_})
+            if (*fd >= 0) ::close(*fd);
+        tcp_ = udp_ = -1;
+    }
+    int tcpPort() const { return port_; }
+
+private:
+    static constexpr unsigned long kProgs[] = {395183, 395184, 395185};
+    int Bound(int type) {
+        const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port_));
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return fd;
+        if (type == SOCK_STREAM) ::listen(fd, 4);
+        port_ = Port(fd);
+        return fd;
+    }
+    static int Port(int fd) {
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        return ntohs(a.sin_port);
+    }
+    int tcp_ = -1, udp_ = -1, port_ = 0;
+};
+
+std::string WhenServed() {
+    QElapsedTimer t;
+    t.start();
+    while (Vxi11::Whereabouts().empty() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return Vxi11::Whereabouts();
+}
+
+// A second instrument's start never takes or removes a live one's entries:
+// it serves on its own port, and its stop leaves them; entries whose server
+// has gone are withdrawn and replaced.
+TEST_F(StockPeersPortmapperTest, AnotherInstrumentsLiveEntriesStayAndStaleOnesGo) {
+    worker.reset();
+    OtherInstrument other;
+    ASSERT_EQ(CorePort(), other.tcpPort());
+    worker = std::make_unique<scpi_thread>(&host);
+    const std::string alone = WhenServed();
+    EXPECT_NE(alone.find(" alone (another instrument's entries stand in the portmapper)"), std::string::npos) << alone;
+    EXPECT_EQ(CorePort(), other.tcpPort());
+    const int own = std::atoi(alone.c_str() + std::strlen("VXI-11 on port "));
+    ASSERT_NE(own, 0) << alone;
+    const int fd = TcpConnect(uint16_t(own));
+    EXPECT_GE(fd, 0) << "it serves on the port it names";
+    if (fd >= 0) ::close(fd);
+    worker.reset();
+    EXPECT_EQ(CorePort(), other.tcpPort()) << "its stop withdrew another's entries";
+
+    other.Leave();
+    worker = std::make_unique<scpi_thread>(&host);
+    EXPECT_EQ(WhenServed().rfind("VXI-11 through the portmapper (port ", 0), 0u) << Vxi11::Whereabouts();
+    EXPECT_NE(CorePort(), other.tcpPort());
+    EXPECT_NE(CorePort(), 0);
     const PeerRun idn = RunPeer("lxi", {"scpi", "-a", "127.0.0.1", "*IDN?"});
     EXPECT_TRUE(idn.out.contains("KOVAL Technologies,WG-SIM 2000,SN42")) << idn.out.toStdString();
 }
