@@ -106,18 +106,24 @@ bool Upload(int fd, bool usb, const QByteArray& wave) {
 }
 
 // One block of a stored file: taken (a whole 1 MiB block, stored, then the
-// end frame) or refused (one frame more than 1 MiB, answered -94).
-bool OneBlock(int fd, bool usb, bool refused) {
-    const uint32_t size = kMaxBlock + (refused ? uint32_t(usb ? kUsbFrame : kLanFrame) : 0);
+// end frame), refused (one frame more than 1 MiB, answered -94), or sent
+// after a refused start (a 1 MiB block answered -92).
+enum BlockFate { kTaken, kTooLarge, kNotOpened };
+bool OneBlock(int fd, bool usb, BlockFate fate) {
+    const uint32_t size = kMaxBlock + (fate == kTooLarge ? uint32_t(usb ? kUsbFrame : kLanFrame) : 0);
     static const QByteArray bytes(int(kMaxBlock) + kUsbFrame, 'b');
     const QByteArray block = QByteArray::fromRawData(bytes.constData(), int(size));
-    Transfer t{kFlagStart, "block.dat", size, 2};
-    if (!SendAll(fd, usb, Cmd13Frame(t, usb)) || AnswerState(fd, usb) != 0) return false;
-    Transfer d{kFlagData, "block.dat", size, 2};
+    // A name with a slash refuses the start.
+    const std::string name = fate == kNotOpened ? "no/block.dat" : "block.dat";
+    Transfer t{kFlagStart, name, size, 2};
+    const int started = fate == kNotOpened ? COMM_FILE_KIND : COMM_OK;
+    if (!SendAll(fd, usb, Cmd13Frame(t, usb)) || AnswerState(fd, usb) != started) return false;
+    Transfer d{kFlagData, name, size, 2};
     if (!SendAll(fd, usb, Cmd13Frame(d, usb, block)) || !SendAll(fd, usb, Cmd13Padded(block, usb))) return false;
-    if (AnswerState(fd, usb) != (refused ? COMM_TOO_LARGE : COMM_OK)) return false;
-    if (refused) return true;
-    Transfer e{kFlagEnd, "block.dat", 0, 2};
+    const int answer = fate == kTaken ? COMM_OK : fate == kTooLarge ? COMM_TOO_LARGE : COMM_OVERRUN;
+    if (AnswerState(fd, usb) != answer) return false;
+    if (fate != kTaken) return true;
+    Transfer e{kFlagEnd, name, 0, 2};
     return SendAll(fd, usb, Cmd13Frame(e, usb)) && AnswerState(fd, usb) == 0;
 }
 
@@ -193,21 +199,21 @@ void BM_UploadBsvUsb(benchmark::State& st) {
 }
 BENCHMARK(BM_UploadBsvUsb)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// range(0): 1 for a refused block, 0 for a taken one.
+// range(0): the block's fate (0 taken, 1 too large, 2 after a refused start).
 void BM_Block1MiBTcp(benchmark::State& st) {
     Board& b = B();
     QDir().mkpath(Root::Path(QString("/media/mmcblk0p3/UserStorted")));
     CNetServer server(&b.host, 0);
-    const bool refused = st.range(0) != 0;
+    const BlockFate fate = BlockFate(st.range(0));
     const int fd = ConnectTcp(server.Port());
     for (auto _ : st) {
-        if (!Serve([&] { return OneBlock(fd, false, refused); })) st.SkipWithError("block not answered as expected");
+        if (!Serve([&] { return OneBlock(fd, false, fate); })) st.SkipWithError("block not answered as expected");
         b.host.Clear();
     }
     ::close(fd);
     st.SetBytesProcessed(int64_t(st.iterations()) * kMaxBlock);
 }
-BENCHMARK(BM_Block1MiBTcp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Block1MiBTcp)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Block1MiBUsb(benchmark::State& st) {
     Board& b = B();
@@ -215,10 +221,10 @@ void BM_Block1MiBUsb(benchmark::State& st) {
     GadgetDrivers::InstallSimulation();
     auto usb = std::make_unique<CUSBComm>(&b.host);
     const QByteArray node = Root::Path(QString(Bandwidth.DevPath)).toLocal8Bit();
-    const bool refused = st.range(0) != 0;
+    const BlockFate fate = BlockFate(st.range(0));
     const int fd = ConnectUsb(node);
     for (auto _ : st) {
-        if (!Serve([&] { return OneBlock(fd, true, refused); })) st.SkipWithError("block not answered as expected");
+        if (!Serve([&] { return OneBlock(fd, true, fate); })) st.SkipWithError("block not answered as expected");
         b.host.Clear();
     }
     ::close(fd);
@@ -227,6 +233,6 @@ void BM_Block1MiBUsb(benchmark::State& st) {
     usb.reset();
     GadgetDrivers::RemoveSimulation();
 }
-BENCHMARK(BM_Block1MiBUsb)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Block1MiBUsb)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -147,6 +147,9 @@ private:
     // From a command-13 start frame that was taken up to its end frame, a
     // refusal or another command: the link keeps the panel meanwhile.
     bool m_transferOpen = false;
+    // The last start frame was refused: the data frames after it belong to a
+    // transfer that never opened, up to the next start.
+    bool m_startRefused = false;
     // Command-13 bookkeeping, cleared by a start frame.
     COMM_FileHead m_fhead{};
     COMM_FileRecord m_frec{};   // of the last command-13 frame

@@ -132,13 +132,23 @@ int CComm::FileTransferCommand(QByteArray& chunk) {
     if (flags & kFlagRead) return FileTransferRead(recordEcc);
     switch (flags) {
     case kFlagStartSilent:
-    case kFlagStart: return FileTransferStart(recordEcc);
+    case kFlagStart: {
+        const int r = FileTransferStart(recordEcc);
+        m_startRefused = !m_transferOpen;  // a refusal closed it
+        return r;
+    }
     case kFlagData: {
         if (m_frec.size > kMaxBlock) {
             DropDeclared(m_frec.size);
             return AskFilseTransfer(2, COMM_TOO_LARGE);
         }
         if (m_frec.size == 0) return AskFilseTransfer(2, COMM_FAIL);
+        // A transfer whose start was refused takes no block: its bytes are
+        // dropped, nothing of them is written.
+        if (m_startRefused) {
+            DropDeclared(m_frec.size);
+            return AskFilseTransfer(2, COMM_OVERRUN);
+        }
         // Every byte of a block comes from the link before the block is
         // used, so the buffer is kept from block to block, not made afresh
         // and zero-filled.

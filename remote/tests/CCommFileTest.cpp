@@ -345,6 +345,44 @@ TEST_F(CCommFileTest, AnEndFrameWithNoTransferOpenAnswers92) {
     }
 }
 
+// A transfer whose start was refused never opened: the PC's data frames
+// that follow write nothing anywhere, their bytes are read off the link and
+// the end frame is refused too.
+TEST_F(CCommFileTest, TheBlocksOfARefusedStartWriteNothing) {
+    SysParam.Init();
+    QByteArray wave = "[HEAD]: w\r\nZIP:1\r\n[DATA]:256\r\n";
+    const short sample = 1000;
+    wave.append(reinterpret_cast<const char*>(&sample), 2).append('\0');
+    struct Row {
+        const char* what;
+        Transfer start;
+    };
+    const Row rows[] = {
+        {"a wave", {kFlagStart, "w.bsv", uint32_t(wave.size())}},
+        {"a pattern", {kFlagStart, "p.ddf", uint32_t(wave.size())}},
+    };
+    for (CommType type : {COMM_LAN, COMM_USB}) {
+        for (const Row& r : rows) {
+            Make(type);
+            host.Clear();
+            SysParam.GetArbLen(CH1) = 7;
+            const std::string name = (usb ? "USB, " : "LAN, ") + std::string(r.what);
+            EXPECT_EQ(Answer(Send(Frame(r.start, {}, false))), COMM_ECC) << name;
+            Transfer t = r.start;
+            t.flags = kFlagData;
+            EXPECT_EQ(Answer(Send(Frame(t, wave), wave)), COMM_OVERRUN) << name;
+            EXPECT_EQ(comm->RxStateNow(), CComm::RX_COMMAND) << name << ": the block's bytes were read";
+            t.flags = kFlagEnd;
+            EXPECT_EQ(Answer(Send(Frame(t))), COMM_OVERRUN) << name;
+            EXPECT_EQ(SysParam.GetArbLen(CH1), 7) << name << ": a wave loaded";
+            EXPECT_NE(SysParam.GetArbFileInfo(CH1).fileName(), "w.bsv") << name;
+            EXPECT_TRUE(host.patterns.empty()) << name << ": a pattern loaded";
+            // The link is in step: the next command is answered as one.
+            EXPECT_EQ(Answer(Send(Frame({kFlagStart, "p.ddf"}))), 0) << name;
+        }
+    }
+}
+
 // The settings image as a file holds it: magic, build stamp and the check
 // word of its own bytes.
 QByteArray SettingsImage() {
@@ -498,10 +536,10 @@ TEST_F(CCommFileTest, BlocksAfterARefusedWaveStartAreRefused) {
     const QByteArray head = "[HEAD]: w\r\nZIP:1\r\n[DATA]:256\r\n";
     const struct {
         Transfer start;
-        int32_t started, block;
+        int32_t started;
     } cases[] = {
-        {{kFlagStart, "w.bsv", 0xFFFFFF00u}, COMM_TOO_LARGE, COMM_TOO_LARGE},
-        {{kFlagStart, "w.bsv", 100, 0, 0, 2}, COMM_FAIL, COMM_FILE_CH},
+        {{kFlagStart, "w.bsv", 0xFFFFFF00u}, COMM_TOO_LARGE},
+        {{kFlagStart, "w.bsv", 100, 0, 0, 2}, COMM_FAIL},
     };
     for (CommType type : {COMM_LAN, COMM_USB}) {
         Make(type);
@@ -511,7 +549,8 @@ TEST_F(CCommFileTest, BlocksAfterARefusedWaveStartAreRefused) {
             Transfer data = c.start;
             data.flags = kFlagData;
             data.size = uint32_t(head.size());
-            EXPECT_EQ(Answer(Send(Frame(data, head), head)), c.block) << c.start.size;
+            // The transfer never opened.
+            EXPECT_EQ(Answer(Send(Frame(data, head), head)), COMM_OVERRUN) << c.start.size;
             EXPECT_EQ(SysParam.GetArbLen(CH1), 7) << "nothing loaded";
         }
     }
