@@ -1,7 +1,7 @@
 #pragma once
-// A VXI-11 client over TCP on loopback, straight to the service's port (no
-// portmapper): create_link, device_write, device_read, device_clear and
-// destroy_link as a VISA library sends them.
+// A VXI-11 client over TCP (or UDP datagrams) on loopback, straight to the
+// service's port (no portmapper): create_link, device_write, device_read,
+// device_clear and destroy_link as a VISA library sends them.
 #include "vxi11/vxi11.h"
 
 #include <rpc/rpc.h>
@@ -15,14 +15,18 @@
 
 class Vxi11Peer {
 public:
-    explicit Vxi11Peer(uint16_t port, int timeoutMs = 5000) {
+    enum class Over { kTcp, kUdp };
+    explicit Vxi11Peer(uint16_t port, int timeoutMs = 5000, Over over = Over::kTcp) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         int sock = RPC_ANYSOCK;
-        clnt_ = clnttcp_create(&a, DEVICE_CORE, DEVICE_CORE_VERSION, &sock, 0, 0);
         timeout_ = timeval{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        // A datagram lost on loopback is sent again after this long.
+        const timeval retry{0, 200 * 1000};
+        clnt_ = over == Over::kTcp ? clnttcp_create(&a, DEVICE_CORE, DEVICE_CORE_VERSION, &sock, 0, 0)
+                                   : clntudp_create(&a, DEVICE_CORE, DEVICE_CORE_VERSION, retry, &sock);
         if (clnt_) clnt_control(clnt_, CLSET_TIMEOUT, reinterpret_cast<char*>(&timeout_));
     }
     ~Vxi11Peer() {

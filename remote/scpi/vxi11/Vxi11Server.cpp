@@ -54,11 +54,13 @@ namespace {
 struct Link {
     Vxi11WriteJoiner joiner;
     int fd = -1;  // the connection it was made on; -1 unknown
+    uint64_t lastUse = 0;  // the link's last call, in call order
 };
 // The service thread runs until the program has ended: what it uses is never
 // destroyed.
 std::map<long, Link>& gLinks = *new std::map<long, Link>;
 long gNextLink = Vxi11::kLink;
+uint64_t gLinkCalls = 0;
 std::vector<char>& gReadData = *new std::vector<char>;
 
 // The programs as this process registers them, and whether the host's
@@ -451,7 +453,23 @@ long NewLinkId() {
 
 Link* FindLink(long lid) {
     const auto it = gLinks.find(lid);
-    return it == gLinks.end() ? nullptr : &it->second;
+    if (it == gLinks.end()) return nullptr;
+    it->second.lastUse = ++gLinkCalls;
+    return &it->second;
+}
+
+// A link made by a datagram has no connection whose end would free it: with
+// the table full, the one idle longest makes room. False when there is none.
+bool FreeIdlestDatagramLink() {
+    if (gUdpFd < 0) return false;
+    auto idlest = gLinks.end();
+    for (auto it = gLinks.begin(); it != gLinks.end(); ++it)
+        if (it->second.fd == gUdpFd && (idlest == gLinks.end() || it->second.lastUse < idlest->second.lastUse))
+            idlest = it;
+    if (idlest == gLinks.end()) return false;
+    Close(idlest->first);
+    gLinks.erase(idlest);
+    return true;
 }
 
 }  // namespace
@@ -552,12 +570,14 @@ extern "C" {
 Create_LinkResp* create_link_1_svc(Create_LinkParms* argp, struct svc_req* rqstp) {
     static Create_LinkResp result;
     const bool ours = argp->device && std::strcmp(argp->device, Vxi11::kDevice) == 0;
-    const bool room = gLinks.size() < size_t(Vxi11::kMaxLinks);
+    const bool room = ours && (gLinks.size() < size_t(Vxi11::kMaxLinks) || FreeIdlestDatagramLink());
     result.error = !ours ? Vxi11::kErrNotAccessible : room ? Vxi11::kErrNone : Vxi11::kErrOutOfResources;
     result.lid = 0;
-    if (ours && room) {
+    if (room) {
         result.lid = NewLinkId();
-        gLinks[result.lid].fd = rqstp && rqstp->rq_xprt ? rqstp->rq_xprt->xp_fd : -1;
+        Link& link = gLinks[result.lid];
+        link.fd = rqstp && rqstp->rq_xprt ? rqstp->rq_xprt->xp_fd : -1;
+        link.lastUse = ++gLinkCalls;
     }
     result.abortPort = Vxi11::kAbortPort;
     result.maxRecvSize = Vxi11::kMaxRecvSize;

@@ -291,6 +291,32 @@ TEST_F(Vxi11LanTest, LinksAreCappedAndFreedWithTheirConnection) {
     });
 }
 
+// Nothing ends a link made by a datagram: a full table frees the one idle
+// longest for a new link, so datagrams alone never lock the clients out.
+TEST_F(Vxi11LanTest, LinksMadeOverUdpMakeRoomForNewOnes) {
+    ASSERT_TRUE(Started());
+    OffGui([&] {
+        std::vector<std::unique_ptr<Vxi11Peer>> udp;
+        for (int i = 0; i < 40; ++i) {
+            udp.push_back(std::make_unique<Vxi11Peer>(port, 5000, Vxi11Peer::Over::kUdp));
+            ASSERT_TRUE(udp.back()->ok()) << i;
+            ASSERT_EQ(udp.back()->CreateLink(), 0) << "datagram link " << i;
+        }
+        EXPECT_EQ(udp[0]->Clear(), Vxi11::kErrInvalidLink) << "the first link made room";
+        EXPECT_EQ(udp[39]->Query("*IDN?\n"), Idn());
+        Vxi11Peer tcp(port);
+        ASSERT_EQ(tcp.CreateLink(), 0) << "a TCP client after 40 datagram links";
+        EXPECT_EQ(tcp.Query("*IDN?\n"), Idn());
+        // The one idle longest goes, not the oldest: link 9 was just used.
+        EXPECT_EQ(udp[9]->Clear(), 0);
+        Vxi11Peer again(port);
+        ASSERT_EQ(again.CreateLink(), 0);
+        EXPECT_EQ(udp[10]->Clear(), Vxi11::kErrInvalidLink);
+        EXPECT_EQ(udp[9]->Clear(), 0);
+        EXPECT_EQ(tcp.Query("*IDN?\n"), Idn()) << "a TCP link is never freed for another";
+    });
+}
+
 TEST_F(Vxi11LanTest, HalfARecordHeldOpenDelaysNoOtherClient) {
     ASSERT_TRUE(Started());
     const int holder = TcpConnect(port);
