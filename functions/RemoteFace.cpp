@@ -151,14 +151,15 @@ QByteArray RemoteFace::DigitalData() const {
     return QByteArray(reinterpret_cast<const char*>(panel->DataBytes()), n);
 }
 
-void RemoteFace::SetDigitalData(const char* data, int len) {
+bool RemoteFace::SetDigitalData(const char* data, int len) {
     auto* panel = static_cast<CDigital*>(m_sys.pDigital);
-    if (!panel) return;
+    if (!panel) return false;
     const int n = data ? std::clamp(len, 0, int(CDigital::kDataBytes)) : 0;
     std::memset(panel->DataBytes(), 0, CDigital::kDataBytes);
     if (n > 0) std::memcpy(panel->DataBytes(), data, size_t(n));
     panel->dataLength = n;
     panel->SetParamDatas();
+    return true;
 }
 
 bool RemoteFace::DigitalSendOnce() {
@@ -248,10 +249,14 @@ bool RemoteFace::PcLinkCalibration(int op, CH_Num ch) {
 
 void RemoteFace::LoadCalibration(const QString& text) { CSetParam::LoadCalData(text); }
 
-void RemoteFace::ScpiLoadWaveFile(int ch, bool carrier, const QString& path) {
+bool RemoteFace::ScpiLoadWaveFile(int ch, bool carrier, const QString& path) {
+    if (!CArbReader::CheckArb(QFileInfo(path))) return false;
     const CH_Num c = CH_Num(ch);
-    (carrier ? m_sys.GetArbFileInfo(c) : m_sys.GetModArbFileInfo(c)) = QFileInfo(path);
+    QFileInfo& record = carrier ? m_sys.GetArbFileInfo(c) : m_sys.GetModArbFileInfo(c);
+    record = QFileInfo(path);
     if (CGroupParam* group = m_sys[ch][carrier ? SLOT_ARB : SLOT_MOD_FIRST + MOD_AM]) group->LoadArbData();
+    // A group that refused the file put its record back.
+    return record.filePath() == path;
 }
 
 QString RemoteFace::WaveFile(int ch, bool carrier) const {
@@ -260,18 +265,20 @@ QString RemoteFace::WaveFile(int ch, bool carrier) const {
     return f.filePath().isEmpty() ? QString() : f.absoluteFilePath();
 }
 
-void RemoteFace::ScpiLoadWave(const QByteArray& upload, int ch, bool carrier, bool en) {
-    if (ch != CH1 && ch != CH2) return;
+bool RemoteFace::ScpiLoadWave(const QByteArray& upload, int ch, bool carrier, bool en) {
+    if (ch != CH1 && ch != CH2) return false;
     QByteArray bytes = upload;
     const int loaded = CArbReader::SetArbToPFGA(bytes, CH_Num(ch), carrier, en);
+    if (loaded <= 0) return false;
     // The wave is the channel's now: its file line names the upload, and no
     // later refresh reloads the file shown before.
-    if (loaded > 0) TakeLoadedWave(CH_Num(ch), carrier, kScpiWaveName, loaded);
+    TakeLoadedWave(CH_Num(ch), carrier, kScpiWaveName, loaded);
     m_window.RemoteChanged();
-    if (!CSysParam::ChState(CH_Num(ch))) return;
+    if (!CSysParam::ChState(CH_Num(ch))) return true;
     m_sys.SetAnalogCH(CH_Num(ch), OPT_OFF);
     Clock::SleepMs(1);
     m_sys.SetAnalogCH(CH_Num(ch), OPT_ON);
+    return true;
 }
 
 int RemoteFace::PcLinkLoadWave(QByteArray& data, CH_Num ch, bool carrier) {

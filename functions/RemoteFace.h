@@ -130,9 +130,10 @@ public:
     // The data format of the pattern (-1 without the panel).
     int DigitalFormat() const;
     void SetDigitalFormat(int format);
-    // The panel's data bytes (at most its 1024), and new ones sent to the FPGA.
+    // The panel's data bytes (at most its 1024), and new ones sent to the
+    // FPGA; false without the panel to take them.
     QByteArray DigitalData() const;
-    void SetDigitalData(const char* data, int len);
+    bool SetDigitalData(const char* data, int len);
     // One send in manual mode; false when the panel or the mode is not there.
     bool DigitalSendOnce();
     // The PC link's pattern file; false when the pattern is refused.
@@ -164,12 +165,14 @@ public:
     void LoadCalibration(const QString& text);
 
     // Waves. SCPI names a file: the channel's file record takes it and the
-    // group loads it.
-    void ScpiLoadWaveFile(int ch, bool carrier, const QString& path);
+    // group loads it; false when the reader refuses the file, which then
+    // changes nothing.
+    bool ScpiLoadWaveFile(int ch, bool carrier, const QString& path);
     QString WaveFile(int ch, bool carrier) const;
     // SCPI's upload of a wave's bytes: loaded, the refresh (the remote-change
-    // key), then an output that is on goes off and on again.
-    virtual void ScpiLoadWave(const QByteArray& bytes, int ch, bool carrier, bool en);
+    // key), then an output that is on goes off and on again. False when the
+    // reader refuses it, which then changes nothing.
+    virtual bool ScpiLoadWave(const QByteArray& bytes, int ch, bool carrier, bool en);
     // The PC link's single-frame load of a wave's bytes (> 0 loaded); the
     // output stays as it is.
     int PcLinkLoadWave(QByteArray& data, CH_Num ch, bool carrier);

@@ -6,7 +6,10 @@ verb's success, and each failure with its one line: refused states with
 their meaning, bad input, a missing file, no instrument, the other link
 holding the panel (-95, answered at once), a second client taking the link,
 a query without reply. Then a 1 MiB wave uploaded with WARB1:CARRier in one
-usbtmc-host run must be what CH1's wave memory holds.
+usbtmc-host run must be what CH1's wave memory holds, and so must the README's
+upload whose link ends right after its data (usbtmc-host, VXI-11 with
+destroy_link or a dropped connection); uploads and stored files the
+instrument refuses queue -224 and run nothing.
 
   host-tools-test.py WAVEGEN_BINARY
 """
@@ -16,6 +19,7 @@ import importlib.util
 import os
 import re
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -212,6 +216,8 @@ USBTMC_HOST = [
     ("which the instrument took", ["SYST:ERR?"], 0, r'-113,"Undefined header"\r\n', ""),
     ("missing file", ["@{root}/missing.bsv"], 2, "",
      r"usbtmc-host: cannot read {root}/missing\.bsv \(No such file or directory\)\n"),
+    ("an empty file", ["WARB1:CARRier", "@{root}/empty.bsv", "*IDN?"], 2, "",
+     r"usbtmc-host: {root}/empty\.bsv is empty \(an upload is at least one byte\)\n"),
     ("non-numeric time-out", ["--timeout", "x", "*IDN?"], 2, "",
      r"usbtmc-host: argument --timeout: invalid float value: 'x'\n"),
     ("not the node it serves", ["--node", "/dev/usbtmc9", "*IDN?"], 3, "",
@@ -385,19 +391,91 @@ def check_wave_upload(inst, fill):
            "last element %s, not %s; past the end %r" % (element(points - 1), want(points - 1), text))
 
 
+# The README's ten points.
+TRI = b"[HEAD]: ten points\r\nMAX:16000\r\nMIN:-16000\r\nFREQUENCY:1000\r\n[DATA]:10\r\n" + \
+    struct.pack("<10h", 0, 8000, 16000, 8000, 0, -8000, -16000, -8000, 0, 8000)
+# Uploads the instrument refuses: no byte of them may run as a command.
+REFUSED_WAVES = [("a command-shaped wave", b"CHAN1:BASE:FREQ 1230.5\n"),
+                 ("a wave without [DATA]:", b"[HEAD]: w\r\nVPP:1\r\n" + b"\1\0" * 16)]
+
+
+def memory(inst):
+    """The start of CH1's arbitrary-wave memory (data register 108, bank 1)."""
+    rc, text, _ = inst.run("fpga-ctl", "block", 0, 108, 1, 0, 64)
+    return text.split("\n")[0] if rc == 0 else None
+
+
+def usbtmc(inst, *messages):
+    return inst.run("usbtmc-host", *messages)[1]
+
+
+def vxi11_upload(inst, data, ending):
+    """WARB1:CARRier and the data over a VXI-11 link, which then ends:
+    destroy_link, or the connection dropped without it."""
+    core = si.load_tool("vxi11_clients", "vxi11-clients.py").PortCoreClient("127.0.0.1", inst.vxi11_port)
+    error, link, _, _ = core.create_link(1, False, 0, "inst0")
+    if error == 0:
+        core.device_write(link, 5000, 0, 8, b"WARB1:CARRier\n")
+        core.device_write(link, 5000, 0, 8, data)
+        if ending == "destroy_link":
+            core.destroy_link(link)
+    core.close()
+    return error
+
+
+def check_uploads_whole(inst, fill):
+    """An upload whose link ends right after its data is taken as the upload
+    (the README's usbtmc-host run, VXI-11 with destroy_link or a dropped
+    connection); one the instrument refuses queues -224 and changes nothing."""
+    write(fill["root"] + "/tri.bsv", TRI)
+    rc, out, err = inst.run("pclink", "upload", fill["root"] + "/tri.bsv")
+    loaded = memory(inst)
+    report("the PC link loads the README's wave", rc == 0 and loaded, "exit %d, %r" % (rc, err))
+    sine = 'CHAN1:BASE:ARB INT,"AbsSine.bsv"'
+    ways = [("usbtmc-host", lambda data: inst.run("usbtmc-host", "WARB1:CARRier", "@" + fill["root"] + "/up.bsv"))]
+    for ending in ("destroy_link", "a dropped connection"):
+        ways.append(("VXI-11 with %s" % ending, lambda data, e=ending: vxi11_upload(inst, data, e)))
+    for way, upload in ways:
+        for _ in range(3):  # an ending that raced the data lost it now and then
+            usbtmc(inst, sine, "CHAN1:BASE:FREQ 2000")
+            write(fill["root"] + "/up.bsv", TRI)
+            upload(TRI)
+            got = usbtmc(inst, "CHAN1:BASE:ARB?", "SYST:ERR?")
+            report("%s uploads the README's wave" % way, got == 'EXTernal,"SCPI upload"\r\n0,"No error"\r\n' and
+                   memory(inst) == loaded, "%r, memory %s" % (got, memory(inst)))
+        for name, data in REFUSED_WAVES:
+            usbtmc(inst, sine, "CHAN1:BASE:FREQ 2000")
+            before = memory(inst)
+            write(fill["root"] + "/up.bsv", data)
+            upload(data)
+            got = usbtmc(inst, "CHAN1:BASE:FREQ?", "CHAN1:BASE:ARB?", "SYST:ERR?", "SYST:ERR?")
+            want = '2.000000e+03 \r\nINTernal,"AbsSine.bsv"\r\n-224,"Illegal parameter value"\r\n0,"No error"\r\n'
+            report("%s refuses %s" % (way, name), got == want and memory(inst) == before, "%r" % got)
+    # A stored file the reader refuses is refused as a missing one is.
+    write(inst.path("/media/mmcblk0p3/UserStorted/bad.bsv"), REFUSED_WAVES[1][1])
+    for choice in ("CHAN1:BASE:ARB", "CHAN1:MOD:ARB"):
+        before = usbtmc(inst, choice + "?")
+        got = usbtmc(inst, choice + ' USER,"bad.bsv"', choice + "?", "SYST:ERR?")
+        report("%s refuses a stored file the reader refuses" % choice,
+               got == before + '-224,"Illegal parameter value"\r\n', "%r, before %r" % (got, before))
+
+
 def main():
     wavegen = sys.argv[1]
     pclink = load_pclink()
     check_states_table(pclink)
     check_keys_and_reads(pclink)
     check_wave_reader(pclink)
-    inst = si.Instrument([wavegen])
+    vxi11_port = si.free_port()
+    inst = si.Instrument([wavegen], {"WAVEGEN_VXI11_PORT": str(vxi11_port)})
+    inst.vxi11_port = vxi11_port
     try:
         fill = {"root": inst.root, "port": inst.port, "closed": si.free_port(), "silent": inst.root + "/silent.sock",
                 "empty": tempfile.mkdtemp(prefix="wavegen-empty-")}
         os.makedirs(inst.root + "/out")
         write(inst.root + "/wave.bsv", wave(1000, 13)[1])
         write(inst.root + "/notes.txt", b"notes\n")
+        write(inst.root + "/empty.bsv", b"")
         write(inst.root + "/p.ddf", b"p" * 100)
         write(inst.root + "/big.dat", b"b" * 1100000)
         write(inst.root + "/long.dat", os.urandom(4 << 20))
@@ -439,6 +517,7 @@ def main():
                                    r"pclink: no PC-link node at {root}/dev/DDS200M: the instrument on {root} "
                                    r"\(process {pid}\) has its USB port in USBTMC mode\n")], dict(fill, pid=inst.proc.pid))
         check_wave_upload(inst, fill)
+        check_uploads_whole(inst, fill)
         report("the SCPI worker finds its LAN carrier file", "open fiel err" not in inst.output())
 
         rc = inst.stop()

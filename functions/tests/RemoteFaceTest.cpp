@@ -5,6 +5,7 @@
 #include "core/record/HWinfoCheck.h"
 #include "functions/RemoteFace.h"
 #include "functions/tests/NoWindow.h"
+#include "testsupport/SimBoard.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,39 @@ TEST_F(RemoteFaceTest, SystemFieldsPassTheirChecks) {
     EXPECT_FALSE(face_.SetSystemField(&HWinfoRecord::UartInterval, HWinfoCheck::kUartInterval.hi * 2));
     EXPECT_FALSE(face_.SetSystemField(&HWinfoRecord::UartInterval, kNaN));
     EXPECT_EQ(HWinfo.UartInterval, HWinfoCheck::kUartInterval.lo);
+}
+
+// A wave the reader refuses changes nothing: no record, no refresh, the
+// output left alone; a taken one is the channel's under the upload's name.
+TEST(RemoteFaceWaves, AnUploadTheReaderRefusesChangesNothing) {
+    SimBoard board;
+    board.Open();
+    struct Window : NoWindow {
+        void RemoteChanged() override { ++changes; }
+        int changes = 0;
+    } window;
+    RemoteFace face(SysParam, window);
+    SysParam.GetArbFileInfo(CH1) = QFileInfo("/home/ArbWaveLib/Common/AbsSine.bsv");
+    SysParam.GetArbLen(CH1) = 7;
+    const QByteArray refused[] = {
+        "[HEAD]: w\r\nVPP:1\r\n" + QByteArray(64, '\1'),                   // no [DATA]: line
+        QByteArray("[HEAD]: w\r\n[DATA]:100\r\n") + QByteArray(198, '\1'),  // a point short
+        "CHAN1:BASE:FREQ 1230.5\n",
+    };
+    for (const QByteArray& wave : refused) {
+        EXPECT_FALSE(face.ScpiLoadWave(wave, CH1, true, true)) << wave.left(20).toStdString();
+        EXPECT_FALSE(face.ScpiLoadWave(wave, CH1, false, true)) << wave.left(20).toStdString();
+    }
+    EXPECT_EQ(SysParam.GetArbFileInfo(CH1).filePath(), "/home/ArbWaveLib/Common/AbsSine.bsv");
+    EXPECT_EQ(SysParam.GetArbLen(CH1), 7);
+    EXPECT_EQ(window.changes, 0);
+    EXPECT_TRUE(face.ScpiLoadWave(QByteArray("[HEAD]: w\r\n[DATA]:100\r\n") + QByteArray(200, '\1'), CH1, true, true));
+    EXPECT_EQ(SysParam.GetArbLen(CH1), 100);
+    EXPECT_EQ(window.changes, 1);
+    EXPECT_FALSE(face.ScpiLoadWave(QByteArray("[HEAD]: w\r\n[DATA]:100\r\n") + QByteArray(200, '\1'), 2, true, true))
+        << "no third channel";
+    SysParam.GetArbFileInfo(CH1) = QFileInfo();
+    SysParam.GetArbFInfoBak(CH1) = QFileInfo();
 }
 
 TEST(RemoteFaceSerial, TakesOnlyPlainNumbers) {

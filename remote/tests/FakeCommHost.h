@@ -85,6 +85,7 @@ public:
     int readOk = 1;
     double readValue = 1000;
     bool dArbOk = true;
+    bool arbOk = true;
     // What the face records.
     class Face_ : public RemoteFace {
     public:
@@ -98,10 +99,11 @@ public:
             *v = m_host.readValue;
             return m_host.readOk != 0;
         }
-        void ScpiLoadWave(const QByteArray& bytes, int ch, bool carrier, bool en) override {
+        bool ScpiLoadWave(const QByteArray& bytes, int ch, bool carrier, bool en) override {
             m_host.Note("arb " + std::to_string(bytes.size()) + " " + std::to_string(ch) +
                         (carrier ? " base" : " mod") + (en ? " en" : ""));
             m_host.arbs.push_back(bytes);
+            return m_host.arbOk;
         }
         bool LoadDigitalPattern(const QByteArray& data, const QString&) override {
             m_host.Note("LoadDArbData " + std::to_string(data.size()));

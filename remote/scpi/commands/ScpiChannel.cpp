@@ -693,7 +693,11 @@ int SCPI_SetChArb(scpi_t* context, const char* dir, bool carrier) {
         Refuse(context);
         return -1;
     }
-    ScpiOnGui(context, [&](RemoteFace& f) { f.ScpiLoadWaveFile(ch, carrier, path); });
+    // A file the reader refuses is refused as a missing one is.
+    if (!ScpiAsk(context, [&](RemoteFace& f) { return f.ScpiLoadWaveFile(ch, carrier, path); }, false)) {
+        Refuse(context);
+        return -1;
+    }
     return 1;
 }
 

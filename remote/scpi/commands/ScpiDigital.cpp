@@ -332,6 +332,7 @@ const std::vector<scpi_command_t>& ScpiDigitalRows() {
 
 // At most the panel's 1024 data bytes; the panel sends them to the FPGA.
 int SCPI_RecvDigitalData(scpi_t* context, const char* data, int len) {
-    ScpiOnGui(context, [data, len](RemoteFace& f) { f.SetDigitalData(data, len); });
+    if (!ScpiAsk(context, [data, len](RemoteFace& f) { return f.SetDigitalData(data, len); }, false))
+        SCPI_ErrorPush(context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
     return 1;
 }

@@ -13,8 +13,8 @@ void scpi_comm::emitStepKey(int key) {
     m_host->OnGui([key](RemoteFace& f) { f.StepKey(key); }, CommHost::Hop::Queue);
 }
 
-void scpi_comm::emitRemoteArb(const QByteArray& bytes, int ch, bool IsBaseWave, bool en) {
-    m_host->OnGui([&](RemoteFace& f) { f.ScpiLoadWave(bytes, ch, IsBaseWave, en); });
+bool scpi_comm::emitRemoteArb(const QByteArray& bytes, int ch, bool IsBaseWave, bool en) {
+    return m_host->Ask([&](RemoteFace& f) { return f.ScpiLoadWave(bytes, ch, IsBaseWave, en); }, false);
 }
 
 void scpi_comm::emitPrintfscreen_sig(QImage* pix) {

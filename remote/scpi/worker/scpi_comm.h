@@ -15,7 +15,8 @@ public:
     void emitSendKey(int key);
     // A front-panel key word: dropped while a link holds the panel.
     void emitStepKey(int key);
-    void emitRemoteArb(const QByteArray& bytes, int ch, bool IsBaseWave, bool en);
+    // False when the wave was refused.
+    bool emitRemoteArb(const QByteArray& bytes, int ch, bool IsBaseWave, bool en);
     void emitPrintfscreen_sig(QImage* pix);
     // *IsOk := 1 applied, 0 refused; pvl points at an 8-byte double.
     void emitRemoteWriteParam(int* IsOk, int ch, int addr, void* pvl);

@@ -238,7 +238,9 @@ void scpi_thread::Deliver(int kind, int ch, const char* data, int len) {
     case ScpiUploads::kModulatingWave:
     case ScpiUploads::kCarrierWave:
         WriteData = QByteArray(data, len);
-        m_comm->emitRemoteArb(WriteData, ch, kind == ScpiUploads::kCarrierWave, true);
+        // A refused wave says so, as a refused settings record does.
+        if (!m_comm->emitRemoteArb(WriteData, ch, kind == ScpiUploads::kCarrierWave, true))
+            SCPI_ErrorPush(&scpi_context, SCPI_ERROR_ILLEGAL_PARAMETER_VALUE);
         break;
     case ScpiUploads::kSettings:
         SetConfig(&scpi_context, data, len);

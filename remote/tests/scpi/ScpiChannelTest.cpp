@@ -118,12 +118,18 @@ TEST_F(ScpiChannelTest, QueriesAnswerFromTheRecord) {
     EXPECT_EQ(HWinfo.Ch[0].LevelSel, 1);
 }
 
+// A wave file the reader takes: 16 points.
+QByteArray SmallWave() { return QByteArray("[HEAD]: w\r\n[DATA]:16\r\n") + QByteArray(32, '\1'); }
+
 // Wave files are found by name below the keyword's folder, in name order,
-// never through a link and never outside the folder.
+// never through a link and never outside the folder; one the reader refuses
+// is refused as a missing one is, and changes nothing.
 TEST_F(ScpiChannelTest, ArbitraryWavesAreFoundByNameBelowTheirFolder) {
-    board_.root.write("/home/ArbWaveLib/B/wave.bsv", "b");
-    board_.root.write("/home/ArbWaveLib/a/wave.bsv", "a");
-    board_.root.write("/home/other/secret.bsv", "s");
+    board_.root.write("/home/ArbWaveLib/B/wave.bsv", SmallWave());
+    board_.root.write("/home/ArbWaveLib/a/wave.bsv", SmallWave());
+    board_.root.write("/home/ArbWaveLib/a/nodata.bsv", "[HEAD]: w\r\nVPP:1\r\n");
+    board_.root.write("/home/ArbWaveLib/a/short.bsv", QByteArray("[HEAD]: w\r\n[DATA]:16\r\n") + QByteArray(30, '\1'));
+    board_.root.write("/home/other/secret.bsv", SmallWave());
     QDir().mkpath(board_.root.file("/home/ArbWaveLib/c"));
     ASSERT_TRUE(QFile::link(board_.root.file("/home/other/secret.bsv"), board_.root.file("/home/ArbWaveLib/c/link.bsv")));
     const Case cases[] = {
@@ -136,6 +142,9 @@ TEST_F(ScpiChannelTest, ArbitraryWavesAreFoundByNameBelowTheirFolder) {
         {"CHAN1:BAS:ARB USER,\"wave.bsv\"\n", {}, {-224}},
         {"CHAN1:BAS:ARB INT\n", {}, {-109, -109}},
         {"CHAN3:BAS:ARB INT,\"wave.bsv\"\n", {}, {-108}},
+        {"CHAN1:BAS:ARB INT,\"nodata.bsv\"\n", {}, {-224}},
+        {"CHAN1:BAS:ARB INT,\"short.bsv\"\n", {}, {-224}},
+        {"CHAN2:MOD:ARB INT,\"nodata.bsv\"\n", {}, {-224}},
     };
     for (const Case& c : cases) {
         ScpiClearErrors();
@@ -146,7 +155,7 @@ TEST_F(ScpiChannelTest, ArbitraryWavesAreFoundByNameBelowTheirFolder) {
     EXPECT_EQ(Send("CHAN1:BAS:ARB?\n"), "INTernal,\"wave.bsv\"\r\n");
     EXPECT_EQ(Send("CHAN2:MOD:ARB?\n"), "INTernal,\"wave.bsv\"\r\n");
     // A name of more bytes than characters comes back whole.
-    board_.root.write(QString::fromUtf8("/media/mmcblk0p3/UserStorted/w\u00e4ve.bsv"), "u");
+    board_.root.write(QString::fromUtf8("/media/mmcblk0p3/UserStorted/w\u00e4ve.bsv"), SmallWave());
     EXPECT_EQ(Send("CHAN2:BAS:ARB USER,\"w\xc3\xa4ve.bsv\"\n"), "");
     EXPECT_EQ(Send("CHAN2:BAS:ARB?\n"), "USER,\"w\xc3\xa4ve.bsv\"\r\n");
     SysParam.GetArbFileInfo(CH2) = QFileInfo("/media/sda1/x/ext.bsv");

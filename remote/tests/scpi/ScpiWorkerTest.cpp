@@ -156,6 +156,30 @@ TEST_F(ScpiWorkerTest, AnOversizedMessageCancelsTheUploadAndQueuesTooMuchData) {
     EXPECT_TRUE(host.arbs.empty());
 }
 
+// An upload the instrument refuses says so, as a refused settings record
+// does; the next message is a command again.
+TEST_F(ScpiWorkerTest, ARefusedUploadQueuesIllegalParameterValue) {
+    const struct {
+        const char* arming;
+        bool waveTaken;
+        std::vector<int16_t> errors;
+    } rows[] = {
+        {"WARB1:CARR\n", true, {}},
+        {"WARB1:CARR\n", false, {-224}},
+        {"WARB2:MOD\n", false, {-224}},
+        {"DIG:DAT\n", true, {-224}},  // no digital panel to take it
+    };
+    for (const auto& r : rows) {
+        ScpiClearErrors();
+        host.arbOk = r.waveTaken;
+        EXPECT_EQ(Send(r.arming), "") << r.arming;
+        EXPECT_EQ(Send("[HEAD]: w\r\n"), "") << r.arming;
+        EXPECT_EQ(Errors(), r.errors) << r.arming << (r.waveTaken ? " taken" : " refused");
+        EXPECT_EQ(Send("*IDN?\n"), Idn()) << r.arming;
+    }
+    host.arbOk = true;
+}
+
 TEST_F(ScpiWorkerTest, AnUploadTakesOnlyTheNextMessageOfItsOwner) {
     constexpr ScpiOwner kA = 21, kB = 22;
     EXPECT_EQ(Send("WARB1:CARR\n", kA), "");
