@@ -31,6 +31,9 @@ public:
     void Abandon();
     void Reset();
     State Now() const;
+    // Whether a wave given up since the last call left its channel on the
+    // default wave, renamed: the screen has to show the new name.
+    bool TakeFellBack();
     // The points loaded.
     int Loaded() const;
 
@@ -42,4 +45,5 @@ private:
     std::unique_ptr<CArbStream> m_stream;
     CH_Num m_ch = CH1;
     bool m_carrier = true;
+    bool m_fellBack = false;
 };

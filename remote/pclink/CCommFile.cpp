@@ -93,6 +93,7 @@ void CComm::ClearTransfer() {
 
 void CComm::DropWave() {
     if (m_wave.Now() == RemoteWaveStream::State::kRunning) m_host->OnGui([this](RemoteFace&) { m_wave.Abandon(); });
+    if (m_wave.TakeFellBack()) Queued([](RemoteFace& f) { f.UpdateUI(); });
 }
 
 void CComm::CloseTransfer() {

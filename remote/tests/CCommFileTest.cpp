@@ -13,6 +13,7 @@
 #include "testsupport/PcLinkPeer.h"
 #include "testsupport/SimBoard.h"
 #include "remote/pclink/FirmwarePackage.h"
+#include "core/record/StorePaths.h"
 #include "core/record/WaveMemLayout.h"
 #include "core/synth/ArbParam.h"
 #include "core/synth/CArbReader.h"
@@ -602,7 +603,9 @@ TEST_F(CCommFileTest, AWaveThatDoesNotArriveWholeLoadsNothing) {
 }
 
 // A wave given up half way, by whichever road, leaves the wave memory
-// holding again the wave the channel's record names.
+// holding again the wave the channel's record names; a wave that came over a
+// link, which no file holds, gives way to the default wave, named as the
+// start-up names it, so memory, record and screen agree.
 TEST_F(CCommFileTest, AWaveGivenUpHalfWayLeavesTheRecordedWaveInTheMemory) {
     board_.Open();
     SysParam.Init();
@@ -615,21 +618,33 @@ TEST_F(CCommFileTest, AWaveGivenUpHalfWayLeavesTheRecordedWaveInTheMemory) {
         return w;
     };
     const QString recorded = "/media/mmcblk0p3/UserStorted/rec.bsv";
-    QDir().mkpath(board_.root.file("/media/mmcblk0p3/UserStorted"));
-    QFile f(board_.root.file(recorded));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(wave(3000, 7));
-    f.close();
-    ArbParam head{};
-    ASSERT_GT(CArbReader::SetArbToPFGA(recorded, CH1, head, CWaveGreate::GetWaveMem(CH1) + WM_ARB, nullptr), 0);
-    SysParam.GetArbFileInfo(CH1) = QFileInfo(recorded);
-    const std::vector<uint16_t> before = board_.sim().Block(0, FpgaReg::DdrData, 1);
-    ASSERT_FALSE(before.empty());
-    auto memory = [&] {
+    board_.root.write(recorded, wave(3000, 7));
+    const QString absSine = StorePaths::DefaultArbFile;
+    QFile library(WAVEGEN_SOURCE_DIR "/data" + absSine);
+    ASSERT_TRUE(library.open(QIODevice::ReadOnly));
+    board_.root.write(absSine, library.readAll());
+    auto memory = [&](size_t n) {
         std::vector<uint16_t> now = board_.sim().Block(0, FpgaReg::DdrData, 1);
-        now.resize(before.size());
+        now.resize(n);
         return now;
     };
+    // What each file leaves in the memory.
+    auto loadFile = [&](const QString& path) {
+        ArbParam head{};
+        const int n = CArbReader::SetArbToPFGA(path, CH1, head, CWaveGreate::GetWaveMem(CH1) + WM_ARB, nullptr);
+        SysParam.GetArbFileInfo(CH1) = QFileInfo(path);
+        SysParam.GetArbFInfoBak(CH1) = QFileInfo(path);
+        SysParam.GetArbLen(CH1) = n;
+        return n;
+    };
+    // The memory a wave plays: its points.
+    const int sinePoints = loadFile(absSine);
+    ASSERT_GT(sinePoints, 0);
+    const std::vector<uint16_t> sineMemory = memory(size_t(sinePoints));
+    const int recordedPoints = loadFile(recorded);
+    ASSERT_GT(recordedPoints, 0);
+    const std::vector<uint16_t> recordedMemory = memory(size_t(recordedPoints));
+    const QByteArray linkWave = wave(2500, 5);
 
     // The reader writes whole frames of a million points: three blocks of a
     // longer wave fill the first.
@@ -642,21 +657,49 @@ TEST_F(CCommFileTest, AWaveGivenUpHalfWayLeavesTheRecordedWaveInTheMemory) {
     const Road roads[] = {
         {"an end frame too early", [this] { Send(Frame({kFlagEnd, "w.bsv"})); }},
         {"a block refused as too large", [this] { Send(Frame({kFlagData, "w.bsv", kMaxBlock + 1, 0, 3})); }},
+        {"a block skipped", [&] {
+             const QByteArray block = other.mid(int(3 * kMaxBlock), int(kMaxBlock));
+             Send(Frame({kFlagData, "w.bsv", uint32_t(block.size()), 0, 4}, block), block);
+         }},
+        {"a new start", [&] { Send(Frame(start)); }},
+        {"the PC reset to commands", [this] { Send(PcLinkFrame(CMD_READ, 0, 0x903, {}, usb ? kUsbFrame : kLanFrame)); }},
         {"the PC gone", [this] { comm->ResetReceive(); }},
     };
+    enum class Origin { kStoredFile, kLink };
     for (CommType type : {COMM_LAN, COMM_USB}) {
-        for (const Road& road : roads) {
-            Make(type);
-            ASSERT_EQ(Answer(Send(Frame(start))), 0) << road.name;
-            for (uint32_t k = 0; k < 3; ++k) {
-                const QByteArray block = other.mid(int(k * kMaxBlock), int(kMaxBlock));
-                const Transfer data{kFlagData, "w.bsv", uint32_t(block.size()), 0, k};
-                ASSERT_EQ(Answer(Send(Frame(data, block), block)), 0) << road.name;
+        for (Origin origin : {Origin::kStoredFile, Origin::kLink}) {
+            for (const Road& road : roads) {
+                Make(type);
+                host.Clear();
+                const std::string name = std::string(usb ? "USB, " : "LAN, ") +
+                                         (origin == Origin::kLink ? "a link's wave, " : "a stored wave, ") + road.name;
+                if (origin == Origin::kStoredFile) {
+                    ASSERT_GT(loadFile(recorded), 0);
+                } else {
+                    ASSERT_EQ(Whole({0, "link.bsv"}, linkWave), 0) << name;
+                    ASSERT_EQ(SysParam.GetArbFileInfo(CH1).filePath(), "link.bsv") << name;
+                    host.Clear();
+                }
+                const std::vector<uint16_t> before = memory(size_t(std::max(sinePoints, recordedPoints)));
+                ASSERT_EQ(Answer(Send(Frame(start))), 0) << name;
+                for (uint32_t k = 0; k < 3; ++k) {
+                    const QByteArray block = other.mid(int(k * kMaxBlock), int(kMaxBlock));
+                    const Transfer data{kFlagData, "w.bsv", uint32_t(block.size()), 0, k};
+                    ASSERT_EQ(Answer(Send(Frame(data, block), block)), 0) << name;
+                }
+                ASSERT_NE(memory(before.size()), before) << name << ": the first block went into the memory";
+                road.giveUp();
+                if (origin == Origin::kStoredFile) {
+                    EXPECT_EQ(memory(recordedMemory.size()), recordedMemory) << name;
+                    EXPECT_EQ(SysParam.GetArbFileInfo(CH1).filePath(), recorded) << name;
+                    continue;
+                }
+                EXPECT_EQ(memory(sineMemory.size()), sineMemory) << name;
+                EXPECT_EQ(SysParam.GetArbFileInfo(CH1).filePath(), absSine) << name;
+                EXPECT_EQ(SysParam.GetArbLen(CH1), sinePoints) << name;
+                EXPECT_EQ(QByteArray(HWinfo.Ch[0].ArbFile), absSine.toUtf8()) << name << ": the settings record";
+                EXPECT_TRUE(host.Called("updeteUI")) << name << ": the screen shows the new name";
             }
-            ASSERT_NE(memory(), before) << road.name << ": the first block went into the memory";
-            road.giveUp();
-            EXPECT_EQ(memory(), before) << road.name << " over " << (usb ? "USB" : "the LAN");
-            EXPECT_EQ(SysParam.GetArbFileInfo(CH1).filePath(), recorded) << road.name;
         }
     }
 }
