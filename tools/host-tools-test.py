@@ -409,10 +409,29 @@ def usbtmc(inst, *messages):
     return inst.run("usbtmc-host", *messages)[1]
 
 
+def vxi11_core(inst):
+    return si.load_tool("vxi11_clients", "vxi11-clients.py").PortCoreClient("127.0.0.1", inst.vxi11_port)
+
+
+def vxi11(inst, *messages):
+    """The replies of the messages sent over one VXI-11 link, as usbtmc() gives them."""
+    core = vxi11_core(inst)
+    out = ""
+    error, link, _, _ = core.create_link(1, False, 0, "inst0")
+    for m in messages if error == 0 else ():
+        core.device_write(link, 5000, 0, 8, m.encode("latin-1") + b"\n")
+        if "?" in m:
+            error, _, data = core.device_read(link, 65536, 5000, 0, 0, 0)
+            out += data.decode("latin-1") if error == 0 else "<read error %d>" % error
+    core.destroy_link(link)
+    core.close()
+    return out
+
+
 def vxi11_upload(inst, data, ending):
     """WARB1:CARRier and the data over a VXI-11 link, which then ends:
     destroy_link, or the connection dropped without it."""
-    core = si.load_tool("vxi11_clients", "vxi11-clients.py").PortCoreClient("127.0.0.1", inst.vxi11_port)
+    core = vxi11_core(inst)
     error, link, _, _ = core.create_link(1, False, 0, "inst0")
     if error == 0:
         core.device_write(link, 5000, 0, 8, b"WARB1:CARRier\n")
@@ -453,11 +472,43 @@ def check_uploads_whole(inst, fill):
             report("%s refuses %s" % (way, name), got == want and memory(inst) == before, "%r" % got)
     # A stored file the reader refuses is refused as a missing one is.
     write(inst.path("/media/mmcblk0p3/UserStorted/bad.bsv"), REFUSED_WAVES[1][1])
-    for choice in ("CHAN1:BASE:ARB", "CHAN1:MOD:ARB"):
-        before = usbtmc(inst, choice + "?")
-        got = usbtmc(inst, choice + ' USER,"bad.bsv"', choice + "?", "SYST:ERR?")
-        report("%s refuses a stored file the reader refuses" % choice,
-               got == before + '-224,"Illegal parameter value"\r\n', "%r, before %r" % (got, before))
+    for way, send in (("usbtmc-host", usbtmc), ("VXI-11", vxi11)):
+        for choice in ("CHAN1:BASE:ARB", "CHAN1:MOD:ARB"):
+            before = send(inst, choice + "?")
+            got = send(inst, choice + ' USER,"bad.bsv"', choice + "?", "SYST:ERR?")
+            report("%s %s refuses a stored file the reader refuses" % (way, choice),
+                   got == before + '-224,"Illegal parameter value"\r\n', "%r, before %r" % (got, before))
+
+
+def check_wave_given_up(inst, fill):
+    """A block-by-block PC-link load given up (the PC gone after three blocks,
+    which wrote into the wave memory) leaves the channel's wave as its record
+    names it: a stored file's again, and for a wave that came over a link the
+    default wave, named."""
+    pclink = load_pclink()
+    big = wave(2000000, 11)[1]
+    block = 1 << 20
+    write(inst.path("/media/mmcblk0p3/UserStorted/rec.bsv"), wave(3000, 7)[1])
+    usbtmc(inst, 'CHAN1:BASE:ARB INT,"AbsSine.bsv"')
+    sine = memory(inst)
+    usbtmc(inst, 'CHAN1:BASE:ARB USER,"rec.bsv"')
+    stored = memory(inst)
+    cases = [("a link's wave", lambda: inst.run("pclink", "upload", fill["root"] + "/tri.bsv"),
+              'INTernal,"AbsSine.bsv"\r\n', sine),
+             ("a stored wave", lambda: usbtmc(inst, 'CHAN1:BASE:ARB USER,"rec.bsv"'), 'USER,"rec.bsv"\r\n', stored)]
+    for name, load, named, expect in cases:
+        load()
+        link = pclink.Link(pclink.TcpTransport("127.0.0.1", inst.port))
+        link.send(link.frame13(1, "big.bsv", len(big)))
+        taken = link.answer13()[0] == 0
+        for k in range(3):
+            piece = big[k * block:(k + 1) * block]
+            link.send(link.frame13(0x11, "big.bsv", len(piece), frame=k, block=piece) + piece)
+            taken = taken and link.answer13()[0] == 0
+        link.t.close()
+        settled = si.wait_for(lambda: usbtmc(inst, "CHAN1:BASE:ARB?") == named and memory(inst) == expect, 30, 0.1)
+        report("a wave load given up leaves %s's channel as its record names it" % name, taken and settled,
+               "blocks taken %s, %r, memory %s" % (taken, usbtmc(inst, "CHAN1:BASE:ARB?"), memory(inst)))
 
 
 def main():
@@ -518,6 +569,7 @@ def main():
                                    r"\(process {pid}\) has its USB port in USBTMC mode\n")], dict(fill, pid=inst.proc.pid))
         check_wave_upload(inst, fill)
         check_uploads_whole(inst, fill)
+        check_wave_given_up(inst, fill)
         report("the SCPI worker finds its LAN carrier file", "open fiel err" not in inst.output())
 
         rc = inst.stop()
