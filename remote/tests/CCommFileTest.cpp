@@ -254,7 +254,7 @@ QByteArray WholeFileHead(const char* name, uint32_t size) {
 // transport hands them over as chunks or reads them in place; none of them
 // runs, none is answered, and the next frame is a command again.
 TEST_F(CCommFileTest, ARefusedFramesDeclaredBytesAreDroppedUnanswered) {
-    enum Kind { kBlock, kFile };
+    enum Kind { kBlock, kFile, kUnopenedBlock };
     struct Row {
         const char* name;
         CommType type;
@@ -268,6 +268,8 @@ TEST_F(CCommFileTest, ARefusedFramesDeclaredBytesAreDroppedUnanswered) {
         {"USB block over 1 MiB", COMM_USB, kBlock, false, kMaxBlock + 512, COMM_TOO_LARGE},
         {"LAN block, panel held", COMM_LAN, kBlock, true, kMaxBlock, COMM_BUSY},
         {"USB block, panel held", COMM_USB, kBlock, true, kMaxBlock, COMM_BUSY},
+        {"LAN block after a refused start", COMM_LAN, kUnopenedBlock, false, kMaxBlock, COMM_OVERRUN},
+        {"USB block after a refused start", COMM_USB, kUnopenedBlock, false, kMaxBlock, COMM_OVERRUN},
         {"LAN file over the limit", COMM_LAN, kFile, false, kMaxWholeFile + 64, COMM_TOO_LARGE},
         {"USB file over the limit", COMM_USB, kFile, false, kMaxWholeFile + 512, COMM_TOO_LARGE},
         {"LAN file, panel held", COMM_LAN, kFile, true, 4096, COMM_BUSY},
@@ -283,6 +285,9 @@ TEST_F(CCommFileTest, ARefusedFramesDeclaredBytesAreDroppedUnanswered) {
         if (usb) head = head.leftJustified(kUsbFrame, '\0');
         if (r.kind == kBlock) {
             ASSERT_EQ(Answer(Send(Frame({kFlagStart, "w.bsv", r.size}))), 0) << r.name;
+        }
+        if (r.kind == kUnopenedBlock) {
+            ASSERT_EQ(Answer(Send(Frame({kFlagStart, "w.bsv", r.size}, {}, false))), COMM_ECC) << r.name;
         }
         sends.clear();
         host.canLock = !r.busy;
@@ -305,7 +310,7 @@ TEST_F(CCommFileTest, ARefusedFramesDeclaredBytesAreDroppedUnanswered) {
         }
         ASSERT_EQ(sends.size(), 1u) << r.name << ": only the refusal is answered";
         const int16_t state = int16_t(uint8_t(sends[0][8]) | uint8_t(sends[0][9]) << 8);
-        EXPECT_EQ(r.kind == kBlock && !r.busy ? Cmd13State(sends[0]) : state, r.state) << r.name;
+        EXPECT_EQ(r.kind != kFile && !r.busy ? Cmd13State(sends[0]) : state, r.state) << r.name;
         for (const std::string& c : host.Calls()) {
             EXPECT_NE(c.rfind("write", 0), 0u) << r.name << ": " << c;
             EXPECT_NE(c, "key 94") << r.name << ": a factory reset ran";
