@@ -399,14 +399,20 @@ REFUSED_WAVES = [("a command-shaped wave", b"CHAN1:BASE:FREQ 1230.5\n"),
                  ("a wave without [DATA]:", b"[HEAD]: w\r\nVPP:1\r\n" + b"\1\0" * 16)]
 
 
-def memory(inst):
-    """The start of CH1's arbitrary-wave memory (data register 108, bank 1)."""
-    rc, text, _ = inst.run("fpga-ctl", "block", 0, 108, 1, 0, 64)
+def memory(inst, at=0):
+    """64 elements of CH1's arbitrary-wave memory (data register 108, bank 1)."""
+    rc, text, _ = inst.run("fpga-ctl", "block", 0, 108, 1, at, 64)
     return text.split("\n")[0] if rc == 0 else None
 
 
 def usbtmc(inst, *messages):
     return inst.run("usbtmc-host", *messages)[1]
+
+
+def settled(inst, *messages):
+    """The messages sent, and taken: usbtmc-host leaves after its last send,
+    a query's reply comes once the worker has run every message before it."""
+    usbtmc(inst, *messages, "*IDN?")
 
 
 def vxi11_core(inst):
@@ -456,14 +462,14 @@ def check_uploads_whole(inst, fill):
         ways.append(("VXI-11 with %s" % ending, lambda data, e=ending: vxi11_upload(inst, data, e)))
     for way, upload in ways:
         for _ in range(3):  # an ending that raced the data lost it now and then
-            usbtmc(inst, sine, "CHAN1:BASE:FREQ 2000")
+            settled(inst, sine, "CHAN1:BASE:FREQ 2000")
             write(fill["root"] + "/up.bsv", TRI)
             upload(TRI)
             got = usbtmc(inst, "CHAN1:BASE:ARB?", "SYST:ERR?")
             report("%s uploads the README's wave" % way, got == 'EXTernal,"SCPI upload"\r\n0,"No error"\r\n' and
                    memory(inst) == loaded, "%r, memory %s" % (got, memory(inst)))
         for name, data in REFUSED_WAVES:
-            usbtmc(inst, sine, "CHAN1:BASE:FREQ 2000")
+            settled(inst, sine, "CHAN1:BASE:FREQ 2000")
             before = memory(inst)
             write(fill["root"] + "/up.bsv", data)
             upload(data)
@@ -487,15 +493,19 @@ def check_wave_given_up(inst, fill):
     default wave, named."""
     pclink = load_pclink()
     big = wave(2000000, 11)[1]
+    # Past the start, where the waves' slopes have drifted apart.
+    def memory_of(inst):
+        return memory(inst), memory(inst, 2048)
+
     block = 1 << 20
     write(inst.path("/media/mmcblk0p3/UserStorted/rec.bsv"), wave(3000, 7)[1])
-    usbtmc(inst, 'CHAN1:BASE:ARB INT,"AbsSine.bsv"')
-    sine = memory(inst)
-    usbtmc(inst, 'CHAN1:BASE:ARB USER,"rec.bsv"')
-    stored = memory(inst)
+    settled(inst, 'CHAN1:BASE:ARB INT,"AbsSine.bsv"')
+    sine = memory_of(inst)
+    settled(inst, 'CHAN1:BASE:ARB USER,"rec.bsv"')
+    stored = memory_of(inst)
     cases = [("a link's wave", lambda: inst.run("pclink", "upload", fill["root"] + "/tri.bsv"),
               'INTernal,"AbsSine.bsv"\r\n', sine),
-             ("a stored wave", lambda: usbtmc(inst, 'CHAN1:BASE:ARB USER,"rec.bsv"'), 'USER,"rec.bsv"\r\n', stored)]
+             ("a stored wave", lambda: settled(inst, 'CHAN1:BASE:ARB USER,"rec.bsv"'), 'USER,"rec.bsv"\r\n', stored)]
     for name, load, named, expect in cases:
         load()
         link = pclink.Link(pclink.TcpTransport("127.0.0.1", inst.port))
@@ -506,9 +516,9 @@ def check_wave_given_up(inst, fill):
             link.send(link.frame13(0x11, "big.bsv", len(piece), frame=k, block=piece) + piece)
             taken = taken and link.answer13()[0] == 0
         link.t.close()
-        settled = si.wait_for(lambda: usbtmc(inst, "CHAN1:BASE:ARB?") == named and memory(inst) == expect, 30, 0.1)
-        report("a wave load given up leaves %s's channel as its record names it" % name, taken and settled,
-               "blocks taken %s, %r, memory %s" % (taken, usbtmc(inst, "CHAN1:BASE:ARB?"), memory(inst)))
+        restored = si.wait_for(lambda: usbtmc(inst, "CHAN1:BASE:ARB?") == named and memory_of(inst) == expect, 30, 0.1)
+        report("a wave load given up leaves %s's channel as its record names it" % name, taken and restored,
+               "blocks taken %s, %r, memory %s" % (taken, usbtmc(inst, "CHAN1:BASE:ARB?"), memory_of(inst)))
 
 
 def main():
