@@ -12,10 +12,15 @@
 #include "shell/keys/KeyMap.h"
 #include "shell/window/PanelColours.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPixmap>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -87,6 +92,29 @@ void CSG::KeySlots(int key) {
         return;
     }
     OnKey(KBD_KEY(key), 1);
+}
+
+void CSG::KeyAfterDialog(int key) {
+    QDialog* holder = KeyFilter ? DialogHoldingKeys() : nullptr;
+    if (!holder) return KeySlots(key);
+    auto links = std::make_shared<std::vector<QMetaObject::Connection>>();
+    const auto again = [this, key, links] {
+        for (const QMetaObject::Connection& c : *links) disconnect(c);
+        links->clear();
+        // Queued: the dialog's caller unwinds first; another dialog up by
+        // then holds the key again.
+        QMetaObject::invokeMethod(this, [this, key] { KeyAfterDialog(key); }, Qt::QueuedConnection);
+    };
+    links->push_back(connect(holder, &QDialog::finished, this, again));
+    links->push_back(connect(holder, &QObject::destroyed, this, again));
+}
+
+QDialog* CSG::DialogHoldingKeys() {
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) return modal;
+    QDialog* shown = nullptr;
+    for (QDialog* d : findChildren<QDialog*>())
+        if (d->isVisible()) shown = d;
+    return shown;
 }
 
 void CSG::keyPressEvent(QKeyEvent* event) {
