@@ -196,8 +196,8 @@ ROWS = [
         0x8011, 0, "CHAN1:BASE:DUTY 0", ("pulse", "duty", "0"), 0.001),
     Row("pulse width of a 1 kHz pulse", SQUARE_60M, PULSE_1K_WIDTH,
         0x8307, 2e-4, "CHAN1:BASE:PWID 0.0002", ("pulse", "width", "0.2"), 2e-4),
-    Row("symmetry of a 1 kHz ramp's group after a 1 MHz ramp", RAMP_1M, SINE_1K,
-        0x8015, 10, "CHAN1:RAMP:SYMM 10", ("ramp", "symmetry", "10"), 10.0),
+    Row("ramp symmetry set on a 1 kHz sine after a 1 MHz ramp", RAMP_1M, SINE_1K,
+        0x8015, 1, "CHAN1:RAMP:SYMM 1", ("ramp", "symmetry", "1"), 1.0),
     Row("frequency of a square above its bound", ("sine", [(0x8009, 1000)]), ("square", [(0x8009, 1000)]),
         0x8009, 150e6, "CHAN1:BASE:FREQ 150000000", ("square", "freq", "150000"), 60e6),
 ]
