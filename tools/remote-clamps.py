@@ -6,8 +6,6 @@ the panel through the control socket's keys) and reads back what CH1 holds.
 All three must be the row's value. Used by tools/e2e-remote-clamps.sh.
 
   remote-clamps.py ROOT PCLINK_PORT VXI11_PORT"""
-import importlib.machinery
-import importlib.util
 import os
 import socket
 import struct
@@ -20,8 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # The channel record of CH1 in the settings image, and its fields.
 CH1 = 64
 FIELDS = {"freq": (52, "d"), "amp": (76, "d"), "offset": (100, "d"), "high": (108, "d"), "low": (116, "d"),
-          "duty": (128, "d"),
-          "width": (136, "d"), "symmetry": (152, "d")}
+          "duty": (128, "d"), "width": (136, "d"), "symmetry": (152, "d")}
 # Scan codes of the front panel.
 SCAN = {"F1": 5, "F2": 0, "F3": 1, "F4": 2, "F5": 3, "F6": 6, ".": 19, "-": 51,
         "sine": 80, "square": 81, "ramp": 82, "pulse": 83,
@@ -29,19 +26,10 @@ SCAN = {"F1": 5, "F2": 0, "F3": 1, "F4": 2, "F5": 3, "F6": 6, ".": 19, "-": 51,
 WAVES = {"sine": 0, "square": 1, "ramp": 3, "pulse": 4}
 KEY_PAUSE = 0.3
 
+sys.path.insert(0, HERE)
+import sim_instrument  # noqa: E402
 
-def load_tool(name):
-    loader = importlib.machinery.SourceFileLoader(name, os.path.join(HERE, name))
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(name, loader))
-    loader.exec_module(module)
-    return module
-
-
-pclink = load_tool("pclink")
-png = load_tool("png-colours.py")
-# A message box's title rule, the blue line under its title: the box is up,
-# and takes every key, while the screen shows it.
-BOX_RULE, BOX_RULE_AT = (0x4c, 0x8d, 0xf6), (150, 189, 380)
+pclink = sim_instrument.load_tool("pclink", "pclink")
 
 
 class Vxi11Core(vxi11.CoreClient):
@@ -86,25 +74,9 @@ class Instrument:
                 sys.exit("key %s: %r" % (name, reply))
             time.sleep(KEY_PAUSE)
 
-    def box_shown(self):
-        state, shot = self.link.screenshot()
-        if state:
-            sys.exit("screenshot: state %d" % state)
-        path = "/tmp/remote-clamps-%d.png" % os.getpid()
-        with open(path, "wb") as f:
-            f.write(shot)
-        _, _, bpp, rows = png.decode(path)
-        os.unlink(path)
-        x0, y, w = BOX_RULE_AT
-        line = rows[y]
-        return sum(tuple(line[x * bpp:x * bpp + 3]) == BOX_RULE for x in range(x0, x0 + w)) > w // 2
-
     def box_gone(self, seconds=15):
-        deadline = time.monotonic() + seconds
-        while self.box_shown():
-            if time.monotonic() > deadline:
-                sys.exit("a message box stays up")
-            time.sleep(0.1)
+        if not sim_instrument.wait_for(lambda: not sim_instrument.message_box_up(self.link), seconds, 0.1):
+            sys.exit("a message box stays up")
 
     def field(self, name):
         state, image = self.link.config()
