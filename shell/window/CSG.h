@@ -148,7 +148,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The dialog up over the window (the modal one first), null without one.
+    // The modal dialog up over the window, the newest; null without one.
     QDialog* DialogHoldingKeys();
     // The start-up, one step each, in the order the constructor runs them.
     void DrawFirstScreen(QSize size, const QFont& font);

@@ -12,7 +12,6 @@
 #include "shell/keys/KeyMap.h"
 #include "shell/window/PanelColours.h"
 
-#include <QApplication>
 #include <QDebug>
 #include <QDialog>
 #include <QImage>
@@ -110,11 +109,12 @@ void CSG::KeyAfterDialog(int key) {
 }
 
 QDialog* CSG::DialogHoldingKeys() {
-    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) return modal;
-    QDialog* shown = nullptr;
+    // exec() makes a dialog modal while it runs; the panels' dialogs (digital
+    // output, counter) never are. The newest is the one on top.
+    QDialog* held = nullptr;
     for (QDialog* d : findChildren<QDialog*>())
-        if (d->isVisible()) shown = d;
-    return shown;
+        if (d->isVisible() && d->isModal()) held = d;
+    return held;
 }
 
 void CSG::keyPressEvent(QKeyEvent* event) {
