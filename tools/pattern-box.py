@@ -103,7 +103,8 @@ def record_in(image, language):
 
 def run(wavegen, record, during_box, keep):
     """The screen once the pattern panel is up: the pattern sent after the
-    box has gone, or while it is up. E2E_SHOTS names a folder to keep it in."""
+    box has gone, or while it is up (None when the box had gone before the
+    pattern had loaded). E2E_SHOTS names a folder to keep it in."""
     inst = Instrument(wavegen, record)
     try:
         inst.keys(KEYS)
@@ -112,7 +113,7 @@ def run(wavegen, record, during_box, keep):
             until(lambda: not inst.box_up(), 15, "the box stays up")
         inst.upload(pattern())
         if during_box and not inst.box_up():
-            fail("the box was gone before the pattern had loaded")
+            return None  # too slow a machine for the box's 3 s: no test
         until(lambda: not inst.box_up(), 15, "the box stays up")
         until(inst.panel_up, 15, "the pattern panel never came up")
         shot, pixels = si.screen(inst.link)
@@ -135,7 +136,11 @@ def main():
     for language, name in enumerate(LANGUAGES):
         record = record_in(image, language)
         after = run(wavegen, record, False, name + "-after-box")
-        during = run(wavegen, record, True, name + "-during-box")
+        during = None
+        for _ in range(3):
+            during = during or run(wavegen, record, True, name + "-during-box")
+        if not during:
+            fail("%s: the box was gone every time before the pattern had loaded" % name)
         w, h, bpp, rows = after
         differ = sum(a != b for ra, rb in zip(rows, during[3]) for a, b in zip(ra, rb)) // bpp
         if (w, h) != during[:2] or differ:
