@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 wavegen=${1:?usage: e2e-file-names.sh WAVEGEN_BINARY}
 # shellcheck source=tools/sim-instance.sh
 source "$here/tools/sim-instance.sh"
-e2e=e2e-file-names
+e2e="e2e-file-names"
 # shellcheck source=tools/sim-keys.sh
 source "$here/tools/sim-keys.sh"
 store=$root/media/mmcblk0p3/UserStorted

@@ -14,7 +14,7 @@ export WAVEGEN_PCLINK_PORT WAVEGEN_VXI11_PORT WAVEGEN_PORTMAPPER
 # shellcheck source=tools/sim-instance.sh
 source "$here/tools/sim-instance.sh"
 
-e2e=e2e-remote-clamps
+e2e="e2e-remote-clamps"
 # shellcheck source=tools/sim-keys.sh
 source "$here/tools/sim-keys.sh"
 wait_armed
