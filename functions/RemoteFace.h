@@ -26,6 +26,9 @@ public:
     virtual void Key(int key) = 0;
     // A front-panel key word: dropped while a link holds the panel.
     virtual void StepKey(int key) = 0;
+    // A key that finishes a link's own act: a dialog that holds the keys
+    // would take it, so it waits until that dialog has closed.
+    virtual void KeyAfterDialog(int key) { Key(key); }
     // The refresh after a remote change: the remote-change key through the
     // key dispatch.
     virtual void RemoteChanged() = 0;
@@ -107,6 +110,7 @@ public:
     // The main window.
     void Key(int key) { m_window.Key(key); }
     void StepKey(int key) { m_window.StepKey(key); }
+    void KeyAfterDialog(int key) { m_window.KeyAfterDialog(key); }
     void Screenshot(QImage* image) { m_window.Screenshot(image); }
     void InitUI(int which) { m_window.InitUI(which); }
     void UpdateUI() { m_window.UpdateUI(); }

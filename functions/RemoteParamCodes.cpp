@@ -485,6 +485,23 @@ int EditOrderIndex(CH_Num ch) {
     return n - 2;
 }
 
+// A wave group that is not the channel's own kept the ranges of its last
+// check, made for settings that may be gone (a square at 60 MHz before a 1
+// kHz sine): a value set through it would be clamped by them. Its check runs
+// for the present settings first, as when the group comes on; only the
+// ranges it sets stay, the settings it would have pulled into its own (a
+// frequency above its wave's bound) are put back, so the write changes
+// nothing but its own value. The mode groups are left alone: their checks
+// switch the channel's modulation or its carrier.
+void CheckRangesOf(CSysParam& sys, CH_Num ch, int slot) {
+    if (slot < SLOT_SINE || slot > SLOT_DC) return;
+    CGroupParam* group = sys[ch][slot];
+    if (!group || group == sys[ch][SLOT_BASE]) return;
+    const HWinfoRecord kept = HWinfo;
+    group->CheckRange();
+    HWinfo = kept;
+}
+
 bool SetBaseWave(CSysParam& sys, CH_Num ch, int wave) {
     switch (wave) {
     case WAVE_SINE: sys.SetSine(ch); return true;
@@ -542,6 +559,7 @@ bool DoWrite(CSysParam& sys, CH_Num ch, unsigned code, double v) {
         CParam* e = Entry(sys, ch, *row);
         if (!e) return false;
         ApplyPresets(ch, row->writePre, count);
+        CheckRangesOf(sys, ch, row->slot);
         if (row->locate == L_AMP_PAIR) DoubleField(ch, row->field) = v;
         if (row->write == W_BASE_SEL) {
             if (CGroupParam* base = sys[ch][SLOT_BASE]) base->Sel(row->arg);
@@ -555,6 +573,7 @@ bool DoWrite(CSysParam& sys, CH_Num ch, unsigned code, double v) {
     }
     case W_HARM_SN:
     case W_HARM_ORDER: {
+        CheckRangesOf(sys, ch, row->slot);
         const int i = row->write == W_HARM_SN ? EditOrderIndex(ch) : int(code - row->first);
         CParam* e = PointedHarmonic(sys, ch, *row, i);
         return e && SetEntry(e, v);
@@ -624,6 +643,7 @@ bool WriteEntries(CSysParam& sys, int ch, std::initializer_list<EntryWrite> writ
         row.locate = L_FIELD;
         row.field = w.field;
         CParam* e = std::isfinite(w.value) ? Entry(sys, CH_Num(ch), row) : nullptr;
+        if (e) CheckRangesOf(sys, CH_Num(ch), w.slot);
         if (!e || !SetEntry(e, w.value)) return false;
     }
     if (refresh) refresh();

@@ -21,6 +21,9 @@ PORT_SWITCH_KEYS = (85, 87, 2, 5)
 USBTMC_NODES = ("/dev/usbtmc80", "/dev/usbtmc120", "/dev/usbtmc160", "/dev/usbtmc200", "/dev/usbtmc0")
 PCLINK_NODE = "/dev/DDS200M"
 BOARD_PCLINK_PORT = 7262
+# A message box's title rule, the blue line under its title (x, y, width):
+# the box is up, and takes the panel's keys, while the screen shows it.
+BOX_RULE, BOX_RULE_AT = (0x4c, 0x8d, 0xf6), (150, 189, 380)
 
 
 def load_tool(name, file):
@@ -56,6 +59,29 @@ def wait_for(what, seconds, step=0.05):
         if got or time.monotonic() >= deadline:
             return got
         time.sleep(step)
+
+
+def screen(link):
+    """The screen over a tools/pclink Link: (PNG bytes, (width, height,
+    bytes per pixel, rows))."""
+    state, shot = link.screenshot()
+    if state:
+        raise AssertionError("screenshot: state %d" % state)
+    with tempfile.NamedTemporaryFile(suffix=".png") as f:
+        f.write(shot)
+        f.flush()
+        return shot, load_tool("png_colours", "png-colours.py").decode(f.name)
+
+
+def colour_count(pixels, colour, x0, y0, w, h):
+    """Pixels of an (r, g, b) colour inside a rectangle of decoded rows."""
+    _, _, bpp, rows = pixels
+    return sum(tuple(rows[y][x * bpp:x * bpp + 3]) == colour for y in range(y0, y0 + h) for x in range(x0, x0 + w))
+
+
+def message_box_up(link):
+    x0, y, w = BOX_RULE_AT
+    return colour_count(screen(link)[1], BOX_RULE, x0, y, w, 1) > w // 2
 
 
 class Instrument:

@@ -118,6 +118,11 @@ void CKeyBoard::InitKeyBoard(int type, int caps) {
     update();
 }
 
+void CKeyBoard::Accept() {
+    if (m_fileName && m_edit->text().isEmpty()) return;
+    close();
+}
+
 void CKeyBoard::ToggleCaps() {
     KBoard.SetCapsStatus(!KBoard.Caps());
     InitKeyBoard(GetType(), KBoard.Caps());
@@ -144,6 +149,8 @@ int CKeyBoard::Onkey(KBD_KEY key, int) {
     case KEY_F5:
         break;
     case KEY_F6:
+        Accept();
+        break;
     case KEY_CLOSE:
         close();
         break;
@@ -159,6 +166,8 @@ int CKeyBoard::Onkey(KBD_KEY key, int) {
                 m_edit->backspace();
             } else if (v == KeyCapsCode) {
                 ToggleCaps();
+            } else if (v == KeyLineFeedCode && m_fileName) {
+                Accept();
             } else {
                 appendOneChar(char(v));
             }

@@ -36,6 +36,10 @@ public:
     // byte of its code). Bounded by size as StrToData.
     static void StrToBin(const QString& text, unsigned char* buffer, int size, int* count, int type);
 
+    // A file name is edited: the line-feed key accepts the text as OK does,
+    // and neither accepts an empty one (the keyboard stays open).
+    void SetFileName() { m_fileName = true; }
+
     int GetType();
     int Onkey(KBD_KEY key, int n);
 
@@ -50,6 +54,7 @@ private:
     void appendOneChar(char c);
     void appendNumberChar(QString& text, char c, int type);
     void ToggleCaps();
+    void Accept();
 
     CH_Num m_ch;
     int m_maxValue = 0;
@@ -57,6 +62,7 @@ private:
     CMenu* m_menu = nullptr;
     int m_cursor = 0;
     int m_maxCount = 0;
+    bool m_fileName = false;
     QLabel* m_label;
     QLineEdit* m_edit;
     QString m_title;

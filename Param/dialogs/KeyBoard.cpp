@@ -15,8 +15,8 @@ struct Row {
 // The rows of each picture; the text keyboard's last row starts with caps
 // and ends with delete and line feed.
 const Row HexRows[] = {{0, 8, 14, 66, "12345678", "12345678"}, {8, 8, 14, 113, "90ABCDEF", "90ABCDEF"}};
-const char TextLast[] = {char(KeyCapsCode), 'z', 'x', 'c', 'v', 'b', 'n', 'm', char(KeyDeleteCode), '\n', 0};
-const char TextLastUp[] = {char(KeyCapsCode), 'Z', 'X', 'C', 'V', 'B', 'N', 'M', char(KeyDeleteCode), '\n', 0};
+const char TextLast[] = {char(KeyCapsCode), 'z', 'x', 'c', 'v', 'b', 'n', 'm', char(KeyDeleteCode), char(KeyLineFeedCode), 0};
+const char TextLastUp[] = {char(KeyCapsCode), 'Z', 'X', 'C', 'V', 'B', 'N', 'M', char(KeyDeleteCode), char(KeyLineFeedCode), 0};
 const Row TextRows[] = {{0, 10, 9, 71, "1234567890", "1234567890"},
                         {10, 10, 9, 118, "qwertyuiop", "QWERTYUIOP"},
                         {20, 9, 26, 165, "asdfghjkl", "ASDFGHJKL"},

@@ -11,6 +11,7 @@ struct SKeyRect {
 // Codes of the text keyboard's special keys.
 constexpr unsigned char KeyCapsCode = 0xFE;
 constexpr unsigned char KeyDeleteCode = 0xFD;
+constexpr unsigned char KeyLineFeedCode = 0x0A;
 
 // The key tables and the state shared by all on-screen keyboards (only one
 // is open at a time): the caps state and the Type item's selection.

@@ -114,3 +114,39 @@ TEST_F(KeyBoardTest, TypeKeyWithOneEntryClearsTheText) {
     EXPECT_EQ(Type(0, 0, 255, 0, {49, 50, 0}), "");
     EXPECT_EQ(Type(2, 0, 0, 2, {49, 0, 50}), "2");
 }
+
+// The line-feed key is the last of the text table: one knob step back from
+// key 0. In a file name it accepts the name, and neither it nor OK accepts an
+// empty one; elsewhere it types a line feed.
+TEST_F(KeyBoardTest, LineFeedAcceptsAFileNameAndNoKeyAcceptsAnEmptyOne) {
+    constexpr int kBack = 64, kPush = 62, kOk = 5, kDigit1 = 49;
+    struct Case {
+        const char* what;
+        bool fileName;
+        std::vector<int> keys;  // every key but the last leaves the keyboard open
+        QString text;
+    };
+    const Case cases[] = {
+        {"file name: line feed and OK refuse it empty, line feed takes it", true, {kBack, kPush, kOk, kDigit1, kPush}, "1"},
+        {"file name: OK takes it", true, {kDigit1, kOk}, "1"},
+        {"other text: a line feed is a character", false, {kBack, kPush, kOk}, "\n"},
+    };
+    for (const Case& c : cases) {
+        CDirectory before(CH_Num(4), Text(1, "Storage"), MT_DIR, nullptr);
+        MenuRegistry::SetActiveMenu(&before);
+        CKeyBoard kb(ui_.get(), CH_Num(4), "FileName");
+        QString text;
+        kb.SetDataInfo(text, 2, 10, 0, 2);
+        if (c.fileName) kb.SetFileName();
+        std::vector<Step> steps;
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            steps.push_back(Key(c.keys[i]));
+            if (i + 1 < c.keys.size())
+                steps.push_back(Look([&kb, &c, i] { EXPECT_TRUE(kb.isVisible()) << c.what << ": closed by key " << i; }));
+        }
+        Script(steps);
+        kb.exec();
+        kb.GetDataInfo(text, nullptr, 0, nullptr, nullptr);
+        EXPECT_EQ(text, c.text) << c.what;
+    }
+}

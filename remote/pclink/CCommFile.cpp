@@ -319,7 +319,8 @@ int CComm::LoadBlock() {
         });
         // A refused pattern changes nothing anywhere.
         if (!ok) return AskFilseTransfer(2, COMM_FAIL);
-        Queued([top](RemoteFace& f) { f.Key(top == CH_DIGITAL ? KEY_IDLE : KEY_DIGITAL); });
+        // A message box up now would swallow the Digital key.
+        Queued([top](RemoteFace& f) { f.KeyAfterDialog(top == CH_DIGITAL ? KEY_IDLE : KEY_DIGITAL); });
         return BlockDone();
     }
     if (Has(name, ".set")) {

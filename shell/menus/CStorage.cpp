@@ -46,6 +46,7 @@ const QSize kFallbackSize(678, 450);  // the wave area, without the picture
 void RunKeyBoard(QString& name) {
     CKeyBoard kb(MenuRegistry::MainUI(), CH_SYSTEM, "FileName");
     kb.SetDataInfo(name, kKeyboardText, kNameChars, 0, kKeyboardText);
+    kb.SetFileName();
     kb.exec();
     kb.GetDataInfo(name, nullptr, 0, nullptr, nullptr);
 }

@@ -5,6 +5,7 @@
 #include "core/state/CSysParam.h"
 #include "core/record/ChRecord.h"
 #include "core/record/HWinfoCheck.h"
+#include "core/record/HardwareBandwidth.h"
 #include "platform/seams/FpgaReg.h"
 #include "platform/sim/SimFpga.h"
 #include "shell/tests/ScpiWindowFixture.h"
@@ -342,3 +343,21 @@ TEST_F(RemoteEntriesTest, AWriteIsRefusedOrStoredSoThatTheRecordLoadsAgain) {
 }
 
 }  // namespace
+
+// A write through another wave's group runs that group's range check first,
+// which would pull the channel's frequency into that wave's bounds (a 150 MHz
+// sine's to the square's, the ramp's or the harmonic's highest): it stays.
+TEST_F(RemoteEntriesTest, AWriteThroughAnotherWavesGroupLeavesTheFrequency) {
+    const double fast = 150e6;
+    ASSERT_GT(Bandwidth.MaxSineFre, fast);
+    ASSERT_LT(Bandwidth.MaxSquareFre, fast);
+    ASSERT_LT(Bandwidth.MaxRampFre, fast);
+    for (const Write& w : {Write{0x800b, 1.5}, Write{0x800e, 0.25}, Write{0x8011, 30}, Write{0x8015, 40},
+                           Write{0x8085, 0.5}, Write{0x800a, 45}}) {
+        ASSERT_TRUE(Reach(From({{0x8009, fast}})));
+        const double period = Rec(&HWinfoParam::Period);
+        EXPECT_EQ(W(w.code, w.value), 1) << std::hex << w.code;
+        EXPECT_EQ(Rec(&HWinfoParam::Frequency), fast) << std::hex << w.code;
+        EXPECT_EQ(Rec(&HWinfoParam::Period), period) << std::hex << w.code;
+    }
+}

@@ -20,6 +20,7 @@ class CNetServer;
 class CTerminal;
 class WindowCommHost;
 class CMyLineEdit;
+class QDialog;
 class QImage;
 class QKeyEvent;
 
@@ -118,6 +119,10 @@ public slots:
     void TerminalSlots(int Signals);
     void KeySlots(int key);
     void KeyStepSlots(int inkey);
+    // A key of a link's act that a dialog holding the keys would swallow (a
+    // message box's timed wait): it goes once the dialog has closed and the
+    // code that opened it has returned, as if sent then.
+    void KeyAfterDialog(int key);
     void InitUIslots(int);
     void printfscreen_slot(QImage* pix);
     void updeteUI_slot();
@@ -143,6 +148,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The modal dialog up over the window, the newest; null without one.
+    QDialog* DialogHoldingKeys();
     // The start-up, one step each, in the order the constructor runs them.
     void DrawFirstScreen(QSize size, const QFont& font);
     void StartBoard();

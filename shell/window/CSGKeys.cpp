@@ -13,9 +13,13 @@
 #include "shell/window/PanelColours.h"
 
 #include <QDebug>
+#include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPixmap>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -87,6 +91,30 @@ void CSG::KeySlots(int key) {
         return;
     }
     OnKey(KBD_KEY(key), 1);
+}
+
+void CSG::KeyAfterDialog(int key) {
+    QDialog* holder = KeyFilter ? DialogHoldingKeys() : nullptr;
+    if (!holder) return KeySlots(key);
+    auto links = std::make_shared<std::vector<QMetaObject::Connection>>();
+    const auto again = [this, key, links] {
+        for (const QMetaObject::Connection& c : *links) disconnect(c);
+        links->clear();
+        // Queued: the dialog's caller unwinds first; another dialog up by
+        // then holds the key again.
+        QMetaObject::invokeMethod(this, [this, key] { KeyAfterDialog(key); }, Qt::QueuedConnection);
+    };
+    links->push_back(connect(holder, &QDialog::finished, this, again));
+    links->push_back(connect(holder, &QObject::destroyed, this, again));
+}
+
+QDialog* CSG::DialogHoldingKeys() {
+    // exec() makes a dialog modal while it runs; the panels' dialogs (digital
+    // output, counter) never are. The newest is the one on top.
+    QDialog* held = nullptr;
+    for (QDialog* d : findChildren<QDialog*>())
+        if (d->isVisible() && d->isModal()) held = d;
+    return held;
 }
 
 void CSG::keyPressEvent(QKeyEvent* event) {

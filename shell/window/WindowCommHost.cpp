@@ -22,6 +22,7 @@ void WindowCommHost::GetRealKeyLockAll(unsigned char flags[32]) { ::GetRealKeyLo
 
 void WindowCommHost::Key(int key) { m_window.KeySlots(key); }
 void WindowCommHost::StepKey(int key) { m_window.KeyStepSlots(key); }
+void WindowCommHost::KeyAfterDialog(int key) { m_window.KeyAfterDialog(key); }
 void WindowCommHost::RemoteChanged() { m_window.RemoteChanged(); }
 void WindowCommHost::Screenshot(QImage* image) { m_window.printfscreen_slot(image); }
 void WindowCommHost::InitUI(int which) { m_window.InitUIslots(which); }

@@ -26,6 +26,7 @@ public:
 
     void Key(int key) override;
     void StepKey(int key) override;
+    void KeyAfterDialog(int key) override;
     void RemoteChanged() override;
     void Screenshot(QImage* image) override;
     void InitUI(int which) override;
