@@ -14,11 +14,15 @@
 //   (waves above ARB_PROGRESS_FROM points) are reported apart and left out of
 //   the product's rate; "writes" is the rate of the writes alone.
 //
-//   wavegen_vxi11_bench [--short | --idn] [--wavegen PATH] [--reference PATH]
+//   wavegen_vxi11_bench [--short | --idn] [--contended] [--wavegen PATH] [--reference PATH]
 //   (--short: one small round, for the test run; --idn: the queries alone,
 //   for a profile of them, with each thread's CPU time and run slices per
-//   query; --wavegen, --reference: other programs in their place, such as
-//   another build to compare on one machine, or a wrapper that profiles)
+//   query; --contended: a busy loop on each CPU the run may use while each
+//   side's round runs, and no pass before the first round, which is then the
+//   first after the start; --wavegen, --reference: other programs in their
+//   place, such as another build to compare on one machine, or a wrapper that
+//   profiles)
+#include "bench/BusyLoops.h"
 #include "core/synth/CArbReader.h"
 #include "core/record/HWinfo.h"
 #include "core/record/HWinfoStore.h"
@@ -198,6 +202,7 @@ void PrintThreads(const char* who, const std::map<int, ThreadRun>& before, const
         const double preempted = (a.second.preempted - b->second.preempted) / queries;
         const double user = a.second.userTicks - b->second.userTicks;
         const double ticks = user + a.second.systemTicks - b->second.systemTicks;
+        if (a.second.name == BusyLoops::kName) continue;
         cpu += c;
         slices += s;
         if (c < 0.05 && s < 0.01) continue;
@@ -279,6 +284,19 @@ void Print(const Figure& f) {
                 q.second);
 }
 
+// Each product round against the reference's median: under other load a
+// single round that stalls shows here, where the ratio of two rounds side by
+// side may hide it.
+void PrintAgainstMedian(const Figure& f) {
+    const double median = MinMedian(f.reference).second;
+    std::vector<double> ratio;
+    for (double p : f.product) ratio.push_back(median > 0 ? p / median : 0);
+    std::printf("%-34s rounds:", (f.name + " / reference median").c_str());
+    for (double r : ratio) std::printf(" %.2f", r);
+    const auto q = MinMedian(ratio);
+    std::printf("; min/median %.2f/%.2f\n", q.first, q.second);
+}
+
 std::string LoadAverage() {
     std::ifstream in("/proc/loadavg");
     std::string a, b, c;
@@ -289,7 +307,7 @@ std::string LoadAverage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false, idnOnly = false, hop = false;
+    bool quick = false, idnOnly = false, hop = false, contended = false;
     std::string wavegen = WAVEGEN_BINARY, referenceServer = REFERENCE_BINARY;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--short") == 0) quick = true;
@@ -297,8 +315,9 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--wavegen") == 0 && i + 1 < argc) wavegen = argv[++i];
         else if (std::strcmp(argv[i], "--reference") == 0 && i + 1 < argc) referenceServer = argv[++i];
         else if (std::strcmp(argv[i], "--hop") == 0) hop = true;
+        else if (std::strcmp(argv[i], "--contended") == 0) contended = true;
         else {
-            std::fprintf(stderr, "usage: %s [--short | --idn] [--hop] [--wavegen PATH] [--reference PATH]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--short | --idn] [--contended] [--hop] [--wavegen PATH] [--reference PATH]\n", argv[0]);
             return 2;
         }
     }
@@ -347,21 +366,28 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const int tinyPoints = 65536;     // 128 KiB of samples
     const int smallPoints = 524288;   // 1 MiB of samples
     const int largePoints = 2000000;  // 4 MB of samples
-    const QByteArray small = Wave(smallPoints), large = Wave(largePoints);
+    const QByteArray tiny = Wave(tinyPoints), small = Wave(smallPoints), large = Wave(largePoints);
     Figure idnRate{"*IDN? rate", "/s", 1, {}, {}};
     Figure idnP99{"*IDN? p99 latency", "ms", 1, {}, {}};
+    Figure tinyRate{"64 Ki-point upload, until loaded", "MB/s", 1e-6, {}, {}};
     Figure smallWrites{"1 MiB upload, writes", "MB/s", 1e-6, {}, {}};
     Figure smallRate{"1 MiB upload, until loaded", "MB/s", 1e-6, {}, {}};
     Figure largeWrites{"4 MB upload, writes", "MB/s", 1e-6, {}, {}};
     Figure largeRate{"4 MB upload, until loaded", "MB/s", 1e-6, {}, {}};
-    // A first pass of each road, so neither side is measured cold.
-    Idn(*productPeer, quick ? 20 : 200, idn);
-    Idn(*referencePeer, quick ? 20 : 200, idn);
+    // A first pass of each road, so neither side is measured cold; under
+    // load the first round after the start is measured as it comes.
+    if (!contended) {
+        Idn(*productPeer, quick ? 20 : 200, idn);
+        Idn(*referencePeer, quick ? 20 : 200, idn);
+    }
+    BusyLoops busy;
     for (int round = 0; round < rounds && !gFailed; ++round) {
         for (Vxi11Peer* peer : {productPeer.get(), referencePeer.get()}) {
             const bool isProduct = peer == productPeer.get();
+            if (contended) busy.Start();
             const pid_t pid = isProduct ? product.pid() : reference.pid();
             const auto before = Threads(pid), selfBefore = Threads(::getpid());
             const IdnFigures f = Idn(*peer, queries, idn);
@@ -372,21 +398,31 @@ int main(int argc, char** argv) {
             }
             (isProduct ? idnRate.product : idnRate.reference).push_back(f.rate);
             (isProduct ? idnP99.product : idnP99.reference).push_back(f.p99Ms);
-            if (idnOnly) continue;
+            if (idnOnly) {
+                busy.Stop();
+                continue;
+            }
+            const UploadFigures t = Upload(*peer, tiny, 0, idn);
+            (isProduct ? tinyRate.product : tinyRate.reference).push_back(t.rate);
             const UploadFigures s = Upload(*peer, small, isProduct ? FixedPauseSeconds(smallPoints) : 0, idn);
             (isProduct ? smallWrites.product : smallWrites.reference).push_back(s.writesRate);
             (isProduct ? smallRate.product : smallRate.reference).push_back(s.rate);
             const UploadFigures l = Upload(*peer, large, isProduct ? FixedPauseSeconds(largePoints) : 0, idn);
             (isProduct ? largeWrites.product : largeWrites.reference).push_back(l.writesRate);
             (isProduct ? largeRate.product : largeRate.reference).push_back(l.rate);
+            busy.Stop();
         }
     }
     if (gFailed) return 1;
-    std::printf("%d round(s), %d queries each, writes of %lu bytes; min/median\n", rounds, queries,
+    std::printf("%d round(s), %d queries each, writes of %lu bytes; min/median", rounds, queries,
                 Vxi11::kMaxRecvSize);
+    if (contended) std::printf("; a busy loop on each of %zu CPUs while each side's round ran", BusyLoops::Cpus().size());
+    std::printf("\n");
     std::printf("%-34s %-9s %-20s %-20s %s\n", "figure", "unit", "product", "reference", "ratio");
-    for (const Figure* f : {&idnRate, &idnP99, &smallWrites, &smallRate, &largeWrites, &largeRate})
+    for (const Figure* f : {&idnRate, &idnP99, &tinyRate, &smallWrites, &smallRate, &largeWrites, &largeRate})
         if (!f->product.empty()) Print(*f);
+    for (const Figure* f : {&idnRate, &tinyRate})
+        if (!f->product.empty()) PrintAgainstMedian(*f);
     std::printf("fixed pauses of the loader, left out above: 1 MiB %.0f ms, 4 MB %.0f ms per upload\n",
                 FixedPauseSeconds(smallPoints) * 1000, FixedPauseSeconds(largePoints) * 1000);
     std::printf("load average at end: %s\n", LoadAverage().c_str());

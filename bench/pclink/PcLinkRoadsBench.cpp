@@ -8,19 +8,23 @@
 // the started main window with its own transports; the PC runs on a thread
 // of its own with every frame built beforehand.
 //
-//   wavegen_pclink_bench [--short] [--rounds N] [--mib M] [--only TEXT] [--root-in DIR]
+//   wavegen_pclink_bench [--short] [--rounds N] [--mib M | --kib K] [--only TEXT] [--root-in DIR]
+//                        [--contended]
 //   wavegen_pclink_bench --memory [--points N,N,...] [--only TEXT]
 //
 // Prints MB/s min/median per road and the ratio product / (peer + work) of
 // each round (min/median). --short: 1 MiB, one round (the test run's pass).
 // --root-in: the folder the instrument root is made in (a tmpfs shows the
-// stored file's road without the disk's sync).
+// stored file's road without the disk's sync). --contended: a busy loop on
+// each CPU the run may use while each transfer runs, the product's and the
+// peers' alike; each product round is also shown against the peer's median.
 // --memory: wave loads of 1M, 16M and 64M points (or the --points given),
 // each twice, the PC making each block as it goes: the time from the start
 // frame's answer to the end frame's, and the process's peak resident memory
 // during each load beside its figure before it. The first load of a size
 // grows the simulated FPGA's wave memory, which lives in the process; the
 // second shows what the load itself holds.
+#include "bench/BusyLoops.h"
 #include "Param/menu/GlobalMethod.h"
 #include "Param/menu/GlobalResample.h"
 #include "Param/screen/UiFont.h"
@@ -507,7 +511,8 @@ int MemoryRounds(Instrument& in, const std::vector<int>& sizes, const std::strin
 
 int main(int argc, char** argv) {
     int rounds = 5;
-    int mib = 16;
+    int kib = 16 << 10;
+    bool contended = false;
     std::string only;  // the roads whose names contain it
     QString rootIn = QDir::tempPath();
     bool memory = false;
@@ -521,11 +526,15 @@ int main(int argc, char** argv) {
             for (const QByteArray& n : QByteArray(argv[++i]).split(',')) points.push_back(std::max(9, n.toInt()));
         } else if (a == "--short") {
             rounds = 1;
-            mib = 1;
+            kib = 1 << 10;
         } else if (a == "--rounds" && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--mib" && i + 1 < argc) {
-            mib = std::max(1, std::atoi(argv[++i]));
+            kib = std::max(1, std::atoi(argv[++i])) << 10;
+        } else if (a == "--kib" && i + 1 < argc) {
+            kib = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--contended") {
+            contended = true;
         } else if (a == "--only" && i + 1 < argc) {
             only = argv[++i];
         } else if (a == "--root-in" && i + 1 < argc) {
@@ -555,8 +564,8 @@ int main(int argc, char** argv) {
     const int refUsb = PacketListener(refPath);
     const int rawUsb = PacketListener(rawPath);
 
-    const QByteArray wave = Wave(mib << 20);
-    QByteArray stored(mib << 20, '\0');
+    const QByteArray wave = Wave(kib << 10);
+    QByteArray stored(kib << 10, '\0');
     for (int i = 0; i < stored.size(); ++i) stored[i] = char(i % 63);
 
     struct Road {
@@ -567,12 +576,21 @@ int main(int argc, char** argv) {
     const Road roads[] = {{"TCP load", false, false}, {"TCP store", false, true},
                           {"USB load", true, false},  {"USB store", true, true}};
     bool allOk = true;
-    std::printf("%d MiB per transfer, %d rounds; MB/s min/median from the start frame's answer to the end\n"
-                "frame's, ratio = product / (ack-only peer + prescribed work) per round; waits: the GUI\n"
-                "thread's fixed waits (ms, median) from the start answer until it took the end, not taken off\n",
-                mib, rounds);
-    std::printf("%-10s | %-17s | %-5s | %-17s | %-17s | %-17s | %s\n", "road", "product", "waits", "ack-only peer",
-                "peer + work", "raw copy", "ratio");
+    BusyLoops busy;
+    const auto timed = [&](const std::function<double()>& transfer) {
+        if (contended) busy.Start();
+        const double seconds = transfer();
+        busy.Stop();
+        return seconds;
+    };
+    std::printf("%d KiB per transfer, %d rounds; MB/s min/median from the start frame's answer to the end\n"
+                "frame's, ratio = product / (ack-only peer + prescribed work) per round, and each product\n"
+                "round / the peer's median; waits: the GUI thread's fixed waits (ms, median) from the start\n"
+                "answer until it took the end, not taken off\n",
+                kib, rounds);
+    if (contended) std::printf("a busy loop on each of %zu CPUs while each transfer ran\n", BusyLoops::Cpus().size());
+    std::printf("%-10s | %-17s | %-5s | %-17s | %-17s | %-17s | %-11s | %s\n", "road", "product", "waits",
+                "ack-only peer", "peer + work", "raw copy", "ratio", "/ peer median");
     for (const Road& r : roads) {
         if (std::string(r.name).find(only) == std::string::npos) continue;
         const QByteArray& file = r.store ? stored : wave;
@@ -587,11 +605,11 @@ int main(int argc, char** argv) {
         const double mb = double(file.size()) / 1e6;
         for (int k = 0; k < rounds; ++k) {
             double waited = 0;
-            const double p = OnInstrument(product, r.usb, u, &waited);
-            const double a = OnReference(r.usb ? refUsb : refTcp, reference, r.usb, u, nullptr);
+            const double p = timed([&] { return OnInstrument(product, r.usb, u, &waited); });
+            const double a = timed([&] { return OnReference(r.usb ? refUsb : refTcp, reference, r.usb, u, nullptr); });
             PrescribedWork work(r.store, refStore);
-            const double q = OnReference(r.usb ? refUsb : refTcp, reference, r.usb, u, &work);
-            const double c = RawCopy(r.usb ? rawUsb : rawTcp, raw, r.usb, file.size());
+            const double q = timed([&] { return OnReference(r.usb ? refUsb : refTcp, reference, r.usb, u, &work); });
+            const double c = timed([&] { return RawCopy(r.usb ? rawUsb : rawTcp, raw, r.usb, file.size()); });
             if (p <= 0 || a <= 0 || q <= 0 || c <= 0) {
                 std::fprintf(stderr,
                              "%s: a transfer failed (product %.3f s, ack-only %.3f s, reference %.3f s, raw %.3f s)\n",
@@ -613,9 +631,13 @@ int main(int argc, char** argv) {
                 allOk = false;
             }
         }
-        std::printf("%-10s | %7.1f / %7.1f | %5.0f | %7.1f / %7.1f | %7.1f / %7.1f | %7.1f / %7.1f | %.2f / %.2f\n",
+        std::vector<double> againstMedian;
+        for (double v : f.product) againstMedian.push_back(v / Median(f.reference));
+        std::printf("%-10s | %7.1f / %7.1f | %5.0f | %7.1f / %7.1f | %7.1f / %7.1f | %7.1f / %7.1f | %.2f / %.2f | "
+                    "%.2f / %.2f\n",
                     r.name, Min(f.product), Median(f.product), Median(f.waits), Min(f.ackOnly), Median(f.ackOnly),
-                    Min(f.reference), Median(f.reference), Min(f.raw), Median(f.raw), Min(f.ratio), Median(f.ratio));
+                    Min(f.reference), Median(f.reference), Min(f.raw), Median(f.raw), Min(f.ratio), Median(f.ratio),
+                    Min(againstMedian), Median(againstMedian));
         std::fflush(stdout);
     }
     for (int fd : {refTcp, rawTcp, refUsb, rawUsb}) ::close(fd);
