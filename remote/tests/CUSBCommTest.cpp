@@ -12,6 +12,7 @@
 #include "remote/tests/WaveUploadPc.h"
 #include "testsupport/PcLinkPeer.h"
 #include "testsupport/SimBoard.h"
+#include "testsupport/ThreadPolicies.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,6 +99,17 @@ TEST_F(CUSBCommTest, AFrameGetsAWholeFrameBack) {
     double v = 0;
     std::memcpy(&v, a.constData() + 10, 8);
     EXPECT_EQ(v, 1000);
+}
+
+// The reader answers a PC: a frame handed to it never waits behind other
+// work on its CPU.
+TEST_F(CUSBCommTest, TheReaderRunsUnderTheNormalPolicy) {
+    usb = std::make_unique<CUSBComm>(&host);
+    Pc pc(board_.root.file("/dev/DDS200M"));
+    ASSERT_TRUE(pc.ok());
+    pc.Send(UsbFrame(CMD_READ, 0, 0x8009));
+    ASSERT_EQ(pc.Receive().size(), 512);
+    EXPECT_EQ(ThreadsOffTheNormalPolicy(), std::vector<std::string>{});
 }
 
 TEST_F(CUSBCommTest, ARefusedCodeReopensTheNodeAndEndsTheKeyLock) {

@@ -7,7 +7,6 @@
 #include "platform/seams/GadgetNode.h"
 #include "platform/seams/NodePresence.h"
 #include "platform/seams/Root.h"
-#include "platform/seams/ThreadPolicy.h"
 #include "remote/scpi/ScpiLog.h"
 #include "remote/scpi/commands/ScpiContext.h"
 #include "remote/scpi/usbtmc/UsbtmcTransport.h"
@@ -192,9 +191,6 @@ void scpi_thread::scpi_adpt_init(int msgid) {
 
 void scpi_thread::slotOfThread() {
     m_wake.Enter();
-    // A post wakes the worker while its transport still has to answer and
-    // go back to its wait: run after it rather than take its CPU.
-    ThreadPolicy::RunAfterWaker();
     // Looked at before every message.
     NodePresence node(m_nodePath);
     while (!m_stop.load() && node.Present()) {

@@ -10,6 +10,7 @@
 #include "testsupport/FreePort.h"
 #include "testsupport/Vxi11Peer.h"
 #include "testsupport/TcpConnect.h"
+#include "testsupport/ThreadPolicies.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -230,6 +231,16 @@ TEST_F(Vxi11LanTest, AFixedPortListensAndTheStartSaysSo) {
     });
     EXPECT_EQ(lid, Vxi11::kLink);
     EXPECT_EQ(idn, Idn());
+}
+
+// Every thread that answers a client (the service, the worker, the USBTMC
+// reader) keeps wake-up preemption once it has answered: a hand-off to it
+// never waits behind other work on its CPU.
+TEST_F(Vxi11LanTest, TheThreadsThatAnswerRunUnderTheNormalPolicy) {
+    ASSERT_TRUE(Started());
+    double seconds = 0;
+    ASSERT_EQ(TimedIdn(&seconds), Idn());
+    EXPECT_EQ(ThreadsOffTheNormalPolicy(), std::vector<std::string>{});
 }
 
 class Vxi11TakenPortTest : public Vxi11LanTest {
