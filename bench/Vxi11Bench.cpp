@@ -372,6 +372,7 @@ int main(int argc, char** argv) {
     const QByteArray tiny = Wave(tinyPoints), small = Wave(smallPoints), large = Wave(largePoints);
     Figure idnRate{"*IDN? rate", "/s", 1, {}, {}};
     Figure idnP99{"*IDN? p99 latency", "ms", 1, {}, {}};
+    Figure tinyWrites{"64 Ki-point upload, writes", "MB/s", 1e-6, {}, {}};
     Figure tinyRate{"64 Ki-point upload, until loaded", "MB/s", 1e-6, {}, {}};
     Figure smallWrites{"1 MiB upload, writes", "MB/s", 1e-6, {}, {}};
     Figure smallRate{"1 MiB upload, until loaded", "MB/s", 1e-6, {}, {}};
@@ -403,6 +404,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             const UploadFigures t = Upload(*peer, tiny, 0, idn);
+            (isProduct ? tinyWrites.product : tinyWrites.reference).push_back(t.writesRate);
             (isProduct ? tinyRate.product : tinyRate.reference).push_back(t.rate);
             const UploadFigures s = Upload(*peer, small, isProduct ? FixedPauseSeconds(smallPoints) : 0, idn);
             (isProduct ? smallWrites.product : smallWrites.reference).push_back(s.writesRate);
@@ -419,7 +421,7 @@ int main(int argc, char** argv) {
     if (contended) std::printf("; a busy loop on each of %zu CPUs while each side's round ran", BusyLoops::Cpus().size());
     std::printf("\n");
     std::printf("%-34s %-9s %-20s %-20s %s\n", "figure", "unit", "product", "reference", "ratio");
-    for (const Figure* f : {&idnRate, &idnP99, &tinyRate, &smallWrites, &smallRate, &largeWrites, &largeRate})
+    for (const Figure* f : {&idnRate, &idnP99, &tinyWrites, &tinyRate, &smallWrites, &smallRate, &largeWrites, &largeRate})
         if (!f->product.empty()) Print(*f);
     for (const Figure* f : {&idnRate, &tinyRate})
         if (!f->product.empty()) PrintAgainstMedian(*f);
