@@ -8,7 +8,7 @@
 // Figures, each as product, reference and product / reference (min/median
 // over the rounds, the ratio taken within each round):
 //   *IDN? queries per second and their p99 latency (a write and a read each);
-//   1 MiB and 4 MB wave uploads: "WARB1:CARRier", the ".bsv" image in writes
+//   64 Ki-point, 1 MiB and 4 MB wave uploads: "WARB1:CARRier", the ".bsv" image in writes
 //   of the link's maxRecvSize (1024), then a query, which the instrument
 //   answers once the wave is loaded. The loader's fixed progress pauses
 //   (waves above ARB_PROGRESS_FROM points) are reported apart and left out of
