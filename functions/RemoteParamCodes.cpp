@@ -82,10 +82,11 @@ constexpr int kPulseKeep = offsetof(HWinfoParam, PulseKeep);
 constexpr Preset kEnd{-1, 0};
 constexpr int kDbmLoad = 50;
 
-// A code (or run of codes): what a write and a read do, and the entry or
-// field they act on. Made by Code(), CodeRun() and the named setters below.
+// A channel parameter: a code (or run of codes) with what a write and a read
+// do and the entry or field they act on, and how SCPI offers it. Made by
+// Code(), CodeRun(), Param() and the named setters below.
 struct Row {
-    unsigned first, last;  // code range
+    unsigned first, last;  // code range; kNoCode for a parameter only SCPI offers
     WriteOp write;
     ReadOp read;
     int slot = -1;          // group slot of the entry
@@ -95,6 +96,15 @@ struct Row {
     Preset writePre[4]{kEnd, kEnd, kEnd, kEnd};
     Preset readPre[2]{kEnd, kEnd};
     const char* what = "";  // for the code list
+    // SCPI: the set's header (nullptr: not offered), the value it reads and
+    // where a set goes; the query answers from the field.
+    const char* scpi = nullptr;
+    ScpiValue scpiValue = ScpiValue::Double;
+    ScpiSet scpiSet = ScpiSet::Code;
+    ScpiUnit unit = ScpiUnit::None;
+    const Keyword* keywords = nullptr;
+    int limit = 0;
+    int unitRefusals = 1;
 
     // The entry of the group in slot, found as locate says.
     constexpr Row In(int s, Locate l) const {
@@ -131,10 +141,59 @@ struct Row {
         r.what = text;
         return r;
     }
+    constexpr Row Scpi(const char* header, ScpiValue value, ScpiSet set) const {
+        Row r = *this;
+        r.scpi = header;
+        r.scpiValue = value;
+        r.scpiSet = set;
+        return r;
+    }
+    constexpr Row Unit(ScpiUnit u) const {
+        Row r = *this;
+        r.unit = u;
+        return r;
+    }
+    constexpr Row Keywords(const Keyword* list, int largest) const {
+        Row r = *this;
+        r.keywords = list;
+        r.limit = largest;
+        return r;
+    }
+    constexpr Row UnitRefusals(int n) const {
+        Row r = *this;
+        r.unitRefusals = n;
+        return r;
+    }
 };
 
+constexpr unsigned kNoCode = 0;
 constexpr Row CodeRun(unsigned first, unsigned last, WriteOp write, ReadOp read) { return Row{first, last, write, read}; }
 constexpr Row Code(unsigned code, WriteOp write, ReadOp read) { return CodeRun(code, code, write, read); }
+constexpr Row Param() { return Code(kNoCode, W_NONE, R_NONE); }
+
+// The SCPI choice lists of the parameters.
+constexpr Keyword output_sync[] = {{"OFF", 0}, {"ON", 1}, {"INVersion", 2}, {nullptr, 0}};
+constexpr Keyword baseWave_source[] = {{"SINe", 0},  {"SQUare", 1}, {"TRI", 2},      {"RAMP", 3}, {"PULSe", 4},
+                                       {"NOISe", 5}, {"ARB", 6},    {"HARMonic", 7}, {"DC", 8},   {nullptr, 0}};
+constexpr Keyword HarmonicType_source[] = {{"ODD", 0}, {"EVEN", 1}, {"ALL", 2}, {"USER", 3}, {nullptr, 0}};
+constexpr Keyword ChoiceArbSample[] = {{"DDS", 0}, {"POINTS", 1}, {nullptr, 0}};
+constexpr Keyword IQMap[] = {{"QAM4", 0},  {"QAM8", 1},   {"QAM16", 2},  {"QAM32", 3},
+                             {"QAM64", 4}, {"QAM128", 5}, {"QAM256", 6}, {nullptr, 0}};
+constexpr Keyword ChoiceModWave[] = {{"SINe", 0},  {"SQUare", 1}, {"UPRamp", 2}, {"DNRamp", 3},
+                                     {"NOISe", 4}, {"ARB", 5},    {nullptr, 0}};
+constexpr Keyword ChoiceSweepType[] = {{"LINe", 0}, {"LOG", 1}, {nullptr, 0}};
+constexpr Keyword ChoiceBurstType[] = {{"NCYC", 0}, {"GATe", 1}, {"INFinit", 2}, {nullptr, 0}};
+constexpr Keyword ChoiceGatePolarity[] = {{"NEGative", 0}, {"POSitive", 1}, {nullptr, 0}};
+constexpr Keyword ChoiceTrigSource[] = {{"INTernal", 0}, {"EXTRise", 1}, {"MANual", 2}, {nullptr, 0}};
+}  // namespace
+const Keyword ChoiceQAMPNCode[] = {{"PN7", 0},  {"PN9", 1},  {"PN11", 2}, {"PN15", 3}, {"PN17", 4},
+                                   {"PN21", 5}, {"PN23", 6}, {"PN25", 7}, {nullptr, 0}};
+namespace {
+constexpr Keyword ChoiceTriggerOutput[] = {{"CLOSe", 0}, {"RISe", 1}, {"FALL", 2}, {nullptr, 0}};
+
+using V = ScpiValue;
+using S = ScpiSet;
+using U = ScpiUnit;
 
 #define F(name) int(offsetof(HWinfoParam, name))
 constexpr int kAm = SLOT_MOD_FIRST + MOD_AM;
@@ -157,23 +216,31 @@ const Row kRows[] = {
     Code(kOutput, W_OUTPUT, R_OUTPUT)
         .What("output: 1 on, 0 off"),
     Code(kSyncOut, W_INT, R_INT).Field(F(SyncOut))
+        .Scpi("CHANnel#:OUTPut:SYNC", V::Choice, S::Field).Keywords(output_sync, 3)
         .What("sync output: 0 off, 1 on, 2 inverted"),
     Code(kInvertFlag, W_FLAG, R_INT).Field(F(Invert))
+        .Scpi("CHANnel#:INVersion", V::Bool, S::Field)
         .What("output inversion: 1 inverted, anything else normal"),
     Code(kInvert, W_INT, R_INT).Field(F(Invert))
         .What("output inversion, the integer as given"),
     Code(kAmpLimitOn, W_FLAG, R_INT).Field(F(AmpLimitOn))
+        .Scpi("CHANnel#:LIMit:ENABle", V::Bool, S::Field)
         .What("amplitude limit: 1 on, anything else off"),
     Code(kAmpLimitHigh, W_DOUBLE, R_DOUBLE).Field(F(AmpLimitHigh))
+        .Scpi("CHANnel#:LIMit:UPPer", V::Number, S::Code).Unit(U::Volt)
         .What("upper amplitude limit, V"),
     Code(kAmpLimitLow, W_DOUBLE, R_DOUBLE).Field(F(AmpLimitLow))
+        .Scpi("CHANnel#:LIMit:LOWer", V::Number, S::Code).Unit(U::Volt)
         .What("lower amplitude limit, V"),
     Code(kBaseWave, W_BASE_WAVE, R_INT).Field(F(BaseWave))
+        .Scpi("CHANnel#:BASe:WAVe", V::Choice, S::Code).Keywords(baseWave_source, 9)
         .What("wave: 0 sine, 1 square, 3 ramp, 4 pulse, 5 noise, 6 arbitrary, 7 harmonic, 8 DC"),
     // Written through the sine group (its range), read through the square group.
-    Code(kFrequency, W_ENTRY, R_ENTRY).In(SLOT_SINE, L_TIME_PAIR)
+    Code(kFrequency, W_ENTRY, R_ENTRY).In(SLOT_SINE, L_TIME_PAIR).Field(F(Frequency))
+        .Scpi("CHANnel#:BASe:FREQuency", V::Number, S::Code).Unit(U::Hertz)
         .What("frequency, Hz"),
     Code(kPhase, W_ENTRY, R_ENTRY).In(SLOT_SQUARE, L_FIELD).Field(F(Phase))
+        .Scpi("CHANnel#:BASe:PHASe", V::Double, S::Code)
         .What("phase, degrees"),
     Code(kAmpVpp, W_ENTRY, R_ENTRY).In(SLOT_SQUARE, L_AMP_PAIR).Field(F(AmpVpp))
         .BeforeWrite({kLevelSel, 0}, {kAmpUnit, 0}).BeforeRead({kLevelSel, 0})
@@ -193,14 +260,22 @@ const Row kRows[] = {
         .BeforeWrite({kLevelSel, 1}).BeforeRead({kLevelSel, 1})
         .What("low level, V"),
     Code(kDuty, W_ENTRY, R_ENTRY).In(SLOT_SQUARE, L_FIELD).Field(F(Duty)).BeforeWrite({kPulseKeep, 0})
+        .Scpi("CHANnel#:BASe:DUTY", V::Double, S::Code)
         .What("duty cycle, %"),
-    CodeRun(kRiseTime, kFallTime, W_EDGE, R_EDGE)
-        .What("pulse rise and fall times, s: a write is taken and changes nothing, a read gives the shortest edge"),
+    // The square's edges are the model's shortest; SCPI sets the pulse's.
+    Code(kRiseTime, W_EDGE, R_EDGE).In(SLOT_PULSE, L_FIELD).Field(F(RiseTime))
+        .Scpi("CHANnel#:PULSe:RISe", V::Number, S::FieldThenEntry).Unit(U::Second)
+        .What("pulse rise time, s: a write is taken and changes nothing, a read gives the shortest edge"),
+    Code(kFallTime, W_EDGE, R_EDGE).In(SLOT_PULSE, L_FIELD).Field(F(FallTime))
+        .Scpi("CHANnel#:PULSe:FALL", V::Number, S::FieldThenEntry).Unit(U::Second).UnitRefusals(2)
+        .What("pulse fall time, s: a write is taken and changes nothing, a read gives the shortest edge"),
     Code(kArbPlayMode, W_ENTRY, R_ENTRY).In(SLOT_ARB, L_FIELD).Field(F(ArbPlayMode))
+        .Scpi("CHANnel#:ARB:MODe", V::Choice, S::Code).Keywords(ChoiceArbSample, 1)
         .What("arbitrary-wave play mode: 0 DDS, 1 point by point"),
     Code(kSymmetry, W_ENTRY, R_ENTRY).In(SLOT_RAMP, L_FIELD).Field(F(Symmetry))
         .What("ramp symmetry, %"),
     Code(kHarmType, W_ENTRY, R_ENTRY).In(SLOT_HARMONIC, L_FIELD).Field(F(HarmType))
+        .Scpi("CHANnel#:HARMonic:TYPe", V::Choice, S::Field).Keywords(HarmonicType_source, 4)
         .What("harmonic type: 0 odd, 1 even, 2 all, 3 user"),
     Code(kHarmUserMask, W_HARM_USER, R_ENTRY).In(SLOT_HARMONIC, L_FIELD).Field(F(HarmUserMask))
         .What("the user's harmonics as a mask (the type becomes user)"),
@@ -219,21 +294,33 @@ const Row kRows[] = {
     Code(kModType, W_MOD_TYPE, R_INT).Field(F(ModType))
         .What("modulation, switched on: 0 AM, 1 FM, 2 PM, 3 ASK, 4 FSK, 5 PSK, 6 BPSK, 7 QPSK, 8 OSK, 9 QAM, 10 PWM, 11 SUM"),
     Code(kModWave, W_ENTRY, R_ENTRY).In(kAm, L_FIELD).Field(F(ModWave))
+        .Scpi("CHANnel#:MODulate:WAVe", V::Choice, S::Code).Keywords(ChoiceModWave, 6)
         .What("modulating wave: 0 sine, 1 square, 2 up ramp, 3 down ramp, 4 noise, 5 arbitrary"),
     Code(kModFre, W_ENTRY, R_ENTRY).In(kAm, L_FIELD).Field(F(ModFre))
+        .Scpi("CHANnel#:MODulate:FREQuency", V::Number, S::FieldThenCode).Unit(U::Hertz)
         .What("modulating frequency, Hz"),
+    Param().In(kFsk, L_FIELD).Field(F(ModFre))
+        .Scpi("CHANnel#:MODulate:RATio", V::Number, S::Entry).Unit(U::Hertz)
+        .What("FSK rate, Hz"),
     Code(kAmDepth, W_ENTRY, R_ENTRY).In(kAm, L_FIELD).Field(F(AmDepth))
+        .Scpi("CHANnel#:MODulate:DEPTh", V::Double, S::Code)
         .What("AM depth, %"),
     Code(kModSource, W_ENTRY, R_ENTRY).In(kAm, L_FIELD).Field(F(Source))
         .What("modulation source: 0 internal, 1 external"),
     Code(kFmDev, W_ENTRY, R_ENTRY).In(kFm, L_FIELD).Field(F(FmDev))
+        .Scpi("CHANnel#:FM:FREQuency:DEV", V::Number, S::Code).Unit(U::Hertz)
         .What("FM deviation, Hz"),
     Code(kPmDev, W_ENTRY, R_ENTRY).In(kPm, L_FIELD).Field(F(PmDev))
+        .Scpi("CHANnel#:PM:PHASe:DEV", V::Double, S::Code)
         .What("PM deviation, degrees"),
     Code(kFskHopFre, W_ENTRY, R_ENTRY).In(kFsk, L_FIELD).Field(F(FskHopFre))
+        .Scpi("CHANnel#:FSK:FREQuency", V::Number, S::Code).Unit(U::Hertz)
         .What("FSK hop frequency, Hz"),
     Code(kPnCode, W_ENTRY, R_ENTRY).In(kBpsk, L_FIELD).Field(F(PnCode))
         .What("BPSK/QPSK PN code: 0 PN7, 1 PN9, 2 PN15, 3 PN21"),
+    Param().In(kQam, L_FIELD).Field(F(PnCode))
+        .Scpi("CHANnel#:QAM:PNCode", V::Choice, S::FieldThenEntry).Keywords(ChoiceQAMPNCode, 8)
+        .What("QAM PN code"),
     Code(kPskPhase1, W_ENTRY, R_ENTRY).In(kQpsk, L_FIELD).Field(F(BpskPhase))
         .What("PSK phase 1, degrees"),
     Code(kPskPhase2, W_ENTRY, R_ENTRY).In(kQpsk, L_FIELD).Field(F(QpskPhase2))
@@ -241,47 +328,62 @@ const Row kRows[] = {
     Code(kPskPhase3, W_ENTRY, R_NONE).In(kQpsk, L_FIELD).Field(F(QpskPhase3))
         .What("QPSK phase 3, degrees"),
     Code(kOskTime, W_ENTRY, R_ENTRY).In(kOsk, L_FIELD).Field(F(OskTime))
+        .Scpi("CHANnel#:OSK:TIMe", V::Number, S::FieldThenCode).Unit(U::Second)
         .What("OSK time, s"),
     Code(kQamMap, W_ENTRY, R_ENTRY).In(kQam, L_FIELD).Field(F(QamMap))
+        .Scpi("CHANnel#:MODulate:IQMap", V::Choice, S::Code).Keywords(IQMap, 7)
         .What("QAM constellation: 0 QAM4, 1 QAM8 ... 6 QAM256"),
     Code(kPwmDutyDev, W_ENTRY, R_ENTRY).In(kPwm, L_FIELD).Field(F(PwmDutyDev))
+        .Scpi("CHANnel#:PWM:DUTY", V::Double, S::Code)
         .What("PWM duty deviation, %"),
     Code(kSweepType, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(SweepType))
+        .Scpi("CHANnel#:SWEep:TYPe", V::Choice, S::Code).Keywords(ChoiceSweepType, 1)
         .What("sweep type: 0 linear, 1 logarithmic"),
     Code(kSweepSource, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(Source))
+        .Scpi("CHANnel#:TRIGger:SOURce", V::Choice, S::Entry).Keywords(ChoiceTrigSource, 3)
         .What("sweep trigger source: 0 internal, 1 external, 2 manual"),
     Code(kSweepTime, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(SweepTime))
+        .Scpi("CHANnel#:SWEep:TIMe", V::Number, S::Code).Unit(U::Second)
         .What("sweep time, s"),
     Code(kSweepStart, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(Frequency))
+        .Scpi("CHANnel#:SWEep:FREQuency:STARt", V::Number, S::Code).Unit(U::Hertz)
         .What("sweep start frequency, Hz"),
     Code(kSweepStop, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(SweepStopFre))
+        .Scpi("CHANnel#:SWEep:FREQuency:STOP", V::Number, S::Code).Unit(U::Hertz)
         .What("sweep stop frequency, Hz"),
     Code(kSweepMarker, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(SweepMarkerFre))
         .What("sweep marker frequency, Hz"),
     Code(kSweepTrigOut, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(TrigOut))
+        .Scpi("CHANnel#:TRIGger:OUTPut", V::Choice, S::FieldThenEntry).Keywords(ChoiceTriggerOutput, 3)
         .What("sweep trigger output: 0 off, 1 rising, 2 falling"),
     Code(kBurstType, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(BurstType))
+        .Scpi("CHANnel#:BURSt:TYPe", V::Choice, S::Code).Keywords(ChoiceBurstType, 2)
         .What("burst type: 0 N cycles, 1 gated, 2 infinite"),
     Code(kBurstSource, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(Source))
         .What("burst trigger source: 0 internal, 1 external, 2 manual"),
     Code(kBurstTrigOut, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(TrigOut))
         .What("burst trigger output: 0 off, 1 rising, 2 falling"),
     Code(kBurstPeriod, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(SweepTime))
+        .Scpi("CHANnel#:BURSt:PERiod", V::Number, S::FieldThenCode).Unit(U::Second)
         .What("burst period, s"),
     Code(kBurstPhase, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(Phase))
+        .Scpi("CHANnel#:BURSt:PHASe", V::Double, S::Code)
         .What("burst start phase, degrees"),
     Code(kBurstCycles, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(BurstCycles))
+        .Scpi("CHANnel#:BURSt:CYCLes", V::Int, S::Code)
         .What("burst cycles"),
     Code(kBurstGatePolarity, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(TrigEdge))
+        .Scpi("CHANnel#:BURSt:GATe:POLarity", V::Choice, S::Code).Keywords(ChoiceGatePolarity, 1)
         .What("gate polarity: 0 negative, 1 positive"),
     Code(kPulseWidth, W_ENTRY, R_NONE).In(SLOT_SQUARE, L_FIELD).Field(F(PulseWidth)).BeforeWrite({kPulseKeep, 1})
+        .Scpi("CHANnel#:BASe:PWIDth", V::Double, S::Code)
         .What("pulse width, s"),
 };
 #undef F
 
 const Row* Find(unsigned code) {
     for (const Row& r : kRows)
-        if (code >= r.first && code <= r.last) return &r;
+        if (r.first != kNoCode && code >= r.first && code <= r.last) return &r;
     return nullptr;
 }
 
@@ -652,8 +754,26 @@ bool WriteEntries(CSysParam& sys, int ch, std::initializer_list<EntryWrite> writ
 
 std::vector<CodeInfo> Codes() {
     std::vector<CodeInfo> codes;
-    for (const Row& r : kRows) codes.push_back({r.first, r.last, r.write != W_NONE, r.read != R_NONE, r.what});
+    for (const Row& r : kRows)
+        if (r.first != kNoCode) codes.push_back({r.first, r.last, r.write != W_NONE, r.read != R_NONE, r.what});
     return codes;
+}
+
+// The command list's text of a parameter: the code list's up to its list of values.
+std::string ScpiWhat(const char* what) {
+    const std::string text(what);
+    return "CH#'s " + text.substr(0, text.find(':'));
+}
+
+std::vector<ScpiParam> ScpiParams() {
+    std::vector<ScpiParam> params;
+    for (const Row& r : kRows) {
+        if (!r.scpi) continue;
+        const bool coded = r.scpiSet == ScpiSet::Code || r.scpiSet == ScpiSet::FieldThenCode;
+        params.push_back({r.scpi, r.scpiValue, r.scpiSet, r.unit, coded ? int(r.first) : 0, r.slot, size_t(r.field),
+                          r.keywords, r.limit, r.unitRefusals, ScpiWhat(r.what)});
+    }
+    return params;
 }
 
 void Read(CSysParam& sys, int* IsOk, CH_Num ch, unsigned int addr, double* pvl) {

@@ -2,8 +2,11 @@
 #include "core/record/CH_Num.h"
 #include "core/state/GroupSlot.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 class CSysParam;
@@ -53,6 +56,50 @@ struct CodeInfo {
     const char* what;
 };
 std::vector<CodeInfo> Codes();
+
+// A keyword of a parameter's SCPI choice list; a list ends with {nullptr, 0}.
+struct Keyword {
+    const char* name;
+    int32_t tag;
+};
+
+// How SCPI offers a channel parameter: the set's header (the query's is the
+// same with '?'), what a set reads, where the value goes, and the channel
+// record field the query answers from. Parameters of the table without a
+// code have only this side.
+enum class ScpiValue : uint8_t {
+    Bool,    // ON|OFF|1|0, answered 1|0
+    Choice,  // a keyword of the list, answered with the keyword of the field
+    Number,  // a number with an optional unit of the parameter's kind
+    Double,  // a plain number
+    Int,     // an integer
+};
+enum class ScpiUnit : uint8_t { None, Volt, Hertz, Second };
+enum class ScpiSet : uint8_t {
+    None,            // a query only
+    Code,            // through the code
+    Field,           // into the record field, nothing more
+    FieldThenCode,   // into the field, then through the code
+    Entry,           // through the group's entry bound to the field
+    FieldThenEntry,  // into the field, then through that entry
+};
+struct ScpiParam {
+    const char* header;
+    ScpiValue value;
+    ScpiSet set;
+    ScpiUnit unit;
+    int code;                 // Code sets: the code; else 0
+    int slot;                 // Entry sets: the group slot
+    size_t field;             // channel-record byte the query answers from
+    const Keyword* keywords;  // Choice: the list
+    int limit;                // Choice: the largest tag a set takes
+    int unitRefusals;         // Number: the entries a wrong unit queues
+    std::string what;         // for the command list
+};
+// The parameters SCPI offers through the table, in table order.
+std::vector<ScpiParam> ScpiParams();
+// QAM's PN codes, which the BPSK/QPSK query also answers with.
+extern const Keyword ChoiceQAMPNCode[];
 
 // Codes the PC link treats as parameter codes (bit 15); the factory reset,
 // which only the write takes, is not one of them.

@@ -23,8 +23,10 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,145 +37,78 @@ namespace {
 namespace Codes = RemoteParamCodes;
 constexpr int kNoCode = 0;
 constexpr int kNoSlot = -1;
-constexpr int kFsk = SLOT_MOD_FIRST + MOD_FSK;
 constexpr int kBpsk = SLOT_MOD_FIRST + MOD_BPSK;
-constexpr int kQam = SLOT_MOD_FIRST + MOD_QAM;
 constexpr int kArbPauseMs = 100;
 constexpr int kUserMaskBits = 0x7FFF;
 constexpr int kOutputPauseMs = 150;
 
-const scpi_choice_def_t output_sync[] = {{"OFF", 0}, {"ON", 1}, {"INVersion", 2}, {nullptr, 0}};
 const scpi_choice_def_t AmpUnit_source[] = {{"VPP", 0}, {"DBM", 1}, {"VRMS", 2}, {nullptr, 0}};
-const scpi_choice_def_t baseWave_source[] = {{"SINe", 0}, {"SQUare", 1}, {"TRI", 2},       {"RAMP", 3},
-                                             {"PULSe", 4}, {"NOISe", 5}, {"ARB", 6},      {"HARMonic", 7},
-                                             {"DC", 8},   {nullptr, 0}};
-const scpi_choice_def_t HarmonicType_source[] = {{"ODD", 0}, {"EVEN", 1}, {"ALL", 2}, {"USER", 3}, {nullptr, 0}};
-const scpi_choice_def_t ChoiceArbSample[] = {{"DDS", 0}, {"POINTS", 1}, {nullptr, 0}};
 const scpi_choice_def_t ChoiceMode[] = {{"CONTinue", 0}, {"MODulation", 1}, {"SWEep", 2}, {"BURSt", 3}, {nullptr, 0}};
 const scpi_choice_def_t ChoiceModType[] = {{"AM", 0},   {"FM", 1},   {"PM", 2},   {"ASK", 3},  {"FSK", 4},
                                            {"PSK", 5},  {"BPSK", 6}, {"QPSK", 7}, {"OSK", 8},  {"QAM", 9},
                                            {"PWM", 10}, {"SUM", 11}, {nullptr, 0}};
-const scpi_choice_def_t IQMap[] = {{"QAM4", 0},  {"QAM8", 1},   {"QAM16", 2},  {"QAM32", 3},
-                                   {"QAM64", 4}, {"QAM128", 5}, {"QAM256", 6}, {nullptr, 0}};
-const scpi_choice_def_t ChoiceModWave[] = {{"SINe", 0},  {"SQUare", 1}, {"UPRamp", 2}, {"DNRamp", 3},
-                                           {"NOISe", 4}, {"ARB", 5},    {nullptr, 0}};
 const scpi_choice_def_t ChoiceSource[] = {{"INTernal", 0}, {"EXTernal", 1}, {nullptr, 0}};
-const scpi_choice_def_t ChoiceSweepType[] = {{"LINe", 0}, {"LOG", 1}, {nullptr, 0}};
-const scpi_choice_def_t ChoiceBurstType[] = {{"NCYC", 0}, {"GATe", 1}, {"INFinit", 2}, {nullptr, 0}};
-const scpi_choice_def_t ChoiceGatePolarity[] = {{"NEGative", 0}, {"POSitive", 1}, {nullptr, 0}};
 const scpi_choice_def_t ChoiceXPSKPNCode[] = {{"PN7", 0}, {"PN9", 1}, {"PN15", 2}, {"PN21", 3}, {nullptr, 0}};
-const scpi_choice_def_t ChoiceQAMPNCode[] = {{"PN7", 0},  {"PN9", 1},  {"PN11", 2}, {"PN15", 3}, {"PN17", 4},
-                                             {"PN21", 5}, {"PN23", 6}, {"PN25", 7}, {nullptr, 0}};
-const scpi_choice_def_t ChoiceTrigSource[] = {{"INTernal", 0}, {"EXTRise", 1}, {"MANual", 2}, {nullptr, 0}};
-const scpi_choice_def_t ChoiceTriggerOutput[] = {{"CLOSe", 0}, {"RISe", 1}, {"FALL", 2}, {nullptr, 0}};
 const scpi_choice_def_t ChoiceArbFrom[] = {{"INTernal", 0}, {"USER", 1}, {"EXTernal", 2}, {nullptr, 0}};
 // The folders of the ChoiceArbFrom keywords, in tag order.
 const char* const kArbFolders[] = {"/home/ArbWaveLib/", "/media/mmcblk0p3/UserStorted/", "/media/sda1/"};
 
-// What a set reads and where it goes; what a query answers.
-enum class Kind {
-    Bool,    // bool into an int field
-    Choice,  // keyword: tag into the field (no code) or through the code
-    Number,  // number with a unit: through the code, after the field when direct
-    Double,  // plain number through the code
-    Int,     // integer through the code
-};
+// A parameter's keyword list as the parser reads choices, made once.
+const scpi_choice_def_t* ChoicesOf(const Codes::Keyword* list) {
+    static std::mutex lock;
+    static std::unordered_map<const Codes::Keyword*, std::vector<scpi_choice_def_t>> made;
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<scpi_choice_def_t>& choices = made[list];
+    if (choices.empty()) {
+        for (const Codes::Keyword* k = list; k && k->name; ++k) choices.push_back({k->name, k->tag});
+        choices.push_back({nullptr, 0});
+    }
+    return choices.data();
+}
 
-// A command pair: made by Cmd() and the named setters below.
+int UnitKind(Codes::ScpiUnit unit) {
+    switch (unit) {
+    case Codes::ScpiUnit::None: return 0;
+    case Codes::ScpiUnit::Volt: return kVolt;
+    case Codes::ScpiUnit::Hertz: return kHertz;
+    case Codes::ScpiUnit::Second: return kSecond;
+    }
+    return 0;
+}
+
+// The generic rows: one per parameter of the code table that SCPI offers,
+// the set through its code, field or entry, the query from its field.
 struct Row {
-    const char* set;
-    const char* query;
-    Kind kind;
-    size_t field;                         // offset in the channel record
-    int code = kNoCode;                   // kNoCode: the set writes the field itself
-    int unit = 0;                         // Number: the unit kind besides none, kAnyUnit for any
-    const scpi_choice_def_t* choices = nullptr;
-    int limit = 0;                        // Choice: the largest tag taken
-    bool direct = false;                  // Number: the field is written before the code
-    bool positive = false;                // Number: only values above 0
-    int slot = kNoSlot;                   // a set (after the field when direct) goes to this group's entry of the field
-    int unitRefusals = 1;                 // Number: entries a wrong unit queues
-    const char* what = "";                // for the command list
-
-    constexpr Row Code(int c) const {
-        Row r = *this;
-        r.code = c;
-        return r;
-    }
-    constexpr Row Unit(int u) const {
-        Row r = *this;
-        r.unit = u;
-        return r;
-    }
-    constexpr Row Choices(const scpi_choice_def_t* list, int largest) const {
-        Row r = *this;
-        r.choices = list;
-        r.limit = largest;
-        return r;
-    }
-    constexpr Row Direct() const {
-        Row r = *this;
-        r.direct = true;
-        return r;
-    }
-    constexpr Row Slot(int s) const {
-        Row r = *this;
-        r.slot = s;
-        return r;
-    }
-    constexpr Row UnitRefusals(int n) const {
-        Row r = *this;
-        r.unitRefusals = n;
-        return r;
-    }
-    constexpr Row What(const char* text) const {
-        Row r = *this;
-        r.what = text;
-        return r;
-    }
+    std::string set, query;
+    Codes::ScpiParam param;
+    const scpi_choice_def_t* choices;
+    int unit;
 };
 
-constexpr Row Cmd(const char* set, const char* query, Kind kind, size_t field) { return Row{set, query, kind, field}; }
+// Every generic row made, found by the pattern texts it owns; rows live as
+// long as the process, so the command tables may point at their texts.
+struct RowStore {
+    std::mutex lock;
+    std::deque<Row> rows;
+    std::unordered_map<const char*, const Row*> byPattern;
+};
+RowStore& Store() {
+    static RowStore store;
+    return store;
+}
+
+const Row& MakeRow(const Codes::ScpiParam& p) {
+    RowStore& store = Store();
+    std::lock_guard<std::mutex> guard(store.lock);
+    store.rows.push_back({p.set == Codes::ScpiSet::None ? std::string() : p.header, std::string(p.header) + "?", p,
+                          p.keywords ? ChoicesOf(p.keywords) : nullptr, UnitKind(p.unit)});
+    const Row& r = store.rows.back();
+    if (!r.set.empty()) store.byPattern[r.set.c_str()] = &r;
+    store.byPattern[r.query.c_str()] = &r;
+    return r;
+}
 
 #define F(name) offsetof(HWinfoParam, name)
-const Row kRows[] = {
-    Cmd("CHANnel#:INVersion", "CHANnel#:INVersion?", Kind::Bool, F(Invert)).What("CH#'s output inversion"),
-    Cmd("CHANnel#:OUTPut:SYNC", "CHANnel#:OUTPut:SYNC?", Kind::Choice, F(SyncOut)).Choices(output_sync, 3).What("CH#'s sync output"),
-    Cmd("CHANnel#:LIMit:ENABle", "CHANnel#:LIMit:ENABle?", Kind::Bool, F(AmpLimitOn)).What("CH#'s amplitude limit"),
-    Cmd("CHANnel#:LIMit:LOWer", "CHANnel#:LIMit:LOWer?", Kind::Number, F(AmpLimitLow)).Code(Codes::kAmpLimitLow).Unit(kVolt).What("CH#'s lower amplitude limit"),
-    Cmd("CHANnel#:LIMit:UPPer", "CHANnel#:LIMit:UPPer?", Kind::Number, F(AmpLimitHigh)).Code(Codes::kAmpLimitHigh).Unit(kVolt).What("CH#'s upper amplitude limit"),
-    Cmd("CHANnel#:BASe:WAVe", "CHANnel#:BASe:WAVe?", Kind::Choice, F(BaseWave)).Code(Codes::kBaseWave).Choices(baseWave_source, 9).What("CH#'s wave"),
-    Cmd("CHANnel#:BASe:FREQuency", "CHANnel#:BASe:FREQuency?", Kind::Number, F(Frequency)).Code(Codes::kFrequency).Unit(kHertz).What("CH#'s frequency"),
-    Cmd("CHANnel#:BASe:PHASe", "CHANnel#:BASe:PHASe?", Kind::Double, F(Phase)).Code(Codes::kPhase).What("CH#'s phase, degrees"),
-    Cmd("CHANnel#:BASe:PWIDth", "CHANnel#:BASe:PWIDth?", Kind::Double, F(PulseWidth)).Code(Codes::kPulseWidth).What("CH#'s pulse width"),
-    Cmd("CHANnel#:BASe:DUTY", "CHANnel#:BASe:DUTY?", Kind::Double, F(Duty)).Code(Codes::kDuty).What("CH#'s duty cycle, %"),
-    Cmd("CHANnel#:PULSe:RISe", "CHANnel#:PULSe:RISe?", Kind::Number, F(RiseTime)).Unit(kSecond).Direct().Slot(SLOT_PULSE).What("CH#'s pulse rise time"),
-    Cmd("CHANnel#:PULSe:FALL", "CHANnel#:PULSe:FALL?", Kind::Number, F(FallTime)).Unit(kSecond).Direct().Slot(SLOT_PULSE).UnitRefusals(2).What("CH#'s pulse fall time"),
-    Cmd("CHANnel#:HARMonic:TYPe", "CHANnel#:HARMonic:TYPe?", Kind::Choice, F(HarmType)).Choices(HarmonicType_source, 4).What("CH#'s harmonic type"),
-    Cmd("CHANnel#:ARB:MODe", "CHANnel#:ARB:MODe?", Kind::Choice, F(ArbPlayMode)).Code(Codes::kArbPlayMode).Choices(ChoiceArbSample, 1).What("CH#'s arbitrary-wave play mode"),
-    Cmd("CHANnel#:MODulate:WAVe", "CHANnel#:MODulate:WAVe?", Kind::Choice, F(ModWave)).Code(Codes::kModWave).Choices(ChoiceModWave, 6).What("CH#'s modulating wave"),
-    Cmd("CHANnel#:MODulate:FREQuency", "CHANnel#:MODulate:FREQuency?", Kind::Number, F(ModFre)).Code(Codes::kModFre).Unit(kHertz).Direct().What("CH#'s modulating frequency"),
-    Cmd("CHANnel#:MODulate:RATio", "CHANnel#:MODulate:RATio?", Kind::Number, F(ModFre)).Unit(kHertz).Slot(kFsk).What("CH#'s FSK rate"),
-    Cmd("CHANnel#:QAM:PNCode", "CHANnel#:QAM:PNCode?", Kind::Choice, F(PnCode)).Choices(ChoiceQAMPNCode, 8).Direct().Slot(kQam).What("CH#'s QAM PN code"),
-    Cmd("CHANnel#:TRIGger:SOURce", "CHANnel#:TRIGger:SOURce?", Kind::Choice, F(Source)).Choices(ChoiceTrigSource, 3).Slot(SLOT_SWEEP).What("CH#'s sweep trigger source"),
-    Cmd("CHANnel#:TRIGger:OUTPut", "CHANnel#:TRIGger:OUTPut?", Kind::Choice, F(TrigOut)).Choices(ChoiceTriggerOutput, 3).Direct().Slot(SLOT_SWEEP).What("CH#'s sweep trigger output"),
-    Cmd("CHANnel#:MODulate:DEPTh", "CHANnel#:MODulate:DEPTh?", Kind::Double, F(AmDepth)).Code(Codes::kAmDepth).What("CH#'s AM depth, %"),
-    Cmd("CHANnel#:MODulate:IQMap", "CHANnel#:MODulate:IQMap?", Kind::Choice, F(QamMap)).Code(Codes::kQamMap).Choices(IQMap, 7).What("CH#'s QAM constellation"),
-    Cmd("CHANnel#:FM:FREQuency:DEV", "CHANnel#:FM:FREQuency:DEV?", Kind::Number, F(FmDev)).Code(Codes::kFmDev).Unit(kHertz).What("CH#'s FM deviation"),
-    Cmd("CHANnel#:PM:PHASe:DEV", "CHANnel#:PM:PHASe:DEV?", Kind::Double, F(PmDev)).Code(Codes::kPmDev).What("CH#'s PM deviation, degrees"),
-    Cmd("CHANnel#:FSK:FREQuency", "CHANnel#:FSK:FREQuency?", Kind::Number, F(FskHopFre)).Code(Codes::kFskHopFre).Unit(kHertz).What("CH#'s FSK hop frequency"),
-    Cmd("CHANnel#:OSK:TIMe", "CHANnel#:OSK:TIMe?", Kind::Number, F(OskTime)).Code(Codes::kOskTime).Unit(kSecond).Direct().What("CH#'s OSK time"),
-    Cmd("CHANnel#:PWM:DUTY", "CHANnel#:PWM:DUTY?", Kind::Double, F(PwmDutyDev)).Code(Codes::kPwmDutyDev).What("CH#'s PWM duty deviation, %"),
-    Cmd("CHANnel#:SWEep:TYPe", "CHANnel#:SWEep:TYPe?", Kind::Choice, F(SweepType)).Code(Codes::kSweepType).Choices(ChoiceSweepType, 1).What("CH#'s sweep type"),
-    Cmd("CHANnel#:SWEep:FREQuency:STARt", "CHANnel#:SWEep:FREQuency:STARt?", Kind::Number, F(Frequency)).Code(Codes::kSweepStart).Unit(kHertz).What("CH#'s sweep start frequency"),
-    Cmd("CHANnel#:SWEep:FREQuency:STOP", "CHANnel#:SWEep:FREQuency:STOP?", Kind::Number, F(SweepStopFre)).Code(Codes::kSweepStop).Unit(kHertz).What("CH#'s sweep stop frequency"),
-    Cmd("CHANnel#:SWEep:TIMe", "CHANnel#:SWEep:TIMe?", Kind::Number, F(SweepTime)).Code(Codes::kSweepTime).Unit(kSecond).What("CH#'s sweep time"),
-    Cmd("CHANnel#:BURSt:TYPe", "CHANnel#:BURSt:TYPe?", Kind::Choice, F(BurstType)).Code(Codes::kBurstType).Choices(ChoiceBurstType, 2).What("CH#'s burst type"),
-    Cmd("CHANnel#:BURSt:PERiod", "CHANnel#:BURSt:PERiod?", Kind::Number, F(SweepTime)).Code(Codes::kBurstPeriod).Unit(kSecond).Direct().What("CH#'s burst period"),
-    Cmd("CHANnel#:BURSt:CYCLes", "CHANnel#:BURSt:CYCLes?", Kind::Int, F(BurstCycles)).Code(Codes::kBurstCycles).What("CH#'s burst cycles"),
-    Cmd("CHANnel#:BURSt:PHASe", "CHANnel#:BURSt:PHASe?", Kind::Double, F(Phase)).Code(Codes::kBurstPhase).What("CH#'s burst start phase, degrees"),
-    Cmd("CHANnel#:BURSt:GATe:POLarity", "CHANnel#:BURSt:GATe:POLarity?", Kind::Choice, F(TrigEdge)).Code(Codes::kBurstGatePolarity).Choices(ChoiceGatePolarity, 1).What("CH#'s gate polarity"),
-};
 
 // The channel record's bytes, on the GUI thread.
 template <typename T>
@@ -186,13 +121,10 @@ void SetAt(scpi_t* context, int ch, size_t field, T v) {
 }
 
 const Row* RowOf(scpi_t* context) {
-    static const std::unordered_map<const char*, const Row*> rows = [] {
-        std::unordered_map<const char*, const Row*> m;
-        for (const Row& r : kRows) m[r.set] = m[r.query] = &r;
-        return m;
-    }();
-    const auto it = rows.find(context->cmd->pattern);
-    return it == rows.end() ? nullptr : it->second;
+    RowStore& store = Store();
+    std::lock_guard<std::mutex> guard(store.lock);
+    const auto it = store.byPattern.find(context->cmd->pattern);
+    return it == store.byPattern.end() ? nullptr : it->second;
 }
 
 scpi_result_t Refuse(scpi_t* context, int16_t code = SCPI_ERROR_ILLEGAL_PARAMETER_VALUE) {
@@ -232,51 +164,62 @@ void WriteEntries(scpi_t* context, int ch, std::initializer_list<RemoteParamCode
 }
 
 
+bool WritesField(Codes::ScpiSet set) {
+    return set == Codes::ScpiSet::Field || set == Codes::ScpiSet::FieldThenCode || set == Codes::ScpiSet::FieldThenEntry;
+}
+bool ThroughEntry(Codes::ScpiSet set) { return set == Codes::ScpiSet::Entry || set == Codes::ScpiSet::FieldThenEntry; }
+
+// A value read for a row goes where its set says: the field written first
+// when it is, then the entry or the code.
+template <typename T>
+void SetParam(scpi_t* context, int ch, const Codes::ScpiParam& p, T v) {
+    if (ThroughEntry(p.set)) {
+        WriteEntries(context, ch, {{p.slot, int(p.field), double(v)}},
+                     [&] { if (WritesField(p.set)) SetAt<T>(context, ch, p.field, v); });
+        return;
+    }
+    if (WritesField(p.set)) SetAt<T>(context, ch, p.field, v);
+    if (p.code != 0) WriteCode(context, ch, p.code, double(v));
+}
+
 scpi_result_t SetRow(scpi_t* context) {
     const Row* r = RowOf(context);
     int ch = 0;
     if (!r || getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    switch (r->kind) {
-    case Kind::Bool: {
+    const Codes::ScpiParam& p = r->param;
+    switch (p.value) {
+    case Codes::ScpiValue::Bool: {
         bool on = false;
         if (!SCPI_ParamBool(context, &on, true)) return ScpiMissing(context);
-        SetAt<int32_t>(context, ch, r->field, on ? 1 : 0);
+        SetParam<int32_t>(context, ch, p, on ? 1 : 0);
         return SCPI_RES_OK;
     }
-    case Kind::Choice: {
+    case Codes::ScpiValue::Choice: {
         int32_t tag = 0;
         if (!SCPI_ParamChoice(context, r->choices, &tag, true)) return ScpiMissing(context);
-        if (tag > r->limit) return Refuse(context);
-        if ((r->direct || r->code == kNoCode) && !InRange(context, r->field, tag)) return SCPI_RES_ERR;
-        if (r->slot != kNoSlot)
-            WriteEntries(context, ch, {{r->slot, int(r->field), double(tag)}},
-                         [&] { if (r->direct) SetAt<int32_t>(context, ch, r->field, tag); });
-        else if (r->code == kNoCode) SetAt<int32_t>(context, ch, r->field, tag);
-        else WriteCode(context, ch, r->code, tag);
+        if (tag > p.limit) return Refuse(context);
+        // What does not go through the code meets the field's check here.
+        if (p.code == 0 && !InRange(context, p.field, tag)) return SCPI_RES_ERR;
+        SetParam<int32_t>(context, ch, p, tag);
         return SCPI_RES_OK;
     }
-    case Kind::Number: {
+    case Codes::ScpiValue::Number: {
         double v = 0;
-        if (!ScpiReadNumber(context, r->unit, &v, nullptr, r->unitRefusals)) return SCPI_RES_ERR;
-        if (r->positive && !(v > 0)) return Refuse(context);
-        if (r->direct && !InRange(context, r->field, v)) return SCPI_RES_ERR;
-        if (r->slot != kNoSlot)
-            WriteEntries(context, ch, {{r->slot, int(r->field), v}},
-                         [&] { if (r->direct) SetAt<double>(context, ch, r->field, v); });
-        else if (r->direct) SetAt<double>(context, ch, r->field, v);
-        if (r->code != kNoCode) WriteCode(context, ch, r->code, v);
+        if (!ScpiReadNumber(context, r->unit, &v, nullptr, p.unitRefusals)) return SCPI_RES_ERR;
+        if (WritesField(p.set) && !InRange(context, p.field, v)) return SCPI_RES_ERR;
+        SetParam<double>(context, ch, p, v);
         return SCPI_RES_OK;
     }
-    case Kind::Double: {
+    case Codes::ScpiValue::Double: {
         double v = 0;
         if (!SCPI_ParamDouble(context, &v, true)) return ScpiMissing(context);
-        WriteCode(context, ch, r->code, v);
+        SetParam<double>(context, ch, p, v);
         return SCPI_RES_OK;
     }
-    case Kind::Int: {
+    case Codes::ScpiValue::Int: {
         int32_t v = 0;
         if (!SCPI_ParamInt(context, &v, true)) return ScpiMissing(context);
-        WriteCode(context, ch, r->code, v);
+        SetParam<int32_t>(context, ch, p, v);
         return SCPI_RES_OK;
     }
     }
@@ -287,17 +230,18 @@ scpi_result_t QueryRow(scpi_t* context) {
     const Row* r = RowOf(context);
     int ch = 0;
     if (!r || getCh(context, &ch) < 0) return SCPI_RES_ERR;
-    switch (r->kind) {
-    case Kind::Bool: SCPI_ResultBool(context, GetAt<int32_t>(context, ch, r->field) != 0); return SCPI_RES_OK;
-    case Kind::Choice: {
+    const size_t field = r->param.field;
+    switch (r->param.value) {
+    case Codes::ScpiValue::Bool: SCPI_ResultBool(context, GetAt<int32_t>(context, ch, field) != 0); return SCPI_RES_OK;
+    case Codes::ScpiValue::Choice: {
         // The table's last tag stands for anything above it.
         int32_t last = 0;
         for (const scpi_choice_def_t* c = r->choices; c->name; ++c) last = std::max(last, c->tag);
-        return ScpiResultKeyword(context, r->choices, std::clamp(GetAt<int32_t>(context, ch, r->field), 0, last));
+        return ScpiResultKeyword(context, r->choices, std::clamp(GetAt<int32_t>(context, ch, field), 0, last));
     }
-    case Kind::Int: SCPI_ResultInt(context, GetAt<int32_t>(context, ch, r->field)); return SCPI_RES_OK;
-    case Kind::Number:
-    case Kind::Double: SCPI_ResultScientific(context, GetAt<double>(context, ch, r->field)); return SCPI_RES_OK;
+    case Codes::ScpiValue::Int: SCPI_ResultInt(context, GetAt<int32_t>(context, ch, field)); return SCPI_RES_OK;
+    case Codes::ScpiValue::Number:
+    case Codes::ScpiValue::Double: SCPI_ResultScientific(context, GetAt<double>(context, ch, field)); return SCPI_RES_OK;
     }
     return SCPI_RES_ERR;
 }
@@ -641,7 +585,7 @@ scpi_result_t SCPI_GetChPskPnCode(scpi_t* context) {
     if (getCh(context, &ch) < 0) return SCPI_RES_ERR;
     const int position = std::clamp(GetAt<int32_t>(context, ch, F(PnCode)), 0, 7);
     const int offered = RemoteFace::PnChoiceOfCode(position);
-    if (offered < 0) return ScpiResultKeyword(context, ChoiceQAMPNCode, position);
+    if (offered < 0) return ScpiResultKeyword(context, ChoicesOf(Codes::ChoiceQAMPNCode), position);
     return ScpiResultKeyword(context, ChoiceXPSKPNCode, int32_t(offered));
 }
 
@@ -728,102 +672,132 @@ scpi_result_t SCPI_GetChArbFile(scpi_t* context) {
 
 // The command list's texts of a row, made once and kept as long as the table.
 const char* ListedText(std::string text) {
+    static std::mutex lock;
     static std::deque<std::string> texts;
+    std::lock_guard<std::mutex> guard(lock);
     texts.push_back(std::move(text));
     return texts.back().c_str();
 }
 
-std::string ListedKeywords(const scpi_choice_def_t* choices, int limit) {
+std::string ListedKeywords(const scpi_choice_def_t* choices, int limit = INT32_MAX) {
     std::string s;
     for (const scpi_choice_def_t* c = choices; c->name; ++c)
         if (c->tag <= limit) s += (s.empty() ? "" : "|") + std::string(c->name);
     return s;
 }
 
-std::string ListedCode(int code) {
+std::string Hex(int code) {
     char text[16];
-    std::snprintf(text, sizeof text, " (code %x)", unsigned(code));
-    return code == kNoCode ? std::string() : text;
+    std::snprintf(text, sizeof text, "%x", unsigned(code));
+    return text;
 }
 
+std::string ListedCode(int code) { return code == kNoCode ? std::string() : " (code " + Hex(code) + ")"; }
+std::string ListedCodes(int first, int last) { return "codes " + Hex(first) + "-" + Hex(last); }
+
+std::string NumberForm(int unit) { return std::string("number [") + ScpiUnitKindName(unit) + "]"; }
+
 std::string ListedSetForm(const Row& r) {
-    switch (r.kind) {
-    case Kind::Bool: return "ON|OFF|1|0";
-    case Kind::Choice: return ListedKeywords(r.choices, r.limit);
-    case Kind::Number: return std::string("number [") + ScpiUnitKindName(r.unit) + "]" + (r.positive ? ", above 0" : "");
-    case Kind::Double: return "number";
-    case Kind::Int: return "integer";
+    switch (r.param.value) {
+    case Codes::ScpiValue::Bool: return "ON|OFF|1|0";
+    case Codes::ScpiValue::Choice: return ListedKeywords(r.choices, r.param.limit);
+    case Codes::ScpiValue::Number: return NumberForm(r.unit);
+    case Codes::ScpiValue::Double: return "number";
+    case Codes::ScpiValue::Int: return "integer";
     }
     return {};
 }
 
 std::string ListedQueryForm(const Row& r) {
-    switch (r.kind) {
-    case Kind::Bool: return "1|0";
-    case Kind::Choice: return ListedKeywords(r.choices, INT32_MAX);
-    case Kind::Int: return "integer";
-    case Kind::Number:
-    case Kind::Double: return "number";
+    switch (r.param.value) {
+    case Codes::ScpiValue::Bool: return "1|0";
+    case Codes::ScpiValue::Choice: return ListedKeywords(r.choices);
+    case Codes::ScpiValue::Int: return "integer";
+    case Codes::ScpiValue::Number:
+    case Codes::ScpiValue::Double: return "number";
     }
     return {};
 }
 
+// The rows with handlers of their own, their texts made from the tables.
+std::vector<scpi_command_t> HandWrittenRows() {
+    const auto T = [](const std::string& text) { return ListedText(text); };
+    const std::string modes = ListedKeywords(ChoiceMode), modTypes = ListedKeywords(ChoiceModType);
+    const std::string sources = ListedKeywords(ChoiceSource), pnCodes = ListedKeywords(ChoiceXPSKPNCode);
+    const std::string units = ListedKeywords(AmpUnit_source);
+    const std::string arbFile = ListedKeywords(ChoiceArbFrom) + ",\"name\"";
+    const std::string orders = "1-" + std::to_string(kHWinfoHarmonics + 1);
+    return {
+        {"CHANnel#:OUTPut?", SCPI_GetChOutput, 0, "1|0", "whether CH#'s output is on"},
+        {"CHANnel#:OUTPut", SCPI_SetChOutput, 0, "ON|OFF|1|0", T("CH#'s output on or off" + ListedCode(Codes::kOutput))},
+        {"CHANnel#:LOAD?", SCPI_GetChLoad, 0, "integer", "CH#'s load, ohms (1000: high impedance)"},
+        {"CHANnel#:LOAD", SCPI_SetChLoad, 0, "number", "CH#'s load, ohms; 1000 and above: high impedance"},
+        {"CHANnel#:AMPLitude:UNIT?", SCPI_GetChAmpUnit, 0, T(units), "CH#'s amplitude unit"},
+        {"CHANnel#:AMPLitude:UNIT", SCPI_SetChAmpUnit, 0, T(units), "CH#'s amplitude unit; the amplitude stays, shown in the new unit"},
+        {"CHANnel#:BASe:PERiod?", SCPI_GetChBasePERiod, 0, "number", "CH#'s period, s"},
+        {"CHANnel#:BASe:PERiod", SCPI_SetChBasePERiod, 0, T(NumberForm(kSecond)),
+         T("CH#'s period, above 0 (the frequency, code " + Hex(Codes::kFrequency) + ", is set to 1 / period)")},
+        {"CHANnel#:BASe:AMPLitude?", SCPI_GetChBaseAMPLitude, 0, "number", "CH#'s amplitude in its amplitude unit"},
+        {"CHANnel#:BASe:AMPLitude", SCPI_SetChBaseAMPLitude, 0, "number [Vpp, Vrms or dBm unit]",
+         T("CH#'s amplitude; the unit picks code " + Hex(Codes::kAmpVpp) + ", " + Hex(Codes::kAmpVrms) + " or " +
+           Hex(Codes::kAmpDbm) + " (none: Vpp)")},
+        {"CHANnel#:RAMP:SYMMetry?", SCPI_GetChRampSYMMetry, 0, "integer", "CH#'s ramp symmetry, %"},
+        {"CHANnel#:RAMP:SYMMetry", SCPI_SetChRampSYMMetry, 0, "number", T("CH#'s ramp symmetry, %" + ListedCode(Codes::kSymmetry))},
+        {"CHANnel#:HARMonic:TOTal:ORDer?", SCPI_GetChInt<F(HarmOrder)>, 0, "integer", "CH#'s number of harmonics"},
+        {"CHANnel#:HARMonic:TOTal:ORDer", SCPI_SetChHarmCount<F(HarmOrder), kNoCode>, 0, T(orders), "CH#'s number of harmonics"},
+        {"CHANnel#:HARMonic:ORDer?", SCPI_GetChInt<F(HarmEditOrder)>, 0, "integer", "CH#'s harmonic being edited"},
+        {"CHANnel#:HARMonic:ORDer", SCPI_SetChHarmCount<F(HarmEditOrder), Codes::kHarmEditOrder>, 0, T(orders),
+         T("CH#'s harmonic being edited" + ListedCode(Codes::kHarmEditOrder))},
+        {"CHANnel#:HARMonic:ORDer#:AMPLitude?", SCPI_GetChHarmOrder<true>, 0, "number", T("CH#'s amplitude of harmonic # (2-" + std::to_string(kHWinfoHarmonics + 1) + ")")},
+        {"CHANnel#:HARMonic:ORDer#:AMPLitude", SCPI_SetChHarmOrder<true>, 0, "number",
+         T("CH#'s amplitude of harmonic # (2-" + std::to_string(kHWinfoHarmonics + 1) + "; " +
+           ListedCodes(Codes::kHarmAmpFirst, Codes::kHarmAmpLast) + ")")},
+        {"CHANnel#:HARMonic:ORDer#:PHASe?", SCPI_GetChHarmOrder<false>, 0, "number", T("CH#'s phase of harmonic # (2-" + std::to_string(kHWinfoHarmonics + 1) + ")")},
+        {"CHANnel#:HARMonic:ORDer#:PHASe", SCPI_SetChHarmOrder<false>, 0, "number",
+         T("CH#'s phase of harmonic # (2-" + std::to_string(kHWinfoHarmonics + 1) + "; " +
+           ListedCodes(Codes::kHarmPhaseFirst, Codes::kHarmPhaseLast) + ")")},
+        {"CHANnel#:MODE?", SCPI_GetChMode, 0, T(modes), "CH#'s mode"},
+        {"CHANnel#:MODE", SCPI_SetChMode, 0, T(modes), T("CH#'s mode" + ListedCode(Codes::kMode))},
+        {"CHANnel#:MODulate:TYPe?", SCPI_GetChModType, 0, T(modTypes), "CH#'s modulation"},
+        {"CHANnel#:MODulate:TYPe", SCPI_SetChModType, 0, T(modTypes), T("CH#'s modulation, switched on" + ListedCode(Codes::kModType))},
+        {"CHANnel#:MODulate:SOURce?", SCPI_GetChModSource, 0, T(sources), "CH#'s modulation source"},
+        {"CHANnel#:MODulate:SOURce", SCPI_SetChModSource, 0, T(sources), T("CH#'s modulation source" + ListedCode(Codes::kModSource))},
+        {"CHANnel#:PSK:PHASe#?", SCPI_GetChPskPhase, 0, "number", "CH#'s PSK phase # (1-3)"},
+        {"CHANnel#:PSK:PHASe#", SCPI_SetChPskPhase, 0, "number",
+         T("CH#'s PSK phase # (1-3; " + ListedCodes(Codes::kPskPhase1, Codes::kPskPhase3) + ")")},
+        {"CHANnel#:HARMonic:USEr:TYPe?", SCPI_GetChHarmUserType, 0, "integer", "CH#'s mask of the user's harmonics (15 bits)"},
+        {"CHANnel#:HARMonic:USEr:TYPe", SCPI_SetChHarmUserType, 0, "integer", "CH#'s mask of the user's harmonics (15 bits); the harmonic type becomes USER"},
+        {"CHANnel#:PSK:PNCode?", SCPI_GetChPskPnCode, 0, T(pnCodes + " (QAM's own codes by name)"), "CH#'s BPSK/QPSK PN code"},
+        {"CHANnel#:PSK:PNCode", SCPI_SetChPskPnCode, 0, T(pnCodes), "CH#'s BPSK/QPSK PN code"},
+        {"CHANnel#:BASe:ARB?", SCPI_GetChArbFile<true>, 0, T(arbFile), "where CH#'s arbitrary wave comes from, and its file"},
+        {"CHANnel#:BASe:ARB", SCPI_SetChArbFile<true>, 0, T(arbFile), "CH#'s arbitrary wave: the first file of that name in the library, the store or the USB disk"},
+        {"CHANnel#:MODulate:ARB?", SCPI_GetChArbFile<false>, 0, T(arbFile), "where CH#'s modulating wave comes from, and its file"},
+        {"CHANnel#:MODulate:ARB", SCPI_SetChArbFile<false>, 0, T(arbFile), "CH#'s modulating wave: the first file of that name in the library, the store or the USB disk"},
+        {"CHANnel#:SWEep:TRIGger", SCPI_SetHandlTriger, 0, "", "a manual trigger of CH#'s sweep, while its source is manual (else -200)"},
+        {"CHANnel#:BURSt:TRIGger", SCPI_SetHandlTriger, 0, "", "a manual trigger of CH#'s burst, while its source is manual (else -200)"},
+    };
+}
+
 }  // namespace
 
+std::vector<scpi_command_t> ScpiChannelRowsOf(const std::vector<RemoteParamCodes::ScpiParam>& params) {
+    std::vector<scpi_command_t> r = HandWrittenRows();
+    for (const LevelRow& l : kLevels) {
+        r.push_back({l.query, SCPI_GetChBaseLevel, 0, "number", l.what});
+        r.push_back({l.set, SCPI_SetChBaseLevel, 0, ListedText(NumberForm(kVolt)), ListedText(l.what + ListedCode(l.code))});
+    }
+    for (const Codes::ScpiParam& p : params) {
+        const Row& row = MakeRow(p);
+        r.push_back({row.query.c_str(), QueryRow, 0, ListedText(ListedQueryForm(row)), ListedText(p.what)});
+        // A query-only parameter has no set row.
+        if (!row.set.empty())
+            r.push_back({row.set.c_str(), SetRow, 0, ListedText(ListedSetForm(row)), ListedText(p.what + ListedCode(p.code))});
+    }
+    return r;
+}
+
 const std::vector<scpi_command_t>& ScpiChannelRows() {
-    static const std::vector<scpi_command_t> rows = [] {
-        std::vector<scpi_command_t> r = {
-            {"CHANnel#:OUTPut?", SCPI_GetChOutput, 0, "1|0", "whether CH#'s output is on"},
-            {"CHANnel#:OUTPut", SCPI_SetChOutput, 0, "ON|OFF|1|0", "CH#'s output on or off (code 8001)"},
-            {"CHANnel#:LOAD?", SCPI_GetChLoad, 0, "integer", "CH#'s load, ohms (1000: high impedance)"},
-            {"CHANnel#:LOAD", SCPI_SetChLoad, 0, "number", "CH#'s load, ohms; 1000 and above: high impedance"},
-            {"CHANnel#:AMPLitude:UNIT?", SCPI_GetChAmpUnit, 0, "VPP|DBM|VRMS", "CH#'s amplitude unit"},
-            {"CHANnel#:AMPLitude:UNIT", SCPI_SetChAmpUnit, 0, "VPP|DBM|VRMS", "CH#'s amplitude unit; the amplitude stays, shown in the new unit"},
-            {"CHANnel#:BASe:PERiod?", SCPI_GetChBasePERiod, 0, "number", "CH#'s period, s"},
-            {"CHANnel#:BASe:PERiod", SCPI_SetChBasePERiod, 0, "number [time unit]", "CH#'s period, above 0 (the frequency, code 8009, is set to 1 / period)"},
-            {"CHANnel#:BASe:AMPLitude?", SCPI_GetChBaseAMPLitude, 0, "number", "CH#'s amplitude in its amplitude unit"},
-            {"CHANnel#:BASe:AMPLitude", SCPI_SetChBaseAMPLitude, 0, "number [Vpp, Vrms or dBm unit]", "CH#'s amplitude; the unit picks code 800b, 800c or 800d (none: Vpp)"},
-            {"CHANnel#:RAMP:SYMMetry?", SCPI_GetChRampSYMMetry, 0, "integer", "CH#'s ramp symmetry, %"},
-            {"CHANnel#:RAMP:SYMMetry", SCPI_SetChRampSYMMetry, 0, "number", "CH#'s ramp symmetry, % (code 8015)"},
-            {"CHANnel#:HARMonic:TOTal:ORDer?", SCPI_GetChInt<F(HarmOrder)>, 0, "integer", "CH#'s number of harmonics"},
-            {"CHANnel#:HARMonic:TOTal:ORDer", SCPI_SetChHarmCount<F(HarmOrder), kNoCode>, 0, "1-16", "CH#'s number of harmonics"},
-            {"CHANnel#:HARMonic:ORDer?", SCPI_GetChInt<F(HarmEditOrder)>, 0, "integer", "CH#'s harmonic being edited"},
-            {"CHANnel#:HARMonic:ORDer", SCPI_SetChHarmCount<F(HarmEditOrder), Codes::kHarmEditOrder>, 0, "1-16", "CH#'s harmonic being edited (code 8082)"},
-            {"CHANnel#:HARMonic:ORDer#:AMPLitude?", SCPI_GetChHarmOrder<true>, 0, "number", "CH#'s amplitude of harmonic # (2-16)"},
-            {"CHANnel#:HARMonic:ORDer#:AMPLitude", SCPI_SetChHarmOrder<true>, 0, "number", "CH#'s amplitude of harmonic # (2-16; codes 8085-8093)"},
-            {"CHANnel#:HARMonic:ORDer#:PHASe?", SCPI_GetChHarmOrder<false>, 0, "number", "CH#'s phase of harmonic # (2-16)"},
-            {"CHANnel#:HARMonic:ORDer#:PHASe", SCPI_SetChHarmOrder<false>, 0, "number", "CH#'s phase of harmonic # (2-16; codes 8094-80a2)"},
-            {"CHANnel#:MODE?", SCPI_GetChMode, 0, "CONTinue|MODulation|SWEep|BURSt", "CH#'s mode"},
-            {"CHANnel#:MODE", SCPI_SetChMode, 0, "CONTinue|MODulation|SWEep|BURSt", "CH#'s mode (code 8000)"},
-            {"CHANnel#:MODulate:TYPe?", SCPI_GetChModType, 0, "AM|FM|PM|ASK|FSK|PSK|BPSK|QPSK|OSK|QAM|PWM|SUM", "CH#'s modulation"},
-            {"CHANnel#:MODulate:TYPe", SCPI_SetChModType, 0, "AM|FM|PM|ASK|FSK|PSK|BPSK|QPSK|OSK|QAM|PWM|SUM", "CH#'s modulation, switched on (code 8100)"},
-            {"CHANnel#:MODulate:SOURce?", SCPI_GetChModSource, 0, "INTernal|EXTernal", "CH#'s modulation source"},
-            {"CHANnel#:MODulate:SOURce", SCPI_SetChModSource, 0, "INTernal|EXTernal", "CH#'s modulation source (code 8105)"},
-            {"CHANnel#:PSK:PHASe#?", SCPI_GetChPskPhase, 0, "number", "CH#'s PSK phase # (1-3)"},
-            {"CHANnel#:PSK:PHASe#", SCPI_SetChPskPhase, 0, "number", "CH#'s PSK phase # (1-3; codes 810a-810c)"},
-            {"CHANnel#:HARMonic:USEr:TYPe?", SCPI_GetChHarmUserType, 0, "integer", "CH#'s mask of the user's harmonics (15 bits)"},
-            {"CHANnel#:HARMonic:USEr:TYPe", SCPI_SetChHarmUserType, 0, "integer", "CH#'s mask of the user's harmonics (15 bits); the harmonic type becomes USER"},
-            {"CHANnel#:PSK:PNCode?", SCPI_GetChPskPnCode, 0, "PN7|PN9|PN15|PN21 (QAM's own codes by name)", "CH#'s BPSK/QPSK PN code"},
-            {"CHANnel#:PSK:PNCode", SCPI_SetChPskPnCode, 0, "PN7|PN9|PN15|PN21", "CH#'s BPSK/QPSK PN code"},
-            {"CHANnel#:BASe:ARB?", SCPI_GetChArbFile<true>, 0, "INTernal|USER|EXTernal,\"name\"", "where CH#'s arbitrary wave comes from, and its file"},
-            {"CHANnel#:BASe:ARB", SCPI_SetChArbFile<true>, 0, "INTernal|USER|EXTernal,\"name\"", "CH#'s arbitrary wave: the first file of that name in the library, the store or the USB disk"},
-            {"CHANnel#:MODulate:ARB?", SCPI_GetChArbFile<false>, 0, "INTernal|USER|EXTernal,\"name\"", "where CH#'s modulating wave comes from, and its file"},
-            {"CHANnel#:MODulate:ARB", SCPI_SetChArbFile<false>, 0, "INTernal|USER|EXTernal,\"name\"", "CH#'s modulating wave: the first file of that name in the library, the store or the USB disk"},
-            {"CHANnel#:SWEep:TRIGger", SCPI_SetHandlTriger, 0, "", "a manual trigger of CH#'s sweep, while its source is manual (else -200)"},
-            {"CHANnel#:BURSt:TRIGger", SCPI_SetHandlTriger, 0, "", "a manual trigger of CH#'s burst, while its source is manual (else -200)"},
-        };
-        for (const LevelRow& l : kLevels) {
-            r.push_back({l.query, SCPI_GetChBaseLevel, 0, "number", l.what});
-            const std::string form = std::string("number [") + ScpiUnitKindName(kVolt) + "]";
-            r.push_back({l.set, SCPI_SetChBaseLevel, 0, ListedText(form), ListedText(l.what + ListedCode(l.code))});
-        }
-        for (const Row& row : kRows) {
-            r.push_back({row.query, QueryRow, 0, ListedText(ListedQueryForm(row)), row.what});
-            r.push_back({row.set, SetRow, 0, ListedText(ListedSetForm(row)),
-                         ListedText(row.what + ListedCode(row.code))});
-        }
-        return r;
-    }();
+    static const std::vector<scpi_command_t> rows = ScpiChannelRowsOf(RemoteParamCodes::ScpiParams());
     return rows;
 }
 #undef F

@@ -1,5 +1,6 @@
 #pragma once
 #include "remote/scpi/parser/ScpiParser.h"
+#include "functions/RemoteParamCodes.h"
 #include "remote/pclink/CommHost.h"
 
 #include <QByteArray>
@@ -16,7 +17,7 @@ class CommHost;
 // channel suffix.
 extern scpi_t scpi_context;
 extern const scpi_unit_def_t scpi_units_def[];
-// The 288 patterns with their handlers and a null row.
+// The patterns with their handlers, and a null row at the end.
 extern const scpi_command_t* const scpi_commands;
 
 constexpr const char* kScpiManufacturer = "KOVAL Technologies";
@@ -89,6 +90,9 @@ const std::vector<scpi_command_t>& ScpiSystemRows();
 const std::vector<scpi_command_t>& ScpiChannelRows();
 const std::vector<scpi_command_t>& ScpiDigitalRows();
 const std::vector<scpi_command_t>& ScpiKeyRows();
+// The channel family made from a list of the code table's SCPI parameters:
+// how a parameter added to the table becomes its set and query.
+std::vector<scpi_command_t> ScpiChannelRowsOf(const std::vector<RemoteParamCodes::ScpiParam>& params);
 
 // Deliveries of an armed upload (the worker calls them with the message).
 int SetConfig(scpi_t* context, const char* data, int size);

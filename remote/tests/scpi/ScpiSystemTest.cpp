@@ -6,24 +6,108 @@
 
 #include <cstring>
 
+#include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
-// Every family with its own rows, each pattern once, and the null row at the end.
-TEST(ScpiTableTest, TwoHundredEightyEightPatternsEachOnce) {
-    EXPECT_EQ(ScpiSystemRows().size(), 31u);
-    EXPECT_EQ(ScpiChannelRows().size(), 116u);
-    EXPECT_EQ(ScpiDigitalRows().size(), 30u);
-    EXPECT_EQ(ScpiKeyRows().size(), 111u);
+// The command set: each pattern a set and its query, a set only or a query only.
+const char* const kSetsAndQueries[] = {
+         "CHANnel#:AMPLitude:UNIT", "CHANnel#:ARB:MODe", "CHANnel#:BASe:AMPLitude", "CHANnel#:BASe:ARB",
+         "CHANnel#:BASe:DUTY", "CHANnel#:BASe:FREQuency", "CHANnel#:BASe:HIGH", "CHANnel#:BASe:LOW",
+         "CHANnel#:BASe:OFFSet", "CHANnel#:BASe:PERiod", "CHANnel#:BASe:PHASe", "CHANnel#:BASe:PWIDth",
+         "CHANnel#:BASe:WAVe", "CHANnel#:BURSt:CYCLes", "CHANnel#:BURSt:GATe:POLarity", "CHANnel#:BURSt:PERiod",
+         "CHANnel#:BURSt:PHASe", "CHANnel#:BURSt:TYPe", "CHANnel#:FM:FREQuency:DEV", "CHANnel#:FSK:FREQuency",
+         "CHANnel#:HARMonic:ORDer", "CHANnel#:HARMonic:ORDer#:AMPLitude", "CHANnel#:HARMonic:ORDer#:PHASe",
+         "CHANnel#:HARMonic:TOTal:ORDer", "CHANnel#:HARMonic:TYPe", "CHANnel#:HARMonic:USEr:TYPe",
+         "CHANnel#:INVersion", "CHANnel#:LIMit:ENABle", "CHANnel#:LIMit:LOWer", "CHANnel#:LIMit:UPPer",
+         "CHANnel#:LOAD", "CHANnel#:MODE", "CHANnel#:MODulate:ARB", "CHANnel#:MODulate:DEPTh",
+         "CHANnel#:MODulate:FREQuency", "CHANnel#:MODulate:IQMap", "CHANnel#:MODulate:RATio",
+         "CHANnel#:MODulate:SOURce", "CHANnel#:MODulate:TYPe", "CHANnel#:MODulate:WAVe", "CHANnel#:OSK:TIMe",
+         "CHANnel#:OUTPut", "CHANnel#:OUTPut:SYNC", "CHANnel#:PM:PHASe:DEV", "CHANnel#:PSK:PHASe#",
+         "CHANnel#:PSK:PNCode", "CHANnel#:PULSe:FALL", "CHANnel#:PULSe:RISe", "CHANnel#:PWM:DUTY",
+         "CHANnel#:QAM:PNCode", "CHANnel#:RAMP:SYMMetry", "CHANnel#:SWEep:FREQuency:STARt",
+         "CHANnel#:SWEep:FREQuency:STOP", "CHANnel#:SWEep:TIMe", "CHANnel#:SWEep:TYPe", "CHANnel#:TRIGger:OUTPut",
+         "CHANnel#:TRIGger:SOURce", "DIGital", "DIGital:AS", "DIGital:AS:INTerval", "DIGital:DATa", "DIGital:FORMat",
+         "DIGital:IIC:ADDRess", "DIGital:IIC:CLOCk", "DIGital:SPI:CLOCk", "DIGital:TYPe", "DIGital:UART:BAUDrate",
+         "DIGital:UART:DATa", "DIGital:UART:PARity", "DIGital:UART:STOP", "FACTORY:MIS:SN", "SYSTem:BEEP",
+         "SYSTem:BRIGhtness", "SYSTem:CONFigure", "SYSTem:CYMometer", "SYSTem:ERRor", "SYSTem:LANGuage",
+         "SYSTem:LOCK", "SYSTem:NUMBer:FORMat", "SYSTem:PHASe:MODe", "SYSTem:SLEEP:TIMe",
+};
+const char* const kSetsOnly[] = {
+         "*RST", "CHANnel#:BURSt:TRIGger", "CHANnel#:SWEep:TRIGger", "DIGital:TRIGger", "WARB#:CARRier",
+         "WARB#:MODulate",
+};
+const char* const kQueriesOnly[] = {
+         "*IDN?", "DISPlay:DATA?", "IDN?", "SYSTem:CYMometer:DUTY?", "SYSTem:CYMometer:FREQuency?",
+         "SYSTem:CYMometer:NWIDTh?", "SYSTem:CYMometer:PERiod?", "SYSTem:CYMometer:PWIDTh?", "SYSTem:INFO?",
+};
+// The panel keys: KEY:k, KEY:k:LOCK and KEY:k:LOCK? for each, KEY:k:LED? for those with a LED.
+const char* const kKeys[] = {"NUM0", "NUM1", "NUM2", "NUM3", "NUM4", "NUM5", "NUM6", "NUM7", "NUM8", "NUM9", "DOT",
+                             "SYMBOL", "BACKspace", "MOD", "SWEep", "BURSt", "SINe", "SQUare", "RAMP", "PULSe", "ARB",
+                             "HARMonic", "NOISe", "DC", "CH1", "CH2", "UTILity", "RIGHt", "LEFT", "OK", "UP", "DOWN"};
+const char* const kKeyLeds[] = {"CH1", "CH2", "MOD", "SWEep", "BURSt", "SINe", "SQUare",
+                                "RAMP", "PULSe", "ARB", "HARMonic", "NOISe", "DC"};
+
+std::set<std::string> CommandSet() {
+    std::set<std::string> want(std::begin(kSetsOnly), std::end(kSetsOnly));
+    want.insert(std::begin(kQueriesOnly), std::end(kQueriesOnly));
+    for (const char* p : kSetsAndQueries) want.insert({p, std::string(p) + "?"});
+    want.insert({"KEY:LED?", "KEY:LOCK?"});
+    for (const std::string k : kKeys) want.insert({"KEY:" + k, "KEY:" + k + ":LOCK", "KEY:" + k + ":LOCK?"});
+    for (const std::string k : kKeyLeds) want.insert("KEY:" + k + ":LED?");
+    return want;
+}
+
+// Every row has a pattern and a handler up to the null row at the end, each
+// pattern once, and every command of the set is there.
+TEST(ScpiTableTest, EveryCommandOnceEachWithItsHandler) {
     std::set<std::string> patterns;
-    size_t n = 0;
-    for (; scpi_commands[n].pattern; ++n) {
-        EXPECT_NE(scpi_commands[n].callback, nullptr) << scpi_commands[n].pattern;
-        patterns.insert(scpi_commands[n].pattern);
+    const scpi_command_t* c = scpi_commands;
+    for (; c->pattern; ++c) {
+        EXPECT_NE(*c->pattern, '\0') << "an empty pattern before the end, after " << (c == scpi_commands ? "none" : c[-1].pattern);
+        EXPECT_NE(c->callback, nullptr) << c->pattern;
+        EXPECT_TRUE(patterns.insert(c->pattern).second) << c->pattern << " twice";
     }
-    EXPECT_EQ(n, 288u);
-    EXPECT_EQ(patterns.size(), n);
+    EXPECT_EQ(c->callback, nullptr);
+    for (const std::string& p : CommandSet()) EXPECT_EQ(patterns.count(p), 1u) << p << " missing";
+}
+
+// A parameter the code table offers as a query only, anywhere in the table:
+// its query is matched and answered, and so are the rows after it.
+TEST(ScpiTableTest, AQueryOnlyParameterMidTableIsMatched) {
+    std::vector<RemoteParamCodes::ScpiParam> params = RemoteParamCodes::ScpiParams();
+    RemoteParamCodes::ScpiParam extra = params[params.size() / 2];
+    extra.header = "CHANnel#:TEST:VALue";
+    extra.value = RemoteParamCodes::ScpiValue::Double;
+    extra.set = RemoteParamCodes::ScpiSet::None;
+    params.insert(params.begin() + long(params.size() / 2), extra);
+    std::vector<scpi_command_t> table = ScpiChannelRowsOf(params);
+    table.push_back({nullptr, nullptr, 0});
+    const char* lastQuery = nullptr;
+    for (const scpi_command_t& c : table)
+        if (c.pattern && std::string(c.pattern).back() == '?') lastQuery = c.pattern;
+
+    static std::string reply;
+    const scpi_interface_t io = {[](scpi_t*, int_fast16_t) { return 1; },
+                                 [](scpi_t*, const char* d, size_t n) { reply.append(d, n); return n; },
+                                 nullptr, nullptr, nullptr};
+    scpi_t context;
+    char buffer[256];
+    SCPI_Init(&context, table.data(), &io, scpi_units_def, "M", "P", "S", "V", buffer, sizeof buffer);
+    const auto ask = [&](std::string query) {
+        reply.clear();
+        query += '\n';
+        SCPI_Input(&context, query.data(), int(query.size()));
+        return reply;
+    };
+    // Nothing stands behind this context: the field reads 0.
+    EXPECT_EQ(ask("CHAN2:TEST:VAL?"), "0.000000e+00 \r\n");
+    std::string last = lastQuery;
+    last.replace(last.find('#'), 1, "1");
+    EXPECT_EQ(ask(last), "0.000000e+00 \r\n") << last;
 }
 
 class ScpiSystemTest : public ScpiWorkerFixture {
