@@ -23,6 +23,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 // Named: the unity batches join this file with its neighbours.
@@ -60,6 +61,18 @@ void RemoteFace::TakeSettings(unsigned char* out) const { TakeSettingsImage(out)
 
 bool RemoteFace::ChannelFieldTakes(size_t field, int32_t v) { return HWinfoCheck::ChannelFieldTakes(field, v); }
 bool RemoteFace::ChannelFieldTakes(size_t field, double v) { return HWinfoCheck::ChannelFieldTakes(field, v); }
+std::string RemoteFace::SystemFieldRange(size_t field) {
+    for (const HWinfoCheck::FieldRule& rule : HWinfoCheck::SystemRules()) {
+        if (rule.offset != int(field)) continue;
+        // A double that need only be finite has no range to show.
+        if (rule.kind != HWinfoCheck::kRange && !(rule.kind == HWinfoCheck::kReal && rule.lo > -1e300)) return {};
+        char text[64];
+        std::snprintf(text, sizeof text, "%.10g to %.10g", rule.lo, rule.hi);
+        return text;
+    }
+    return {};
+}
+
 bool RemoteFace::SetChannelField(int ch, size_t field, int32_t v) { return StoreChannel(ch, field, v); }
 bool RemoteFace::SetChannelField(int ch, size_t field, double v) { return StoreChannel(ch, field, v); }
 

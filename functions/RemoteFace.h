@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 class CSysParam;
 class CParamAmp;
@@ -77,6 +78,9 @@ public:
     // the check refuses the value. Whether the check takes a value: any thread.
     static bool ChannelFieldTakes(size_t field, int32_t v);
     static bool ChannelFieldTakes(size_t field, double v);
+    // The range the check of a field of the record (outside the channels)
+    // takes, "lo to hi", for the command list; empty where it has none.
+    static std::string SystemFieldRange(size_t field);
     bool SetChannelField(int ch, size_t field, int32_t v);
     bool SetChannelField(int ch, size_t field, double v);
     bool SetSystemField(int32_t HWinfoRecord::*field, int32_t v);

@@ -17,12 +17,16 @@
 #include "core/record/ChRecord.h"
 #include "core/record/HWinfo.h"
 #include "core/record/HWinfoCheck.h"
+#include "functions/basic/BasicWaveRows.h"
 #include "functions/mod/CPnCodeStr.h"
+#include "functions/mod/ModRows.h"
+#include "functions/sweep/SweepBurstRows.h"
 
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace RemoteParamCodes {
 namespace {
@@ -96,6 +100,12 @@ struct Row {
     Preset writePre[4]{kEnd, kEnd, kEnd, kEnd};
     Preset readPre[2]{kEnd, kEnd};
     const char* what = "";  // for the code list
+    const char* reads = nullptr;  // what a read answers, where it is not the value written
+    // The entry's bounds (the item row it is built from, for the wave given)
+    // and the rule that narrows them, for the lists.
+    const ItemRow* bounds = nullptr;
+    int boundsWave = WAVE_SINE;
+    const char* rule = nullptr;
     // SCPI: the set's header (nullptr: not offered), the value it reads and
     // where a set goes; the query answers from the field.
     const char* scpi = nullptr;
@@ -139,6 +149,22 @@ struct Row {
     constexpr Row What(const char* text) const {
         Row r = *this;
         r.what = text;
+        return r;
+    }
+    constexpr Row Reads(const char* text) const {
+        Row r = *this;
+        r.reads = text;
+        return r;
+    }
+    constexpr Row Bounds(const ItemRow& row, int wave = WAVE_SINE) const {
+        Row r = *this;
+        r.bounds = &row;
+        r.boundsWave = wave;
+        return r;
+    }
+    constexpr Row Rule(const char* text) const {
+        Row r = *this;
+        r.rule = text;
         return r;
     }
     constexpr Row Scpi(const char* header, ScpiValue value, ScpiSet set) const {
@@ -210,12 +236,15 @@ constexpr int kPwm = SLOT_MOD_FIRST + MOD_PWM;
 // whatever function or mode is active.
 const Row kRows[] = {
     Code(kFactoryReset, W_RESET, R_NONE)
+
         .What("factory reset (the LAN settings kept); any value"),
     Code(kMode, W_MODE, R_MODE)
+        .Reads("1 while modulated, else 2 in a sweep, 3 in a burst, else 0")
         .What("mode: 0 continuous, 1 modulation, 2 sweep, 3 burst"),
     Code(kOutput, W_OUTPUT, R_OUTPUT)
         .What("output: 1 on, 0 off"),
     Code(kSyncOut, W_INT, R_INT).Field(F(SyncOut))
+        .Rule("0 to 2; another integer refused")
         .Scpi("CHANnel#:OUTPut:SYNC", V::Choice, S::Field).Keywords(output_sync, 3)
         .What("sync output: 0 off, 1 on, 2 inverted"),
     Code(kInvertFlag, W_FLAG, R_INT).Field(F(Invert))
@@ -227,113 +256,146 @@ const Row kRows[] = {
         .Scpi("CHANnel#:LIMit:ENABle", V::Bool, S::Field)
         .What("amplitude limit: 1 on, anything else off"),
     Code(kAmpLimitHigh, W_DOUBLE, R_DOUBLE).Field(F(AmpLimitHigh))
+        .Rule("any finite number, no range check")
         .Scpi("CHANnel#:LIMit:UPPer", V::Number, S::Code).Unit(U::Volt)
         .What("upper amplitude limit, V"),
     Code(kAmpLimitLow, W_DOUBLE, R_DOUBLE).Field(F(AmpLimitLow))
+        .Rule("any finite number, no range check")
         .Scpi("CHANnel#:LIMit:LOWer", V::Number, S::Code).Unit(U::Volt)
         .What("lower amplitude limit, V"),
     Code(kBaseWave, W_BASE_WAVE, R_INT).Field(F(BaseWave))
+        .Rule("2 and numbers not listed refused")
         .Scpi("CHANnel#:BASe:WAVe", V::Choice, S::Code).Keywords(baseWave_source, 9)
         .What("wave: 0 sine, 1 square, 3 ramp, 4 pulse, 5 noise, 6 arbitrary, 7 harmonic, 8 DC"),
     // Written through the sine group (its range), read through the square group.
     Code(kFrequency, W_ENTRY, R_ENTRY).In(SLOT_SINE, L_TIME_PAIR).Field(F(Frequency))
+        .Bounds(BasicRows::Freq, WAVE_SINE).Rule("the sine's range whatever the wave; 0 and below refused").Reads("the frequency, or the period in s while the panel shows the period")
         .Scpi("CHANnel#:BASe:FREQuency", V::Number, S::Code).Unit(U::Hertz)
         .What("frequency, Hz"),
     Code(kPhase, W_ENTRY, R_ENTRY).In(SLOT_SQUARE, L_FIELD).Field(F(Phase))
+        .Bounds(BasicRows::Phase)
         .Scpi("CHANnel#:BASe:PHASe", V::Double, S::Code)
         .What("phase, degrees"),
     Code(kAmpVpp, W_ENTRY, R_ENTRY).In(SLOT_SQUARE, L_AMP_PAIR).Field(F(AmpVpp))
+        .Rule("the channel's amplitude range at its frequency and load").Reads("the amplitude in the unit on show (the panel then shows amplitude and offset)")
         .BeforeWrite({kLevelSel, 0}, {kAmpUnit, 0}).BeforeRead({kLevelSel, 0})
         .What("amplitude, Vpp (the unit becomes Vpp)"),
     Code(kAmpVrms, W_DOUBLE, R_ENTRY).In(SLOT_SQUARE, L_AMP_PAIR).Field(F(AmpVrms))
+        .Rule("the channel's amplitude range at its frequency and load").Reads("as 800b: the amplitude in the unit on show, not Vrms")
         .BeforeWrite({kLevelSel, 0}, {kAmpUnit, 2}).BeforeRead({kLevelSel, 0})
         .What("amplitude, Vrms (the unit becomes Vrms)"),
     Code(kAmpDbm, W_DOUBLE, R_ENTRY).In(SLOT_SQUARE, L_AMP_PAIR).Field(F(AmpDbm))
+        .Rule("the channel's amplitude range at its frequency and load").Reads("as 800b: the amplitude in the unit on show, not dBm")
         .BeforeWrite({kLevelSel, 0}, {kAmpUnit, 1}, {kLoad, kDbmLoad}).BeforeRead({kLevelSel, 0})
         .What("amplitude, dBm (the unit becomes dBm, the load 50 ohms)"),
     Code(kOffset, W_ENTRY, R_ENTRY).In(SLOT_SQUARE, L_OFFSET_PAIR).BeforeWrite({kLevelSel, 0}, {kAmpUnit, 0}).BeforeRead({kLevelSel, 0})
+        .Bounds(BasicRows::Offset).Rule("narrowed by the amplitude").Reads("the offset (the panel then shows amplitude and offset)")
         .What("offset, V"),
     Code(kHighLevel, W_BASE_SEL, R_ENTRY).In(SLOT_SQUARE, L_FIELD).Field(F(HighLevel)).Selects(1)
+        .Bounds(BasicRows::High).Rule("narrowed by the low level and the amplitude range").Reads("the high level (the panel then shows high and low)")
         .BeforeWrite({kLevelSel, 1}).BeforeRead({kLevelSel, 1})
         .What("high level, V"),
     Code(kLowLevel, W_BASE_SEL, R_ENTRY).In(SLOT_SQUARE, L_FIELD).Field(F(LowLevel)).Selects(2)
+        .Bounds(BasicRows::Low).Rule("narrowed by the high level and the amplitude range").Reads("the low level (the panel then shows high and low)")
         .BeforeWrite({kLevelSel, 1}).BeforeRead({kLevelSel, 1})
         .What("low level, V"),
     Code(kDuty, W_ENTRY, R_ENTRY).In(SLOT_SQUARE, L_FIELD).Field(F(Duty)).BeforeWrite({kPulseKeep, 0})
+        .Bounds(BasicRows::Duty).Rule("narrowed so the pulse stays the narrowest the model makes or wider")
         .Scpi("CHANnel#:BASe:DUTY", V::Double, S::Code)
         .What("duty cycle, %"),
     // The square's edges are the model's shortest; SCPI sets the pulse's.
     Code(kRiseTime, W_EDGE, R_EDGE).In(SLOT_PULSE, L_FIELD).Field(F(RiseTime))
+        .Bounds(BasicRows::Rise).Reads("the model's shortest edge, s")
         .Scpi("CHANnel#:PULSe:RISe", V::Number, S::FieldThenEntry).Unit(U::Second)
         .What("pulse rise time, s: a write is taken and changes nothing, a read gives the shortest edge"),
     Code(kFallTime, W_EDGE, R_EDGE).In(SLOT_PULSE, L_FIELD).Field(F(FallTime))
+        .Bounds(BasicRows::Fall).Reads("the model's shortest edge, s")
         .Scpi("CHANnel#:PULSe:FALL", V::Number, S::FieldThenEntry).Unit(U::Second).UnitRefusals(2)
         .What("pulse fall time, s: a write is taken and changes nothing, a read gives the shortest edge"),
     Code(kArbPlayMode, W_ENTRY, R_ENTRY).In(SLOT_ARB, L_FIELD).Field(F(ArbPlayMode))
         .Scpi("CHANnel#:ARB:MODe", V::Choice, S::Code).Keywords(ChoiceArbSample, 1)
         .What("arbitrary-wave play mode: 0 DDS, 1 point by point"),
     Code(kSymmetry, W_ENTRY, R_ENTRY).In(SLOT_RAMP, L_FIELD).Field(F(Symmetry))
+        .Bounds(BasicRows::Symmetry)
         .What("ramp symmetry, %"),
     Code(kHarmType, W_ENTRY, R_ENTRY).In(SLOT_HARMONIC, L_FIELD).Field(F(HarmType))
         .Scpi("CHANnel#:HARMonic:TYPe", V::Choice, S::Field).Keywords(HarmonicType_source, 4)
         .What("harmonic type: 0 odd, 1 even, 2 all, 3 user"),
     Code(kHarmUserMask, W_HARM_USER, R_ENTRY).In(SLOT_HARMONIC, L_FIELD).Field(F(HarmUserMask))
+        .Rule("0 to 0x7fff: bit 0x4000 >> i switches harmonic i + 2")
         .What("the user's harmonics as a mask (the type becomes user)"),
     Code(kHarmEditOrder, W_ENTRY, R_ENTRY).In(SLOT_HARMONIC, L_FIELD).Field(F(HarmEditOrder))
         .What("the harmonic being edited (its order)"),
     Code(kHarmEditAmp, W_HARM_SN, R_HARM_SN).In(SLOT_HARMONIC, L_FIELD_RANGE).Field(F(HarmAmp))
+        .Bounds(BasicRows::SnAmp)
         .What("amplitude of the harmonic being edited"),
     Code(kHarmEditPhase, W_HARM_SN, R_HARM_SN).In(SLOT_HARMONIC, L_FIELD_RANGE).Field(F(HarmPhase))
+        .Bounds(BasicRows::SnPhase)
         .What("phase of the harmonic being edited"),
     CodeRun(kHarmAmpFirst, kHarmAmpLast, W_HARM_ORDER, R_HARM_ORDER)
+        .Bounds(BasicRows::SnAmp)
         .In(SLOT_HARMONIC, L_FIELD_RANGE).Field(F(HarmAmp))
         .What("amplitude of harmonics 2 to 16"),
     CodeRun(kHarmPhaseFirst, kHarmPhaseLast, W_HARM_ORDER, R_HARM_ORDER)
+        .Bounds(BasicRows::SnPhase)
         .In(SLOT_HARMONIC, L_FIELD_RANGE).Field(F(HarmPhase))
         .What("phase of harmonics 2 to 16"),
     Code(kModType, W_MOD_TYPE, R_INT).Field(F(ModType))
+        .Rule("numbers not listed refused")
         .What("modulation, switched on: 0 AM, 1 FM, 2 PM, 3 ASK, 4 FSK, 5 PSK, 6 BPSK, 7 QPSK, 8 OSK, 9 QAM, 10 PWM, 11 SUM"),
     Code(kModWave, W_ENTRY, R_ENTRY).In(kAm, L_FIELD).Field(F(ModWave))
         .Scpi("CHANnel#:MODulate:WAVe", V::Choice, S::Code).Keywords(ChoiceModWave, 6)
         .What("modulating wave: 0 sine, 1 square, 2 up ramp, 3 down ramp, 4 noise, 5 arbitrary"),
     Code(kModFre, W_ENTRY, R_ENTRY).In(kAm, L_FIELD).Field(F(ModFre))
+        .Bounds(ModRows::ModFreq)
         .Scpi("CHANnel#:MODulate:FREQuency", V::Number, S::FieldThenCode).Unit(U::Hertz)
         .What("modulating frequency, Hz"),
-    Param().In(kFsk, L_FIELD).Field(F(ModFre))
+    Param().In(kFsk, L_FIELD).Field(F(ModFre)).Bounds(ModRows::KeyRate)
         .Scpi("CHANnel#:MODulate:RATio", V::Number, S::Entry).Unit(U::Hertz)
         .What("FSK rate, Hz"),
     Code(kAmDepth, W_ENTRY, R_ENTRY).In(kAm, L_FIELD).Field(F(AmDepth))
+        .Bounds(ModRows::AmDepth)
         .Scpi("CHANnel#:MODulate:DEPTh", V::Double, S::Code)
         .What("AM depth, %"),
     Code(kModSource, W_ENTRY, R_ENTRY).In(kAm, L_FIELD).Field(F(Source))
+        .Reads("0 internal, 6 external")
         .What("modulation source: 0 internal, 1 external"),
     Code(kFmDev, W_ENTRY, R_ENTRY).In(kFm, L_FIELD).Field(F(FmDev))
+        .Bounds(ModRows::FmDev).Rule("at most the carrier frequency and its distance to the wave's top")
         .Scpi("CHANnel#:FM:FREQuency:DEV", V::Number, S::Code).Unit(U::Hertz)
         .What("FM deviation, Hz"),
     Code(kPmDev, W_ENTRY, R_ENTRY).In(kPm, L_FIELD).Field(F(PmDev))
+        .Bounds(ModRows::PmDev)
         .Scpi("CHANnel#:PM:PHASe:DEV", V::Double, S::Code)
         .What("PM deviation, degrees"),
     Code(kFskHopFre, W_ENTRY, R_ENTRY).In(kFsk, L_FIELD).Field(F(FskHopFre))
+        .Bounds(ModRows::FskHop)
         .Scpi("CHANnel#:FSK:FREQuency", V::Number, S::Code).Unit(U::Hertz)
         .What("FSK hop frequency, Hz"),
     Code(kPnCode, W_ENTRY, R_ENTRY).In(kBpsk, L_FIELD).Field(F(PnCode))
+        .Reads("the PN length: 7, 9, 15 or 21, not the position")
         .What("BPSK/QPSK PN code: 0 PN7, 1 PN9, 2 PN15, 3 PN21"),
     Param().In(kQam, L_FIELD).Field(F(PnCode))
         .Scpi("CHANnel#:QAM:PNCode", V::Choice, S::FieldThenEntry).Keywords(ChoiceQAMPNCode, 8)
         .What("QAM PN code"),
     Code(kPskPhase1, W_ENTRY, R_ENTRY).In(kQpsk, L_FIELD).Field(F(BpskPhase))
+        .Bounds(ModRows::QpskPhase1)
         .What("PSK phase 1, degrees"),
     Code(kPskPhase2, W_ENTRY, R_ENTRY).In(kQpsk, L_FIELD).Field(F(QpskPhase2))
+        .Bounds(ModRows::QpskPhase2)
         .What("QPSK phase 2, degrees"),
     Code(kPskPhase3, W_ENTRY, R_NONE).In(kQpsk, L_FIELD).Field(F(QpskPhase3))
+        .Bounds(ModRows::QpskPhase3)
         .What("QPSK phase 3, degrees"),
     Code(kOskTime, W_ENTRY, R_ENTRY).In(kOsk, L_FIELD).Field(F(OskTime))
+        .Bounds(ModRows::OscTime)
         .Scpi("CHANnel#:OSK:TIMe", V::Number, S::FieldThenCode).Unit(U::Second)
         .What("OSK time, s"),
     Code(kQamMap, W_ENTRY, R_ENTRY).In(kQam, L_FIELD).Field(F(QamMap))
         .Scpi("CHANnel#:MODulate:IQMap", V::Choice, S::Code).Keywords(IQMap, 7)
         .What("QAM constellation: 0 QAM4, 1 QAM8 ... 6 QAM256"),
     Code(kPwmDutyDev, W_ENTRY, R_ENTRY).In(kPwm, L_FIELD).Field(F(PwmDutyDev))
+        .Bounds(ModRows::PwmDuty).Rule("narrowed by the carrier's duty")
         .Scpi("CHANnel#:PWM:DUTY", V::Double, S::Code)
         .What("PWM duty deviation, %"),
     Code(kSweepType, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(SweepType))
@@ -343,17 +405,22 @@ const Row kRows[] = {
         .Scpi("CHANnel#:TRIGger:SOURce", V::Choice, S::Entry).Keywords(ChoiceTrigSource, 3)
         .What("sweep trigger source: 0 internal, 1 external, 2 manual"),
     Code(kSweepTime, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(SweepTime))
+        .Bounds(SweepBurstRows::SweepTime)
         .Scpi("CHANnel#:SWEep:TIMe", V::Number, S::Code).Unit(U::Second)
         .What("sweep time, s"),
     Code(kSweepStart, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(Frequency))
+        .Bounds(SweepBurstRows::Start).Rule("narrowed to the carrier's span")
         .Scpi("CHANnel#:SWEep:FREQuency:STARt", V::Number, S::Code).Unit(U::Hertz)
         .What("sweep start frequency, Hz"),
     Code(kSweepStop, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(SweepStopFre))
+        .Bounds(SweepBurstRows::Stop).Rule("narrowed to the carrier's span")
         .Scpi("CHANnel#:SWEep:FREQuency:STOP", V::Number, S::Code).Unit(U::Hertz)
         .What("sweep stop frequency, Hz"),
     Code(kSweepMarker, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(SweepMarkerFre))
+        .Bounds(SweepBurstRows::Sync).Rule("narrowed to the span between start and stop")
         .What("sweep marker frequency, Hz"),
     Code(kSweepTrigOut, W_ENTRY, R_ENTRY).In(SLOT_SWEEP, L_FIELD).Field(F(TrigOut))
+        .Reads("0 off, 2 rising, 3 falling")
         .Scpi("CHANnel#:TRIGger:OUTPut", V::Choice, S::FieldThenEntry).Keywords(ChoiceTriggerOutput, 3)
         .What("sweep trigger output: 0 off, 1 rising, 2 falling"),
     Code(kBurstType, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(BurstType))
@@ -362,11 +429,14 @@ const Row kRows[] = {
     Code(kBurstSource, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(Source))
         .What("burst trigger source: 0 internal, 1 external, 2 manual"),
     Code(kBurstTrigOut, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(TrigOut))
+        .Reads("0 off, 2 rising, 3 falling")
         .What("burst trigger output: 0 off, 1 rising, 2 falling"),
     Code(kBurstPeriod, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(SweepTime))
+        .Bounds(SweepBurstRows::Period).Rule("its least follows the cycles and the carrier")
         .Scpi("CHANnel#:BURSt:PERiod", V::Number, S::FieldThenCode).Unit(U::Second)
         .What("burst period, s"),
     Code(kBurstPhase, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(Phase))
+        .Bounds(SweepBurstRows::Phase)
         .Scpi("CHANnel#:BURSt:PHASe", V::Double, S::Code)
         .What("burst start phase, degrees"),
     Code(kBurstCycles, W_ENTRY, R_ENTRY).In(SLOT_BURST_NCYC, L_FIELD).Field(F(BurstCycles))
@@ -376,6 +446,7 @@ const Row kRows[] = {
         .Scpi("CHANnel#:BURSt:GATe:POLarity", V::Choice, S::Code).Keywords(ChoiceGatePolarity, 1)
         .What("gate polarity: 0 negative, 1 positive"),
     Code(kPulseWidth, W_ENTRY, R_NONE).In(SLOT_SQUARE, L_FIELD).Field(F(PulseWidth)).BeforeWrite({kPulseKeep, 1})
+        .Bounds(BasicRows::PulseWidth).Rule("narrowed by the period")
         .Scpi("CHANnel#:BASe:PWIDth", V::Double, S::Code)
         .What("pulse width, s"),
 };
@@ -604,17 +675,41 @@ void CheckRangesOf(CSysParam& sys, CH_Num ch, int slot) {
     HWinfo = kept;
 }
 
+// The waves the base-wave code selects, with the state model's selection.
+const struct {
+    int wave;
+    void (CSysParam::*select)(CH_Num);
+} kBaseWaves[] = {
+    {WAVE_SINE, &CSysParam::SetSine},   {WAVE_SQUARE, &CSysParam::SetSquare}, {WAVE_RAMP, &CSysParam::SetRamp},
+    {WAVE_PULSE, &CSysParam::SetPulse}, {WAVE_NOISE, &CSysParam::SetNoise},   {WAVE_ARB, &CSysParam::SetArb},
+    {WAVE_HARMONIC, &CSysParam::SetHarmonic}, {WAVE_DC, &CSysParam::SetDC},
+};
+
 bool SetBaseWave(CSysParam& sys, CH_Num ch, int wave) {
-    switch (wave) {
-    case WAVE_SINE: sys.SetSine(ch); return true;
-    case WAVE_SQUARE: sys.SetSquare(ch); return true;
-    case WAVE_RAMP: sys.SetRamp(ch); return true;
-    case WAVE_PULSE: sys.SetPulse(ch); return true;
-    case WAVE_NOISE: sys.SetNoise(ch); return true;
-    case WAVE_ARB: sys.SetArb(ch); return true;
-    case WAVE_HARMONIC: sys.SetHarmonic(ch); return true;
-    case WAVE_DC: sys.SetDC(ch); return true;
-    default: return false;
+    for (const auto& w : kBaseWaves)
+        if (w.wave == wave) {
+            (sys.*w.select)(ch);
+            return true;
+        }
+    return false;
+}
+
+constexpr int kModes = 4;  // 0 modulation off, 1 on, 2 sweep, 3 burst
+
+// Whether a write of the integer n gets past the row's own list or the
+// record's check of its field (entries judge their own values).
+bool TakesValue(const Row& row, int n) {
+    switch (row.write) {
+    case W_NONE: return false;
+    case W_MODE: return n >= 0 && n < kModes;
+    case W_BASE_WAVE:
+        for (const auto& w : kBaseWaves)
+            if (w.wave == n) return true;
+        return false;
+    case W_MOD_TYPE: return n >= 0 && n < MOD_TYPE_COUNT;
+    // A value the record's check refuses would make the next start refuse the record.
+    case W_INT: return HWinfoCheck::ChannelFieldTakes(size_t(row.field), int32_t(n));
+    default: return true;
     }
 }
 
@@ -624,6 +719,7 @@ bool DoWrite(CSysParam& sys, CH_Num ch, unsigned code, double v) {
     if (!row || row->write == W_NONE) return false;
     if (!std::isfinite(v)) return false;
     const int n = Truncated(v);
+    if (!TakesValue(*row, n)) return false;
     const int count = int(sizeof row->writePre / sizeof row->writePre[0]);
     switch (row->write) {
     case W_NONE: return false;
@@ -633,14 +729,11 @@ bool DoWrite(CSysParam& sys, CH_Num ch, unsigned code, double v) {
         case 0: sys.SetMod(ch, OPT_OFF); return true;
         case 1: sys.SetMod(ch, OPT_ON); return true;
         case 2: sys.SetSweep(ch, OPT_ON); return true;
-        case 3: sys.SetBurst(ch, OPT_ON); return true;
-        default: return false;
+        default: sys.SetBurst(ch, OPT_ON); return true;
         }
     case W_OUTPUT: sys.SetAnalogCH(ch, v >= 1.0 ? OPT_ON : OPT_OFF); return true;
     case W_FLAG: IntField(ch, row->field) = n == 1 ? 1 : 0; return true;
     case W_INT:
-        // A value the record's check refuses would make the next start refuse the record.
-        if (!HWinfoCheck::ChannelFieldTakes(size_t(row->field), int32_t(n))) return false;
         IntField(ch, row->field) = n;
         return true;
     case W_DOUBLE:
@@ -650,7 +743,6 @@ bool DoWrite(CSysParam& sys, CH_Num ch, unsigned code, double v) {
         return true;
     case W_BASE_WAVE: return SetBaseWave(sys, ch, n);
     case W_MOD_TYPE:
-        if (n < 0 || n >= MOD_TYPE_COUNT) return false;
         IntField(ch, row->field) = n;
         sys.SetMod(ch, OPT_ON);
         return true;
@@ -752,11 +844,57 @@ bool WriteEntries(CSysParam& sys, int ch, std::initializer_list<EntryWrite> writ
     return true;
 }
 
-std::vector<CodeInfo> Codes() {
-    std::vector<CodeInfo> codes;
-    for (const Row& r : kRows)
-        if (r.first != kNoCode) codes.push_back({r.first, r.last, r.write != W_NONE, r.read != R_NONE, r.what});
-    return codes;
+
+namespace {
+
+// A bound for the lists: an SI prefix that leaves 1 to 999 before the unit.
+std::string Quantity(double v, UintType unit) {
+    const char* name = unit == UINT_FREQUENCY ? "Hz" : unit == UINT_PERIOD ? "s" : unit == UINT_VOLTAGE ? "V"
+                     : unit == UINT_ANGLE ? "degrees" : unit == UINT_RATIO ? "%" : "";
+    const bool prefixed = unit == UINT_FREQUENCY || unit == UINT_PERIOD || unit == UINT_VOLTAGE;
+    const double largest = unit == UINT_PERIOD ? 1 : 1e9;  // no megaseconds
+    static const struct {
+        double scale;
+        const char* prefix;
+    } kPrefixes[] = {{1e9, "G"}, {1e6, "M"}, {1e3, "k"}, {1, ""}, {1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}};
+    double shown = v;
+    const char* prefix = "";
+    if (prefixed && v != 0)
+        for (const auto& p : kPrefixes)
+            if (p.scale <= largest && std::fabs(v) >= p.scale * 0.9999999) {
+                shown = v / p.scale;
+                prefix = p.prefix;
+                break;
+            }
+    char text[48];
+    std::snprintf(text, sizeof text, "%.4g %s%s", shown, prefix, name);
+    return text;
+}
+
+// The record's own check of a field, where the row names no bounds.
+std::string FieldRange(int field) {
+    for (const HWinfoCheck::FieldRule& rule : HWinfoCheck::ChannelRules()) {
+        if (rule.offset != field) continue;
+        char text[64] = "";
+        if (rule.kind == HWinfoCheck::kRange) std::snprintf(text, sizeof text, "%.10g to %.10g", rule.lo, rule.hi);
+        return text;
+    }
+    return {};
+}
+
+// What a write takes, for the model whose limits are in force: the item's
+// bounds, then the rule that narrows them.
+std::string RangeText(const Row& r) {
+    std::string range;
+    if (r.bounds) {
+        double lo = 0, hi = 0;
+        RowRange(*r.bounds, BASE_WAVE_TYPE(r.boundsWave), lo, hi);
+        range = Quantity(lo, r.bounds->unit) + " to " + Quantity(hi, r.bounds->unit);
+    } else if ((r.write == W_INT || r.scpiValue == ScpiValue::Int) && !r.rule) {
+        range = FieldRange(r.field);
+    }
+    if (r.rule) range += (range.empty() ? "" : "; ") + std::string(r.rule);
+    return range;
 }
 
 // The command list's text of a parameter: the code list's up to its list of values.
@@ -765,13 +903,42 @@ std::string ScpiWhat(const char* what) {
     return "CH#'s " + text.substr(0, text.find(':'));
 }
 
+// A choice list's keywords that a set refuses although listed; else the range.
+std::string ScpiRange(const Row& r, bool coded) {
+    if (r.scpiValue != ScpiValue::Choice) return RangeText(r);
+    std::string refused;
+    for (const Keyword* k = r.keywords; k && k->name; ++k) {
+        if (k->tag > r.limit) continue;  // refused by the limit, with -224
+        const bool takes = coded ? TakesValue(r, k->tag) : HWinfoCheck::ChannelFieldTakes(size_t(r.field), k->tag);
+        if (!takes) refused += (refused.empty() ? "" : ", ") + std::string(k->name);
+    }
+    return refused.empty() ? std::string() : refused + ": listed, refused (-222)";
+}
+
+}  // namespace
+
+std::vector<CodeInfo> Codes() {
+    std::vector<CodeInfo> codes;
+    for (const Row& r : kRows)
+        if (r.first != kNoCode)
+            codes.push_back({r.first, r.last, r.write != W_NONE, r.read != R_NONE, r.what,
+                             r.read == R_NONE ? "refused" : r.reads ? r.reads : "the value set",
+                             r.write == W_EDGE ? std::string() : RangeText(r)});
+    return codes;
+}
+
+std::string RangeOf(unsigned code) {
+    const Row* r = Find(code);
+    return r ? RangeText(*r) : std::string();
+}
+
 std::vector<ScpiParam> ScpiParams() {
     std::vector<ScpiParam> params;
     for (const Row& r : kRows) {
         if (!r.scpi) continue;
         const bool coded = r.scpiSet == ScpiSet::Code || r.scpiSet == ScpiSet::FieldThenCode;
         params.push_back({r.scpi, r.scpiValue, r.scpiSet, r.unit, coded ? int(r.first) : 0, r.slot, size_t(r.field),
-                          r.keywords, r.limit, r.unitRefusals, ScpiWhat(r.what)});
+                          r.keywords, r.limit, r.unitRefusals, ScpiWhat(r.what), ScpiRange(r, coded)});
     }
     return params;
 }

@@ -49,11 +49,14 @@ struct EntryWrite {
 bool WriteEntries(CSysParam& sys, int ch, std::initializer_list<EntryWrite> writes, const Refresh& refresh);
 
 // The code table as the code list shows it: a code or run of codes, whether
-// a write and a read are taken, what it sets.
+// a write and a read are taken, what it sets, what a read answers and what
+// a write takes (for the model whose limits are in force).
 struct CodeInfo {
     unsigned first, last;
     bool writes, reads;
     const char* what;
+    const char* answers;
+    std::string range;
 };
 std::vector<CodeInfo> Codes();
 
@@ -95,9 +98,13 @@ struct ScpiParam {
     int limit;                // Choice: the largest tag a set takes
     int unitRefusals;         // Number: the entries a wrong unit queues
     std::string what;         // for the command list
+    std::string range;        // what a set takes, for the model in force
 };
 // The parameters SCPI offers through the table, in table order.
 std::vector<ScpiParam> ScpiParams();
+// What a write of the code takes, for the model in force (empty: the value
+// as the code's text says).
+std::string RangeOf(unsigned code);
 // QAM's PN codes, which the BPSK/QPSK query also answers with.
 extern const Keyword ChoiceQAMPNCode[];
 

@@ -337,8 +337,8 @@ def check_keys_and_reads(pclink):
         keys = {int(v) for name, v in re.findall(r"\b(KEY_\w+) = (\d+)", f.read()) if name != "KEY_NONE"}
     report("pclink's key codes are KBD_KEY.h's", keys == set(pclink.KEYS), "%s against %s" % (
         sorted(keys), sorted(pclink.KEYS)))
-    with open(os.path.join(si.SOURCE, "remote/pclink/CComm.cpp")) as f:
-        reads = {int(v, 16) for v in re.findall(r"constexpr unsigned kAddr\w+ = 0x([0-9A-Fa-f]+);", f.read())}
+    with open(os.path.join(si.SOURCE, "remote/pclink/PcLinkAddresses.h")) as f:
+        reads = {int(v, 16) for v in re.findall(r"constexpr unsigned k\w+ = 0x([0-9A-Fa-f]+);", f.read())}
     report("pclink's special reads are the engine's", reads == set(pclink.SPECIAL_READS), "%s against %s" % (
         sorted(reads), sorted(pclink.SPECIAL_READS)))
 

@@ -116,6 +116,31 @@ CChCharacter::CChCharacter(CH_Num ch) : ch_(ch) {
     SetAllDCCalValue(1.0, 0.0);
 }
 
+namespace {
+
+void TakeLimits(const ModelRow& lim) {
+    Bandwidth.MaxSineFre = lim.sine;
+    Bandwidth.MaxSquareFre = lim.square;
+    Bandwidth.MaxPulseFre = lim.pulse;
+    Bandwidth.MaxRampFre = lim.ramp;
+    Bandwidth.MaxHarmonicFre = lim.harmonic;
+    Bandwidth.MaxArbFre = lim.arb;
+    Bandwidth.MinEdgeTime = lim.minEdge;
+    Bandwidth.MaxEdgeTime = kMaxEdgeTime;
+}
+
+}  // namespace
+
+bool CChCharacter::UseModelLimits(const char* tag) {
+    for (const ModelRow& m : kModels) {
+        if (std::strcmp(m.tag, tag) != 0) continue;
+        TakeLimits(m);
+        CopyText(Bandwidth.Tag, m.tag);
+        return true;
+    }
+    return false;
+}
+
 void CChCharacter::InitBandwidth(double& freq, double& vpp) {
     CopyText(Bandwidth.DevPath, "");
     CopyText(Bandwidth.Tag, "");
@@ -131,15 +156,7 @@ void CChCharacter::InitBandwidth(double& freq, double& vpp) {
         }
         if (found) break;
     }
-    const ModelRow& lim = found ? *found : kFallbackLimits;
-    Bandwidth.MaxSineFre = lim.sine;
-    Bandwidth.MaxSquareFre = lim.square;
-    Bandwidth.MaxPulseFre = lim.pulse;
-    Bandwidth.MaxRampFre = lim.ramp;
-    Bandwidth.MaxHarmonicFre = lim.harmonic;
-    Bandwidth.MaxArbFre = lim.arb;
-    Bandwidth.MinEdgeTime = lim.minEdge;
-    Bandwidth.MaxEdgeTime = kMaxEdgeTime;
+    TakeLimits(found ? *found : kFallbackLimits);
     CopyText(Bandwidth.DevPath, node);
     CopyText(Bandwidth.Tag, found ? found->tag : kFallbackTag);
     // The model's own limits file may widen its limits and the amplitude

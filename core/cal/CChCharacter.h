@@ -49,6 +49,10 @@ public:
 
     // Model detection and the model-limits file.
     void InitBandwidth(double& freq, double& vpp);
+    // The built-in limits of the model with that tag (e.g. "DDS200M"), without
+    // its limits file, for the documents printed from the tables; false for
+    // an unknown tag.
+    static bool UseModelLimits(const char* tag);
     void InitAmpFreTab(double freq, double vpp);
     void InitAmpSWMap(double vpp);
 

@@ -6,6 +6,7 @@
 #include "functions/RemoteParamCodes.h"
 #include "remote/pclink/CAutoLockWin.h"
 #include "remote/pclink/CommHost.h"
+#include "remote/pclink/PcLinkAddresses.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -22,15 +23,15 @@ namespace {
 constexpr int kUsbPiece = 16384;
 constexpr int kKeyLockFollowMs = 5000;
 constexpr uint32_t kLockWithoutEnd = 0xFFFFFFFFu;
-constexpr const char* kPcLinkVersion = "1.01.0712";
+constexpr const char* kPcLinkVersion = PcLinkAddresses::kVersionText;
 
 // Special addresses of commands 4 and 5.
-constexpr unsigned kAddrSerial = 0x800;
-constexpr unsigned kAddrDates = 0x801;
-constexpr unsigned kAddrKeyLocks = 0x803;
-constexpr unsigned kAddrLeds = 0x9F;
-constexpr unsigned kAddrIdentity = 0x902;
-constexpr unsigned kAddrVersion = 0x903;
+constexpr unsigned kAddrSerial = PcLinkAddresses::kSerial;
+constexpr unsigned kAddrDates = PcLinkAddresses::kDates;
+constexpr unsigned kAddrKeyLocks = PcLinkAddresses::kKeyLocks;
+constexpr unsigned kAddrLeds = PcLinkAddresses::kLeds;
+constexpr unsigned kAddrIdentity = PcLinkAddresses::kIdentity;
+constexpr unsigned kAddrVersion = PcLinkAddresses::kVersion;
 
 alignas(8) unsigned char gSendBuff[kSendBuffBytes + 8];
 

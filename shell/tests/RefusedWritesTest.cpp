@@ -46,6 +46,26 @@ protected:
     }
 };
 
+// What the command list says a set refuses, and the error it names, on the
+// instrument itself: each changes nothing.
+TEST_F(RefusedWritesTest, WhatTheCommandListCallsRefusedQueuesItsError) {
+    const struct {
+        const char* message;
+        std::string reply;  // the query's reply, then the two newest errors
+    } cases[] = {
+        {"CHAN1:BAS:WAV TRI;WAV?", Entries({"SINe", kOutOfRange, kNoError})},
+        {"CHAN1:BAS:FREQ 0;FREQ?", Entries({"1.000000e+03 ", kOutOfRange, kNoError})},
+        {"CHAN1:BAS:PER 0;FREQ?", Entries({"1.000000e+03 ", kIllegal, kNoError})},
+        {"CHAN1:HARM:TOT:ORD 17;ORD?", Entries({"16", kIllegal, kNoError})},
+        {"CHAN1:PSK:PHAS4 10;:CHAN1:BAS:WAV?", Entries({"SINe", kIllegal, kNoError})},
+        // The phase mode takes no setting and names no error.
+        {"SYST:PHAS:MOD IND;MOD?", Entries({"SYNChronization", kNoError, kNoError})},
+    };
+    ASSERT_EQ(HWinfo.Ch[0].BaseWave, 0) << "a sine";
+    ASSERT_EQ(HWinfo.Ch[0].Frequency, 1000);
+    for (const auto& c : cases) EXPECT_EQ(AskWithErrors(c.message), c.reply) << c.message;
+}
+
 TEST_F(RefusedWritesTest, LoadsAndSendIntervalsOutsideTheRecordsRangesAreRefused) {
     const struct {
         const char* message;

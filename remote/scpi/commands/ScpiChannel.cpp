@@ -731,31 +731,38 @@ std::vector<scpi_command_t> HandWrittenRows() {
         {"CHANnel#:OUTPut?", SCPI_GetChOutput, 0, "1|0", "whether CH#'s output is on"},
         {"CHANnel#:OUTPut", SCPI_SetChOutput, 0, "ON|OFF|1|0", T("CH#'s output on or off" + ListedCode(Codes::kOutput))},
         {"CHANnel#:LOAD?", SCPI_GetChLoad, 0, "integer", "CH#'s load, ohms (1000: high impedance)"},
-        {"CHANnel#:LOAD", SCPI_SetChLoad, 0, "number", "CH#'s load, ohms; 1000 and above: high impedance"},
+        {"CHANnel#:LOAD", SCPI_SetChLoad, 0, "number", "CH#'s load, ohms; 1000 and above: high impedance",
+         T(std::to_string(LOAD_MIN) + " ohm and above (from " + std::to_string(LOAD_HIGH_Z) + ": high impedance); below: -222")},
         {"CHANnel#:AMPLitude:UNIT?", SCPI_GetChAmpUnit, 0, T(units), "CH#'s amplitude unit"},
         {"CHANnel#:AMPLitude:UNIT", SCPI_SetChAmpUnit, 0, T(units), "CH#'s amplitude unit; the amplitude stays, shown in the new unit"},
         {"CHANnel#:BASe:PERiod?", SCPI_GetChBasePERiod, 0, "number", "CH#'s period, s"},
         {"CHANnel#:BASe:PERiod", SCPI_SetChBasePERiod, 0, T(NumberForm(kSecond)),
-         T("CH#'s period, above 0 (the frequency, code " + Hex(Codes::kFrequency) + ", is set to 1 / period)")},
+         T("CH#'s period, above 0 (the frequency, code " + Hex(Codes::kFrequency) + ", is set to 1 / period)"),
+         T("above 0 (else -224), the frequency 1 / period then meeting " + Codes::RangeOf(Codes::kFrequency))},
         {"CHANnel#:BASe:AMPLitude?", SCPI_GetChBaseAMPLitude, 0, "number", "CH#'s amplitude in its amplitude unit"},
         {"CHANnel#:BASe:AMPLitude", SCPI_SetChBaseAMPLitude, 0, "number [Vpp, Vrms or dBm unit]",
          T("CH#'s amplitude; the unit picks code " + Hex(Codes::kAmpVpp) + ", " + Hex(Codes::kAmpVrms) + " or " +
-           Hex(Codes::kAmpDbm) + " (none: Vpp)")},
+           Hex(Codes::kAmpDbm) + " (none: Vpp)"),
+         T(Codes::RangeOf(Codes::kAmpVpp))},
         {"CHANnel#:RAMP:SYMMetry?", SCPI_GetChRampSYMMetry, 0, "integer", "CH#'s ramp symmetry, %"},
-        {"CHANnel#:RAMP:SYMMetry", SCPI_SetChRampSYMMetry, 0, "number", T("CH#'s ramp symmetry, %" + ListedCode(Codes::kSymmetry))},
+        {"CHANnel#:RAMP:SYMMetry", SCPI_SetChRampSYMMetry, 0, "number", T("CH#'s ramp symmetry, %" + ListedCode(Codes::kSymmetry)),
+         T(Codes::RangeOf(Codes::kSymmetry))},
         {"CHANnel#:HARMonic:TOTal:ORDer?", SCPI_GetChInt<F(HarmOrder)>, 0, "integer", "CH#'s number of harmonics"},
-        {"CHANnel#:HARMonic:TOTal:ORDer", SCPI_SetChHarmCount<F(HarmOrder), kNoCode>, 0, T(orders), "CH#'s number of harmonics"},
+        {"CHANnel#:HARMonic:TOTal:ORDer", SCPI_SetChHarmCount<F(HarmOrder), kNoCode>, 0, T(orders), "CH#'s number of harmonics",
+         T(orders + " (else -224)")},
         {"CHANnel#:HARMonic:ORDer?", SCPI_GetChInt<F(HarmEditOrder)>, 0, "integer", "CH#'s harmonic being edited"},
         {"CHANnel#:HARMonic:ORDer", SCPI_SetChHarmCount<F(HarmEditOrder), Codes::kHarmEditOrder>, 0, T(orders),
-         T("CH#'s harmonic being edited" + ListedCode(Codes::kHarmEditOrder))},
+         T("CH#'s harmonic being edited" + ListedCode(Codes::kHarmEditOrder)), T(orders + " (else -224)")},
         {"CHANnel#:HARMonic:ORDer#:AMPLitude?", SCPI_GetChHarmOrder<true>, 0, "number", T("CH#'s amplitude of harmonic # (2-" + std::to_string(kHWinfoHarmonics + 1) + ")")},
         {"CHANnel#:HARMonic:ORDer#:AMPLitude", SCPI_SetChHarmOrder<true>, 0, "number",
          T("CH#'s amplitude of harmonic # (2-" + std::to_string(kHWinfoHarmonics + 1) + "; " +
-           ListedCodes(Codes::kHarmAmpFirst, Codes::kHarmAmpLast) + ")")},
+           ListedCodes(Codes::kHarmAmpFirst, Codes::kHarmAmpLast) + ")"),
+         T(Codes::RangeOf(Codes::kHarmAmpFirst))},
         {"CHANnel#:HARMonic:ORDer#:PHASe?", SCPI_GetChHarmOrder<false>, 0, "number", T("CH#'s phase of harmonic # (2-" + std::to_string(kHWinfoHarmonics + 1) + ")")},
         {"CHANnel#:HARMonic:ORDer#:PHASe", SCPI_SetChHarmOrder<false>, 0, "number",
          T("CH#'s phase of harmonic # (2-" + std::to_string(kHWinfoHarmonics + 1) + "; " +
-           ListedCodes(Codes::kHarmPhaseFirst, Codes::kHarmPhaseLast) + ")")},
+           ListedCodes(Codes::kHarmPhaseFirst, Codes::kHarmPhaseLast) + ")"),
+         T(Codes::RangeOf(Codes::kHarmPhaseFirst))},
         {"CHANnel#:MODE?", SCPI_GetChMode, 0, T(modes), "CH#'s mode"},
         {"CHANnel#:MODE", SCPI_SetChMode, 0, T(modes), T("CH#'s mode" + ListedCode(Codes::kMode))},
         {"CHANnel#:MODulate:TYPe?", SCPI_GetChModType, 0, T(modTypes), "CH#'s modulation"},
@@ -764,9 +771,11 @@ std::vector<scpi_command_t> HandWrittenRows() {
         {"CHANnel#:MODulate:SOURce", SCPI_SetChModSource, 0, T(sources), T("CH#'s modulation source" + ListedCode(Codes::kModSource))},
         {"CHANnel#:PSK:PHASe#?", SCPI_GetChPskPhase, 0, "number", "CH#'s PSK phase # (1-3)"},
         {"CHANnel#:PSK:PHASe#", SCPI_SetChPskPhase, 0, "number",
-         T("CH#'s PSK phase # (1-3; " + ListedCodes(Codes::kPskPhase1, Codes::kPskPhase3) + ")")},
+         T("CH#'s PSK phase # (1-3; " + ListedCodes(Codes::kPskPhase1, Codes::kPskPhase3) + ")"),
+         T(Codes::RangeOf(Codes::kPskPhase1) + "; a phase # other than 1-3: -224")},
         {"CHANnel#:HARMonic:USEr:TYPe?", SCPI_GetChHarmUserType, 0, "integer", "CH#'s mask of the user's harmonics (15 bits)"},
-        {"CHANnel#:HARMonic:USEr:TYPe", SCPI_SetChHarmUserType, 0, "integer", "CH#'s mask of the user's harmonics (15 bits); the harmonic type becomes USER"},
+        {"CHANnel#:HARMonic:USEr:TYPe", SCPI_SetChHarmUserType, 0, "integer", "CH#'s mask of the user's harmonics (15 bits); the harmonic type becomes USER",
+         "any integer: its low 15 bits are taken (bit 0x4000 >> i is harmonic i + 2)"},
         {"CHANnel#:PSK:PNCode?", SCPI_GetChPskPnCode, 0, T(pnCodes + " (QAM's own codes by name)"), "CH#'s BPSK/QPSK PN code"},
         {"CHANnel#:PSK:PNCode", SCPI_SetChPskPnCode, 0, T(pnCodes), "CH#'s BPSK/QPSK PN code"},
         {"CHANnel#:BASe:ARB?", SCPI_GetChArbFile<true>, 0, T(arbFile), "where CH#'s arbitrary wave comes from, and its file"},
@@ -784,14 +793,16 @@ std::vector<scpi_command_t> ScpiChannelRowsOf(const std::vector<RemoteParamCodes
     std::vector<scpi_command_t> r = HandWrittenRows();
     for (const LevelRow& l : kLevels) {
         r.push_back({l.query, SCPI_GetChBaseLevel, 0, "number", l.what});
-        r.push_back({l.set, SCPI_SetChBaseLevel, 0, ListedText(NumberForm(kVolt)), ListedText(l.what + ListedCode(l.code))});
+        r.push_back({l.set, SCPI_SetChBaseLevel, 0, ListedText(NumberForm(kVolt)), ListedText(l.what + ListedCode(l.code)),
+                     ListedText(Codes::RangeOf(unsigned(l.code)))});
     }
     for (const Codes::ScpiParam& p : params) {
         const Row& row = MakeRow(p);
         r.push_back({row.query.c_str(), QueryRow, 0, ListedText(ListedQueryForm(row)), ListedText(p.what)});
         // A query-only parameter has no set row.
         if (!row.set.empty())
-            r.push_back({row.set.c_str(), SetRow, 0, ListedText(ListedSetForm(row)), ListedText(p.what + ListedCode(p.code))});
+            r.push_back({row.set.c_str(), SetRow, 0, ListedText(ListedSetForm(row)), ListedText(p.what + ListedCode(p.code)),
+                         ListedText(p.range)});
     }
     return r;
 }

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <string>
 
 namespace {
 
@@ -292,6 +294,19 @@ scpi_result_t SCPI_GetChDisplayData(scpi_t* context) {
     return SCPI_RES_OK;
 }
 
+// The command list's texts made from the tables, kept as long as the table.
+const char* Listed(std::string text) {
+    static std::deque<std::string> texts;
+    texts.push_back(std::move(text));
+    return texts.back().c_str();
+}
+
+std::string BaudList() {
+    std::string s;
+    for (const char* b : baudrate_type) s += (s.empty() ? "" : "|") + std::string(b);
+    return s;
+}
+
 }  // namespace
 
 const std::vector<scpi_command_t>& ScpiDigitalRows() {
@@ -308,15 +323,21 @@ const std::vector<scpi_command_t>& ScpiDigitalRows() {
         {"DIGital:AS?", SCPI_GetDigitalAS, 0, "1|0", "whether the current type sends automatically (0: manual)"},
         {"DIGital:AS", SCPI_SetDigitalAS, 0, "ON|OFF|1|0", "automatic (ON) or manual send of the current type"},
         {"DIGital:AS:INTerval?", SCPI_GetDigitalInterval, 0, "number", "the current type's send interval, s"},
-        {"DIGital:AS:INTerval", SCPI_SetDigitalInterval, 0, "number [time unit]", "the current type's send interval"},
+        {"DIGital:AS:INTerval", SCPI_SetDigitalInterval, 0, "number [time unit]", "the current type's send interval",
+         Listed("the UART: " + RemoteFace::SystemFieldRange(offsetof(HWinfoRecord, UartInterval)) + " s (else -222); the others: any finite number")},
         {"DIGital:SPI:CLOCk?", SCPI_GetDigitalInt<&HWinfoRecord::SpiClock>, 0, "integer", "the SPI clock, Hz"},
-        {"DIGital:SPI:CLOCk", SCPI_SetDigitalClock<&HWinfoRecord::SpiClock>, 0, "number [frequency unit]", "the SPI clock"},
+        {"DIGital:SPI:CLOCk", SCPI_SetDigitalClock<&HWinfoRecord::SpiClock>, 0, "number [frequency unit]", "the SPI clock",
+         Listed(RemoteFace::SystemFieldRange(offsetof(HWinfoRecord, SpiClock)) + " Hz (else -222)")},
         {"DIGital:IIC:CLOCk?", SCPI_GetDigitalInt<&HWinfoRecord::I2cClock>, 0, "integer", "the I2C clock, Hz"},
-        {"DIGital:IIC:CLOCk", SCPI_SetDigitalClock<&HWinfoRecord::I2cClock>, 0, "number [frequency unit]", "the I2C clock"},
+        {"DIGital:IIC:CLOCk", SCPI_SetDigitalClock<&HWinfoRecord::I2cClock>, 0, "number [frequency unit]", "the I2C clock",
+         Listed(RemoteFace::SystemFieldRange(offsetof(HWinfoRecord, I2cClock)) + " Hz (else -222)")},
         {"DIGital:IIC:ADDRess?", SCPI_GetDigitalInt<&HWinfoRecord::I2cAddress>, 0, "integer", "the I2C address"},
-        {"DIGital:IIC:ADDRess", SCPI_SetDigitalIicAddress, 0, "integer", "the I2C address"},
-        {"DIGital:UART:BAUDrate?", SCPI_GetDigitalBaud, 0, "1200|2400|...|921600", "the UART's baud rate"},
-        {"DIGital:UART:BAUDrate", SCPI_SetDigitalBaud, 0, "number", "the UART's baud rate: 1200 to 921600 of the panel's list (another value: 38400)"},
+        {"DIGital:IIC:ADDRess", SCPI_SetDigitalIicAddress, 0, "integer", "the I2C address",
+         Listed(RemoteFace::SystemFieldRange(offsetof(HWinfoRecord, I2cAddress)) + " (else -222)")},
+        {"DIGital:UART:BAUDrate?", SCPI_GetDigitalBaud, 0, Listed(BaudList()), "the UART's baud rate (10: the free clock entry)"},
+        {"DIGital:UART:BAUDrate", SCPI_SetDigitalBaud, 0, "number", "the UART's baud rate, one of the panel's list",
+         Listed(BaudList() + ": a number above 100 counts in hundreds (9600 and 96 pick 9600, 1000 and 10 the free "
+                "clock entry); another value, 57600 among them, becomes " + std::string(baudrate_type[kBaudOther]))},
         {"DIGital:UART:DATa?", SCPI_GetDigitalBits<&HWinfoRecord::UartDataBits, 4, 8>, 0, "4-8", "the UART's data bits"},
         {"DIGital:UART:DATa", SCPI_SetDigitalBits<&HWinfoRecord::UartDataBits, 4, 8>, 0, "4-8", "the UART's data bits"},
         {"DIGital:UART:STOP?", SCPI_GetDigitalBits<&HWinfoRecord::UartStopBits, 1, 2>, 0, "1|2", "the UART's stop bits"},

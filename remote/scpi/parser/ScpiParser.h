@@ -30,10 +30,12 @@ struct scpi_command_t {
     const char* pattern;
     scpi_command_callback_t callback;
     int32_t tag;
-    // For the command list: what a set takes or a query answers, and what
-    // the command sets, does or returns. The parser reads neither.
+    // For the command list: what a set takes or a query answers, what the
+    // command sets, does or returns, and the values a set takes. The parser
+    // reads none of them.
     const char* form = nullptr;
     const char* meaning = nullptr;
+    const char* range = nullptr;
 };
 
 // Suffix text, unit kind, multiplier; matched without regard to case, first
