@@ -29,8 +29,9 @@ SEAM_HEADERS="platform/seams/FpgaPort.h platform/seams/FpgaRecord.h platform/sea
 LEAVES="core/synth/SineTable.h"
 # The update-signature check, a library of its own beside platform.
 SIGNATURE="core/record/UpdateSignature.h"
-# What remote/ may use of core/: the record headers and the update signature.
-REMOTE_FROM_CORE="$RECORDS $SIGNATURE"
+# What remote/ may use of core/: the record headers, the board's store paths
+# (a header of constants) and the update signature.
+REMOTE_FROM_CORE="$RECORDS core/record/StorePaths.h $SIGNATURE"
 # One door: the remote links act on the instrument only through the face's
 # functions (functions/RemoteFace.h), one hop to the GUI thread each
 # (CommHost::OnGui). So of functions/ remote/ may include only the face and

@@ -25,9 +25,9 @@ constexpr unsigned char kMidScaleCode = 14;  // a code no range has: no calibrat
 constexpr int kMultiplierMax = 65535;
 constexpr unsigned char kAltPath = 0x10;
 constexpr int kMainEntries = 1024;
-constexpr double kMainStep = 255e6 / 1024;      // Hz per entry, 0 to 255 MHz
+constexpr double kMainStep = kFpgaClockHz / 1024;      // Hz per entry, 0 to the clock
 constexpr int kLowEntries = 512;
-constexpr double kLowStep = 255e6 / 131072;     // Hz per entry, 0 to about 996 kHz
+constexpr double kLowStep = kFpgaClockHz / 131072;     // Hz per entry, 0 to about 996 kHz
 
 int Index(CH_Num ch) { return ch == CH2 ? 1 : 0; }
 

@@ -6,6 +6,7 @@
 #include "core/cal/CChCharacter.h"
 #include "core/hw/CSetParam.h"
 #include "core/record/ChRecord.h"
+#include "core/record/ChannelState.h"
 #include "core/record/WaveMemLayout.h"
 #include "platform/seams/Clock.h"
 #include "platform/seams/FpgaReg.h"
@@ -22,7 +23,7 @@ long long CSetParam::DDRCount = 0;
 
 namespace {
 
-constexpr double kDdsClock = 255e6;
+constexpr double kDdsClock = kFpgaClockHz;
 constexpr double k2p48 = 281474976710656.0;  // 2^48
 constexpr double k2p47 = 140737488355328.0;  // 2^47
 constexpr double kDepthScale = 140737488355327.0;  // 2^47 - 1
@@ -30,7 +31,7 @@ constexpr double kPhaseScale32 = 4294967295.0;
 constexpr double kPhaseScale16 = 65535.0;
 // One DDS clock period plus the FPGA's edge latency, in s.
 constexpr double kEdgeLatency = 1.2254901960784314e-9;
-constexpr double kEdgeRateBase = 0.2631720156862745;  // 2^26 / 255e6
+constexpr double kEdgeRateBase = 67108864.0 / kDdsClock;  // 2^26 / the clock
 constexpr double kEdgeRateFloor = 65536.0;
 constexpr uint64_t kLargest3Byte = 0xFFFFFF;
 constexpr unsigned char kLatchTripped = 0xA5;

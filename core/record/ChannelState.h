@@ -50,9 +50,12 @@ enum MOD_Type : int {
 };
 constexpr int MOD_TYPE_COUNT = 12;
 
+// The FPGAs' clock: the DDS, the counter and the serial outputs count in it.
+constexpr double kFpgaClockHz = 255e6;
+
 // The rate of the noise modulating source, fixed whatever the modulating
-// frequency: 255 MHz / 2048.
-constexpr double MOD_NOISE_FRE = 124511.71875;
+// frequency: the clock / 2048.
+constexpr double MOD_NOISE_FRE = kFpgaClockHz / 2048;
 
 enum MOD_WAVE_TYPE : int {
     MODWAVE_SINE = 0,

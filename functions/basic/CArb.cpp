@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int kSelText = 43, kPlayText = 96;
-constexpr LAN_INDEX kOff = LAN_INDEX(23), kOn = LAN_INDEX(22), kPoints = LAN_INDEX(24);
 constexpr int kPlayOn = 1;
 constexpr int kFreqPosition = 2;  // of the Play Mode layout
 
@@ -50,8 +49,8 @@ CArb::CArb(CH_Num ch, const _MenuTEXT* text, int* selection)
       m_loaded(SysParam.GetArbFInfoBak(ch)) {
     m_count = 0;
     arbSel = new CArbFileDir(this, ch, CLan::MStr(MSTR_INDEX(kSelText)), MT_TDF_DIR, m_file, nullptr);
-    playMode = new CParamStr(ch, CLan::MStr(MSTR_INDEX(kPlayText)), ChRecord(ch).ArbPlayMode, 2, CLan::TStr(kOff),
-                             CLan::TStr(kOn));
+    playMode = new CParamStr(ch, CLan::MStr(MSTR_INDEX(kPlayText)), ChRecord(ch).ArbPlayMode, 2, CLan::TStr(TXT_OFF),
+                             CLan::TStr(TXT_ON));
     m_loaded = QFileInfo();
     UpdateItem();
 }
@@ -168,7 +167,7 @@ RUN_INFO CArb::Execute() {
 
 QString CArb::Caption() {
     return CData::DoubleToStr(m_count, kCaptionDigits, 1, UINT_NUMBER, ',') + ' ' +
-           QString::fromUtf8(*CLan::TStr(kPoints));
+           QString::fromUtf8(*CLan::TStr(TXT_POINTS));
 }
 
 QRect CArb::CaptionBox() { return PreviewCaption::Box(CH()); }

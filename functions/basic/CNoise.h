@@ -1,5 +1,6 @@
 #pragma once
 #include "Param/menu/CGroupParam.h"
+#include "core/record/ChannelState.h"
 #include "functions/basic/CBasicWaveItems.h"
 
 // The noise group of an analog channel (slot 7): amplitude or high level and
@@ -19,8 +20,8 @@ public:
     CBasicWaveItems& Items() { return m_items; }
     CParamDouble* freq;
 
-    // 255 MHz / 16384: the rate at which the table repeats.
-    static constexpr double kRepeatFre = 15563.96484375;
+    // The clock / 16384: the rate at which the table repeats.
+    static constexpr double kRepeatFre = kFpgaClockHz / 16384;
 
 private:
     CBasicWaveItems m_items;

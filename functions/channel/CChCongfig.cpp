@@ -19,7 +19,6 @@
 namespace {
 
 constexpr double kGap = 0.002;  // V into an open circuit
-constexpr LAN_INDEX kOff = LAN_INDEX(23), kOn = LAN_INDEX(22), kInverted = LAN_INDEX(25);
 
 // Texts of CH1; CH2's are six further on.
 constexpr int kSyncText = 144, kInversionText = 145, kLoadText = 146, kLimitText = 147, kHighText = 148,
@@ -36,12 +35,12 @@ CChCongfig::CChCongfig(CH_Num owner, CH_Num target, const _MenuTEXT* text, int* 
     HWinfoParam& rec = ChRecord(target);
     const int shift = target == CH2 ? kCh2Texts : 0;
     auto label = [shift](int i) { return CLan::MStr(MSTR_INDEX(i + shift)); };
-    inversion = new CParamStr(owner, label(kInversionText), rec.Invert, 2, CLan::TStr(kOff), CLan::TStr(kOn));
-    syncOut = new CParamStr(owner, label(kSyncText), rec.SyncOut, 3, CLan::TStr(kOff), CLan::TStr(kOn),
-                            CLan::TStr(kInverted));
+    inversion = new CParamStr(owner, label(kInversionText), rec.Invert, 2, CLan::TStr(TXT_OFF), CLan::TStr(TXT_ON));
+    syncOut = new CParamStr(owner, label(kSyncText), rec.SyncOut, 3, CLan::TStr(TXT_OFF), CLan::TStr(TXT_ON),
+                            CLan::TStr(TXT_INVERSION));
     load = new CParamLoad(owner, label(kLoadText), rec.Load, UINT_OHM, HWinfoCheck::kLoad.lo, HWinfoCheck::kLoad.hi, 10,
                           1, 0);
-    ampLimit = new CParamStr(owner, label(kLimitText), rec.AmpLimitOn, 2, CLan::TStr(kOff), CLan::TStr(kOn));
+    ampLimit = new CParamStr(owner, label(kLimitText), rec.AmpLimitOn, 2, CLan::TStr(TXT_OFF), CLan::TStr(TXT_ON));
     ampHigh = new CParamDouble(owner, label(kHighText), rec.AmpLimitHigh, UINT_VOLTAGE, 5, 0, 0, 0.001);
     ampLow = new CParamDouble(owner, label(kLowText), rec.AmpLimitLow, UINT_VOLTAGE, 5, 0, 0, 0.001);
     SetLevelRanges(1.0);

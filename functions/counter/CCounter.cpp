@@ -9,6 +9,7 @@
 #include "Param/screen/UiRes.h"
 #include "Param/texts/TextSlots.h"
 #include "core/hw/CSetParam.h"
+#include "core/record/ChannelState.h"
 #include "Param/menu/CHostWindow.h"
 #include "core/state/CSysParam.h"
 #include "core/record/HWinfoCheck.h"
@@ -23,7 +24,7 @@ namespace {
 QString Text(int i) { return QString::fromUtf8(*ShortText(i)); }
 
 constexpr int kRefreshMs = 1000;
-constexpr double kCountClock = 255e6;
+constexpr double kCountClock = kFpgaClockHz;
 // Gates above this carry no usable measurement.
 constexpr uint64_t kGateLimit = 0xCFFFFFFFu;
 constexpr uint32_t kPrescale = 8;

@@ -15,7 +15,7 @@ constexpr int kPeriodsShown = 8;
 
 CBurst::CBurst(CH_Num ch, const _MenuTEXT* text, int* selection) : CGroupParam(ch, text, selection) {
     type = new CBurstType(ch, CLan::MStr(MSTR_INDEX(kBurstTypeText)), ChRecord(ch).BurstType, 3,
-                          CLan::TStr(LAN_INDEX(39)), CLan::TStr(LAN_INDEX(41)), CLan::TStr(LAN_INDEX(40)));
+                          CLan::TStr(TXT_N_CYCLES), CLan::TStr(TXT_GATED), CLan::TStr(TXT_INFINITE));
 }
 
 CBurst::~CBurst() { delete type; }

@@ -4,6 +4,7 @@
 #include "Param/menu/KBD_KEY.h"
 #include "functions/RemoteFace.h"
 #include "core/record/ChannelState.h"
+#include "core/record/StorePaths.h"
 #include "core/record/UpdateSignature.h"
 #include "platform/seams/CommandRunner.h"
 #include "platform/seams/Root.h"
@@ -31,7 +32,6 @@ constexpr int kDestLoad = 0;
 constexpr int kDestFirmware = 1;
 constexpr int kDestStore = 2;
 constexpr int kDestDisk = 3;
-constexpr const char* kInternalStore = "/media/mmcblk0p3/UserStorted";
 constexpr const char* kUpdateFolder = "ZKR7300B-upd";
 constexpr const char* kTmp = "/tmp";
 constexpr const char* kFirmwareGz = "/tmp/firmware.gz";
@@ -72,7 +72,7 @@ QString CComm::Name() const { return QString::fromLatin1(m_frec.name, int(strnle
 QString CComm::TargetPath() const {
     const QString name = QString::fromLatin1(m_start.name, int(strnlen(m_start.name, sizeof m_start.name)));
     if (m_start.dest == kDestFirmware) return QString("%1/%2T").arg(kTmp, name);
-    const QString base = m_start.dest == kDestDisk ? RemoteFace::UsbDiskPath() : QString(kInternalStore);
+    const QString base = m_start.dest == kDestDisk ? RemoteFace::UsbDiskPath() : QString(StorePaths::UserStore);
     return base + "/" + name;
 }
 

@@ -7,18 +7,17 @@
 #include "shell/menus/CUtility.h"
 
 namespace {
-constexpr LAN_INDEX kOn = LAN_INDEX(22), kOff = LAN_INDEX(23);
-constexpr LAN_INDEX kInternal = LAN_INDEX(128), kExternal = LAN_INDEX(129);
 constexpr int kExternalSource = 1;
 constexpr int kInvalidClockMs = 3000;
 }  // namespace
 
 CIOSeting::CIOSeting(CH_Num ch, const _MenuTEXT* text, int* selection) : CGroupParam(ch, text, selection) {
     SetMenuType(MT_DIR);
-    Add(new CParamStr(ch, CLan::MStr(MSTR_INDEX(162)), HWinfo.RefClockSource, 2, CLan::TStr(kInternal),
-                      CLan::TStr(kExternal)),
+    Add(new CParamStr(ch, CLan::MStr(MSTR_INDEX(162)), HWinfo.RefClockSource, 2, CLan::TStr(TXT_IN_10M),
+                      CLan::TStr(TXT_EXT_10M)),
         -1);
-    Add(new CParamStr(ch, CLan::MStr(MSTR_INDEX(163)), HWinfo.RefClockOut, 2, CLan::TStr(kOff), CLan::TStr(kOn)),
+    Add(new CParamStr(ch, CLan::MStr(MSTR_INDEX(163)), HWinfo.RefClockOut, 2, CLan::TStr(TXT_OFF),
+                      CLan::TStr(TXT_ON)),
         -1);
     Execute();
 }

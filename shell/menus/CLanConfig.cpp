@@ -28,7 +28,6 @@ enum Item { IP_TYPE, IP_ADDR, SUBNET_MASK, GATEWAY, MAC, ITEM_COUNT };
 constexpr int kWorkerDelayMs = 1000;
 constexpr int kGettingIpMs = 100000;
 constexpr int kGettingIpEndMs = 200;
-constexpr LAN_INDEX kGettingIpText = LAN_INDEX(164);
 constexpr size_t kAddressFieldSize = 16;
 constexpr size_t kMacFieldSize = 18;
 
@@ -90,8 +89,8 @@ void StoreText(int item, const QString& text) {
 CLanConfig::CLanConfig(CH_Num ch, const _MenuTEXT* text, int* selection)
     : QObject(nullptr), CGroupParam(ch, text, selection), m_thread(new QThread) {
     SetMenuType(MT_DIR);
-    m_type = new CParamStr(ch, CLan::MStr(MSTR_INDEX(165)), HWinfo.LanMode, 2, CLan::TStr(LAN_INDEX(133)),
-                           CLan::TStr(LAN_INDEX(134)));
+    m_type = new CParamStr(ch, CLan::MStr(MSTR_INDEX(165)), HWinfo.LanMode, 2, CLan::TStr(TXT_DHCP),
+                           CLan::TStr(TXT_MANUAL));
     m_ip = new CIPEdit(ch, CLan::MStr(MSTR_INDEX(166)));
     m_mask = new CIPEdit(ch, CLan::MStr(MSTR_INDEX(167)));
     m_gateway = new CIPEdit(ch, CLan::MStr(MSTR_INDEX(168)));
@@ -182,7 +181,7 @@ RUN_INFO CLanConfig::Onkey(KBD_KEY key, int count) {
             m_pending = true;
             m_dhcp = true;
             m_thread->start(QThread::InheritPriority);
-            CMessageBox::SetTopMsg(QString::fromUtf8(*CLan::TStr(kGettingIpText)), kGettingIpMs);
+            CMessageBox::SetTopMsg(QString::fromUtf8(*CLan::TStr(TXT_GETTING_IP)), kGettingIpMs);
             m_ip->SetParamStr(CIPEdit::kZeroAddress);
             m_mask->SetParamStr(QStringLiteral("255.255.255.000"));
             m_gateway->SetParamStr(CIPEdit::kZeroAddress);
@@ -254,7 +253,7 @@ void CLanConfig::slotOfThread() {
                 qDebug() << "lan is not Online";
             }
             Post([this] {
-                CMessageBox::SetTopMsg(QString::fromUtf8(*CLan::TStr(kGettingIpText)), kGettingIpEndMs);
+                CMessageBox::SetTopMsg(QString::fromUtf8(*CLan::TStr(TXT_GETTING_IP)), kGettingIpEndMs);
                 m_pending = false;
             });
         }

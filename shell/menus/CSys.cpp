@@ -9,21 +9,19 @@
 #include "shell/menus/CLanguage.h"
 #include "shell/menus/CUtility.h"
 
-namespace {
-constexpr LAN_INDEX kOn = LAN_INDEX(22), kOff = LAN_INDEX(23);
-}  // namespace
-
 CSys::CSys(CH_Num ch, const _MenuTEXT* text, int* selection) : CGroupParam(ch, text, selection) {
     SetMenuType(MT_DIR);
     EnSelectedProcess(true);
     Add(new CLanguage(ch, MenuText(156), HWinfo.Language), -1);
     Add(new CParamStr(ch, MenuText(157), HWinfo.Separator, 2, ShortText(122), ShortText(123)), -1);
-    Add(new CParamStr(ch, MenuText(158), HWinfo.Beep, 2, CLan::TStr(kOff), CLan::TStr(kOn)), -1);
+    Add(new CParamStr(ch, MenuText(158), HWinfo.Beep, 2, CLan::TStr(TXT_OFF), CLan::TStr(TXT_ON)), -1);
     Add(new CParamNum(ch, MenuText(159), HWinfo.Brightness, UINT_RATIO, HWinfoCheck::kBrightness.lo,
                       HWinfoCheck::kBrightness.hi, 10, 1, 0),
         -1);
-    Add(new CParamStr(ch, MenuText(160), HWinfo.ScreenSaver, 5, CLan::TStr(kOff), ShortText(124), ShortText(125), ShortText(126), ShortText(127)), -1);
-    Add(new CParamStr(ch, MenuText(161), HWinfo.UsbMode, 2, CLan::TStr(kOff), CLan::TStr(kOn)), -1);
+    Add(new CParamStr(ch, MenuText(160), HWinfo.ScreenSaver, 5, CLan::TStr(TXT_OFF), ShortText(124), ShortText(125),
+                      ShortText(126), ShortText(127)),
+        -1);
+    Add(new CParamStr(ch, MenuText(161), HWinfo.UsbMode, 2, CLan::TStr(TXT_OFF), CLan::TStr(TXT_ON)), -1);
     Execute();
 }
 

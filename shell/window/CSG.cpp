@@ -38,14 +38,13 @@ uint64_t clock_tick() { return uint64_t(CSG::eTimerSys.elapsed()); }
 
 namespace {
 
-constexpr LAN_INDEX kModelMismatch = LAN_INDEX(158);  // "Warning: software and models do not match!"
 constexpr int kModelMismatchMs = 36'000'000;
 constexpr const char* kBootFont = "/SIMSUN.TTC";
 constexpr const char* kFontDir = "/usr/lib/fonts/";
 
 }  // namespace
 
-void CSG::ShowModelMismatch() { CMessageBox::SetTopMsg(*CLan::TStr(kModelMismatch), kModelMismatchMs); }
+void CSG::ShowModelMismatch() { CMessageBox::SetTopMsg(*CLan::TStr(TXT_MODEL_MISMATCH), kModelMismatchMs); }
 
 CSG::CSG(QSize size, const QFont& font, QWidget* parent) : CHostWindow(parent, Qt::WindowFlags()) {
     // The filters, timers and message are empty members by now.

@@ -20,9 +20,6 @@ constexpr int kTickMs = 500;
 constexpr int64_t kPanelPowerMs = 2000;  // without a repaint for longer: panel power
 constexpr int kSaverDim = 1;
 constexpr int kPortBoxMs = 5000;
-constexpr LAN_INDEX kMessageTitle = LAN_INDEX(135);  // "Message"
-constexpr LAN_INDEX kLoadingTmc = LAN_INDEX(165);    // "Loading TMC driver..."
-constexpr LAN_INDEX kUnloadingTmc = LAN_INDEX(166);  // "Unloading TMC driver..."
 constexpr const char* kCarrier = "/sys/devices/platform/omap/cpsw/net/eth0/carrier";
 
 // Minutes without a key after which the saver dims, by its setting (1-4).
@@ -143,12 +140,12 @@ void CSG::SwitchUsbPort() {
     if (toTmc) {
         StopUsbLink();
         isTmc = 1;
-        CMessageBox box(kMessageTitle, kLoadingTmc, false, kPortBoxMs, "", "");
+        CMessageBox box(TXT_MESSAGE, TXT_LOADING_TMC, false, kPortBoxMs, "", "");
         DeleteUsbLink();
         CreateScpiWorker();
     } else {
         isTmc = 0;
-        CMessageBox box(kMessageTitle, kUnloadingTmc, false, kPortBoxMs, "", "");
+        CMessageBox box(TXT_MESSAGE, TXT_UNLOADING_TMC, false, kPortBoxMs, "", "");
         DeleteScpiWorker();
         CreateUsbLink();
     }

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr LAN_INDEX kKeysMessageTitle = LAN_INDEX(135);  // "Message"
-constexpr LAN_INDEX kOverload = LAN_INDEX(159);      // "Channel load, please check the device connection!."
 constexpr int kOverloadBoxMs = 3000;
 constexpr int64_t kLanEditorLockMs = 60000;
 constexpr int64_t kFrameMs = 16;  // one display frame: asked repaints come at most this often
@@ -156,7 +154,7 @@ void CSG::OnKey1(KBD_KEY key, int step) {
     }
     if (tripped) {
         SysParam.UpdatedSetting();
-        CMessageBox(kKeysMessageTitle, kOverload, true, kOverloadBoxMs, "", "");
+        CMessageBox(TXT_MESSAGE, TXT_CHANNEL_LOAD, true, kOverloadBoxMs, "", "");
         return;
     }
     if (key > KEY_REMOTE_CHANGED) return;

@@ -13,6 +13,7 @@
 #include "core/hw/CSetParam.h"
 #include "core/state/CSysParam.h"
 #include "core/record/HWinfo.h"
+#include "core/record/StorePaths.h"
 #include "platform/seams/Root.h"
 #include "platform/seams/SafeFile.h"
 #include "shell/keys/KeyMap.h"
@@ -34,12 +35,9 @@ namespace {
 constexpr const char* kMainPicture = "/home/images/MainUI.png";
 constexpr const char* kModelBitmap = "/home/images/ZKR7300B_24.bmp";
 constexpr const char* kBootFrame = "/home/images/Loading.bmp";
-constexpr const char* kUserStore = "/media/mmcblk0p3/UserStorted/";
 constexpr const char* kDiskShots = "/DDS_CutScreen/";
 constexpr int kLastShot = 999;
 constexpr int kShotMessageMs = 2000;
-constexpr LAN_INDEX kShotInternal = LAN_INDEX(154);  // "Screenshot stored to the machine."
-constexpr LAN_INDEX kShotDisk = LAN_INDEX(155);      // "Screenshot been stored in the external memory."
 
 // The model bitmap: 800 x 480, 24 bits per pixel, behind a 54-byte header.
 constexpr int kBmpHeader = 54;
@@ -154,7 +152,7 @@ QImage CSG::ScreenImage() {
 
 void CSG::PrScreen() {
     const bool internal = USBdev.isEmpty();
-    const QString dir = internal ? QString(kUserStore) : USBdev + kDiskShots;
+    const QString dir = internal ? QString(StorePaths::UserStore) + "/" : USBdev + kDiskShots;
     const QString hostDir = Root::Path(dir);
     if (!QFileInfo(hostDir).isDir()) {
         qDebug() << "not exists" << dir;
@@ -176,7 +174,7 @@ void CSG::PrScreen() {
         qDebug() << "screenshot not saved:" << dir + name;
         return;
     }
-    CMessageBox::SetTopMsg(*CLan::TStr(internal ? kShotInternal : kShotDisk), kShotMessageMs);
+    CMessageBox::SetTopMsg(*CLan::TStr(internal ? TXT_SHOT_STORED_HERE : TXT_SHOT_STORED_DISK), kShotMessageMs);
 }
 
 void CSG::loadingBmpConvert() {

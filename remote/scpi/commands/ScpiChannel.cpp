@@ -4,6 +4,7 @@
 #include "remote/scpi/commands/ScpiContext.h"
 
 #include "core/record/ChannelState.h"
+#include "core/record/StorePaths.h"
 #include "functions/RemoteFace.h"
 #include "Param/menu/KBD_KEY.h"
 #include "platform/seams/Clock.h"
@@ -50,8 +51,10 @@ const scpi_choice_def_t ChoiceModType[] = {{"AM", 0},   {"FM", 1},   {"PM", 2}, 
 const scpi_choice_def_t ChoiceSource[] = {{"INTernal", 0}, {"EXTernal", 1}, {nullptr, 0}};
 const scpi_choice_def_t ChoiceXPSKPNCode[] = {{"PN7", 0}, {"PN9", 1}, {"PN15", 2}, {"PN21", 3}, {nullptr, 0}};
 const scpi_choice_def_t ChoiceArbFrom[] = {{"INTernal", 0}, {"USER", 1}, {"EXTernal", 2}, {nullptr, 0}};
-// The folders of the ChoiceArbFrom keywords, in tag order.
-const char* const kArbFolders[] = {"/home/ArbWaveLib/", "/media/mmcblk0p3/UserStorted/", "/media/sda1/"};
+// The folders of the ChoiceArbFrom keywords, in tag order: the library, the
+// user's store and the USB disk.
+const QString kArbFolders[] = {QString(StorePaths::ArbWaveLib) + '/', QString(StorePaths::UserStore) + '/',
+                               "/media/sda1/"};
 
 // A parameter's keyword list as the parser reads choices, made once.
 const scpi_choice_def_t* ChoicesOf(const Codes::Keyword* list) {
@@ -621,7 +624,7 @@ QString searchFromDir(const QString& dir, const QString& name) {
 // A name that stays in its folder: not empty, no '/', no "..".
 bool IsPlainName(const QString& name) { return !name.isEmpty() && !name.contains('/') && !name.contains(".."); }
 
-int SCPI_SetChArb(scpi_t* context, const char* dir, bool carrier) {
+int SCPI_SetChArb(scpi_t* context, const QString& dir, bool carrier) {
     int ch = 0;
     if (getCh(context, &ch) < 0) return -1;
     char text[100] = {};
