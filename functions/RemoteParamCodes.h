@@ -17,8 +17,9 @@ class CSysParam;
 // to one entry of one of the channel's function groups, so that the entry's
 // own range and conversions apply as for a value typed on the panel.
 //
-// Both calls belong to the GUI thread: the main window's remote slots make
-// them, other threads reach those slots through a blocking queued call.
+// Both calls belong to the GUI thread: the remote face's WriteParam and
+// ReadParam (functions/RemoteFace.h) make them, which the links reach through
+// their host's one hop to the GUI thread.
 namespace RemoteParamCodes {
 
 // The refresh after an accepted write: the main window's key dispatch with

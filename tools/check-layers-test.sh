@@ -43,7 +43,8 @@ PLANTS=(
     "core/hw ../synth/CWaveGreate.h" "core/cal <core/hw/CSetParam.h>"
     "core/synth/SineTable.h core/hw/CSetParam.h" "core/hw/CSetParamCal.cpp core/synth/WaveMath.h"
     # remote/ uses of functions/ only the face, of Param/ only the key codes;
-    # core/ and Param/ nothing of the simulated board or the device side.
+    # core/, Param/ and functions/ nothing of the simulated board or the
+    # device side.
     "remote functions/mod/CModFSK.h" "remote Param/dialogs/CHelp.h" "remote/pclink functions/digital/CDigital.h"
     "remote/scpi/commands/ScpiKey.cpp Param/menu/CGroupParam.h" "core/record/CRC.cpp platform/sim/SimFpga.h"
     # No command file reaches a panel, a group or a menu entry itself: the
@@ -54,6 +55,7 @@ PLANTS=(
     "remote/scpi/commands/ScpiChannel.cpp Param/menu/CGroupParam.h"
     "remote/scpi/commands/ScpiChannel.cpp core/state/GroupSlot.h"
     "core platform/device/RealGadgets.h" "Param/items <platform/sim/SimFpga.h>" "core/state ../../platform/device/RealGadgets.h"
+    "functions/digital platform/sim/SimFpga.h" "functions <platform/device/RealGadgets.h>"
     # Within platform: the two sides use only the seam headers, the device
     # side nothing of the simulated board.
     "platform/sim/SimFpga.cpp platform/seams/GadgetNode.h" "platform/device/RealGadgets.cpp platform/sim/SimEffects.h"

@@ -40,8 +40,8 @@ REMOTE_FROM_CORE="$RECORDS core/record/StorePaths.h $SIGNATURE"
 FACE="functions/RemoteFace.h functions/RemoteParamCodes.h functions/RemoteWaveStream.h"
 # What remote/ may use of Param/: the key codes.
 REMOTE_FROM_PARAM="Param/menu/KBD_KEY.h"
-# The seams are all core/ and Param/ may use of platform/: the simulated
-# board and the device side are reached through them.
+# The seams are all core/, Param/ and functions/ may use of platform/: the
+# simulated board and the device side are reached through them.
 SEAMS="platform/seams/"
 # core/ by role, each using only those before it: record (the settings record,
 # its checks and store), cal (channel models and calibration), hw (the FPGA
@@ -68,7 +68,7 @@ declare -A MAY=(
     [core/synth/SineTable.h]="$RECORDS"
     [core/synth]="core/synth/ core/hw/ core/cal/ core/record/ Param/menu/ Param/items/ $SEAMS"
     [core/state]="core $PARAM_FOR_CORE $SEAMS"
-    [functions]="functions core Param platform"
+    [functions]="functions core Param $SEAMS"
     [remote]="remote $FACE $REMOTE_FROM_CORE $REMOTE_FROM_PARAM platform vxi11"
     [remote/fuzz]="remote functions core Param platform vxi11 testsupport"
     [shell]="shell remote functions core Param platform vxi11"

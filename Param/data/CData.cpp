@@ -48,6 +48,8 @@ RUN_INFO CData::Addvaule(double&, int) { return RUN_OK; }
 RUN_INFO CData::Addvaule(int&, int) { return RUN_OK; }
 int CData::CurMaxBit(double) { return 0; }
 int CData::CurMaxBit(int) { return 0; }
+// Kept as part of the class's interface; nothing in the program calls the two
+// edge tests or CurRight.
 bool CData::IsCur2left() { return m_cur <= m_curLeft; }
 bool CData::IsCur2right() { return m_cur >= m_curRight; }
 int CData::CurLeft() { return m_curLeft; }

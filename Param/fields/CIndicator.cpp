@@ -14,6 +14,7 @@ CIndicator::CIndicator(int width, int height) : m_size(width, height) {}
 // Kept as part of the class's interface; nothing in the program calls it.
 void CIndicator::SetArrowSize(int width, int height) { m_size = QSize(width, height); }
 
+// Kept as part of the class's interface; nothing in the program calls it.
 void CIndicator::SetArrowFDefSize() { m_size = QSize(kDefaultSize, kDefaultSize); }
 
 QVector<QLine> CIndicator::ArrowsUp(int x, int y) const {

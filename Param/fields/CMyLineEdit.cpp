@@ -46,6 +46,7 @@ int CMyLineEdit::HideAllLE(CH_Num channel) {
     return 1;
 }
 
+// Kept as part of the class's interface; nothing in the program calls it.
 void CMyLineEdit::HideSub(CH_Num channel, int row) {
     if (Valid(channel, row)) m_fields[channel][row]->Hide();
 }

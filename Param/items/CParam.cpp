@@ -34,6 +34,7 @@ bool CParam::IsDirMemu() { return m_type == MenuTypes(MT_DIRMENU); }
 bool CParam::IsRetrue() { return m_type == MenuTypes(MT_RETURN); }
 bool CParam::IsTop() { return m_type.testFlag(MT_TOP); }
 bool CParam::IsDoubleLine() { return m_type.testFlag(MT_DOUBLELINE); }
+// Kept as part of the class's interface; nothing in the program calls them.
 bool CParam::IsMenu() { return m_type.testFlag(MT_MENU); }
 bool CParam::IsTDF() { return m_type.testFlag(MT_TDF); }
 bool CParam::IsMulFloat() { return m_type.testFlag(MT_FLOAT); }
@@ -161,6 +162,7 @@ bool CParam::IsOpenMenu(CParam* p) {
     return active == (p ? p : this);
 }
 
+// Kept as part of the class's interface; nothing in the program calls it.
 bool CParam::IsSelectIndex(int i) { return Sel() == i; }
 bool CParam::IsFocus(CParam* p) { return p == ActiveParam; }
 

@@ -143,6 +143,7 @@ RUN_INFO CParamAmp::SetRang(double minVpp, double maxVpp) {
     return RUN_OK;
 }
 
+// Kept as part of the class's interface; nothing in the program calls it.
 RUN_INFO CParamAmp::GetRang(double& minVpp, double& maxVpp) {
     double lo = 0, hi = 0;
     GetMember(-1)->GetData()->Get(lo, hi);

@@ -482,6 +482,7 @@ int CSetParam::GetCnterTimeSingle() { return ReadCount(FpgaReg::CnterTimeSingle)
 int CSetParam::GetCnterTimeGate() { return ReadCount(FpgaReg::CnterTimeGate); }
 int CSetParam::GetCnterTimeHigh() { return ReadCount(FpgaReg::CnterTimeHigh); }
 
+// Kept as part of the class's interface; nothing in the program calls it.
 bool CSetParam::SetCounterOPTstate() {
     unsigned char v = 0;
     FpgaReadDouble(CH1, FpgaReg::CounterReady, &v, 1);

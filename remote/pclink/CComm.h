@@ -65,7 +65,6 @@ public:
     void ResetReceive();
     RxState RxStateNow() const { return m_rxState; }
     CommType Type() const { return m_type; }
-    int FrameSize() const { return m_frameSize; }
 
     // Word CRC over bytes, continued from seed; an odd tail byte is one more
     // word with a zero high byte.

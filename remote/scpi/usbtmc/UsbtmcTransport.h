@@ -38,9 +38,6 @@ public:
     // Unread reply bytes once no message is busy, waiting at most timeoutUs.
     int ReadResponseLen(int64_t timeoutUs);
 
-    // The node's descriptor (tests drive the parser on their own node).
-    void SetFd(int fd) { DDSfd = fd; }
-
 private:
     enum class State { Idle, InTransfer };
 
