@@ -782,9 +782,11 @@ std::vector<scpi_command_t> HandWrittenRows() {
         {"CHANnel#:PSK:PNCode?", SCPI_GetChPskPnCode, 0, T(pnCodes + " (QAM's own codes by name)"), "CH#'s BPSK/QPSK PN code"},
         {"CHANnel#:PSK:PNCode", SCPI_SetChPskPnCode, 0, T(pnCodes), "CH#'s BPSK/QPSK PN code"},
         {"CHANnel#:BASe:ARB?", SCPI_GetChArbFile<true>, 0, T(arbFile), "where CH#'s arbitrary wave comes from, and its file"},
-        {"CHANnel#:BASe:ARB", SCPI_SetChArbFile<true>, 0, T(arbFile), "CH#'s arbitrary wave: the first file of that name in the library, the store or the USB disk"},
+        {"CHANnel#:BASe:ARB", SCPI_SetChArbFile<true>, 0, T(arbFile), "CH#'s arbitrary wave: the first file of that name in the library, the store or the USB disk "
+         "(none found, or one the wave reader refuses: -224)"},
         {"CHANnel#:MODulate:ARB?", SCPI_GetChArbFile<false>, 0, T(arbFile), "where CH#'s modulating wave comes from, and its file"},
-        {"CHANnel#:MODulate:ARB", SCPI_SetChArbFile<false>, 0, T(arbFile), "CH#'s modulating wave: the first file of that name in the library, the store or the USB disk"},
+        {"CHANnel#:MODulate:ARB", SCPI_SetChArbFile<false>, 0, T(arbFile), "CH#'s modulating wave: the first file of that name in the library, the store or the USB disk "
+         "(none found, or one the wave reader refuses: -224)"},
         {"CHANnel#:SWEep:TRIGger", SCPI_SetHandlTriger, 0, "", "a manual trigger of CH#'s sweep, while its source is manual (else -200)"},
         {"CHANnel#:BURSt:TRIGger", SCPI_SetHandlTriger, 0, "", "a manual trigger of CH#'s burst, while its source is manual (else -200)"},
     };

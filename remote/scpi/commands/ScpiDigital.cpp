@@ -345,8 +345,10 @@ const std::vector<scpi_command_t>& ScpiDigitalRows() {
         {"DIGital:UART:PARity?", SCPI_GetDigitalParity, 0, "NONe|ODD|EVEN", "the UART's parity"},
         {"DIGital:UART:PARity", SCPI_SetDigitalParity, 0, "NONe|ODD|EVEN", "the UART's parity"},
         {"DISPlay:DATA?", SCPI_GetChDisplayData, 0, "definite-length block", "the screen as PNG"},
-        {"WARB#:MODulate", SCPI_WriteModARB, 0, "", "the next message is a wave file (\".bsv\" form), CH#'s modulating wave"},
-        {"WARB#:CARRier", SCPI_WriteBaseARB, 0, "", "the next message is a wave file (\".bsv\" form), CH#'s arbitrary wave"},
+        {"WARB#:MODulate", SCPI_WriteModARB, 0, "", "the next message is a wave file (\".bsv\" form), CH#'s modulating wave "
+         "(one the wave reader refuses: -224)"},
+        {"WARB#:CARRier", SCPI_WriteBaseARB, 0, "", "the next message is a wave file (\".bsv\" form), CH#'s arbitrary wave "
+         "(one the wave reader refuses: -224)"},
     };
     return rows;
 }
