@@ -199,9 +199,9 @@ bool CComm::IsGoodCmd13(const char* p, int n) const {
 }
 
 int CComm::NextChunkSize(const QByteArray& waiting) const {
-    if (m_dropLeft > 0) return int(std::min<uint32_t>(uint32_t(waiting.size()), m_dropLeft));
-    if (m_rxState == RX_WHOLE_FILE) return int(std::min<uint32_t>(uint32_t(waiting.size()), m_file.size - uint32_t(m_rxBuf.size())));
-    if (m_rxState == RX_TRANSFER) return int(std::min<uint32_t>(uint32_t(waiting.size()), uint32_t(m_block.size()) - m_blockPos));
+    if (m_rx.Dropping()) return int(std::min<uint32_t>(uint32_t(waiting.size()), m_rx.DropLeft()));
+    if (m_rx.WaitsForFile()) return int(std::min<uint32_t>(uint32_t(waiting.size()), m_file.size - uint32_t(m_rxBuf.size())));
+    if (m_rx.WaitsForBlock()) return int(std::min<uint32_t>(uint32_t(waiting.size()), uint32_t(m_block.size()) - m_blockPos));
     const bool cmd13 = Le16(waiting, 0) == kCommMagic && (Le16(waiting, 2) & 0xFF) == CMD_FILE_TRANSFER;
     const int want = cmd13 && m_type == COMM_LAN ? kFileFrameLan : m_frameSize;
     return waiting.size() >= want ? want : 0;
@@ -209,21 +209,19 @@ int CComm::NextChunkSize(const QByteArray& waiting) const {
 
 void CComm::ResetReceive() {
     // A transfer that kept the panel gives it back with its client.
-    if (m_rxState != RX_COMMAND || m_transferOpen) CAutoLockWin(m_host, m_type).unLockWin();
-    m_rxState = RX_COMMAND;
+    if (m_rx.HoldsPanel()) CAutoLockWin(m_host, m_type).unLockWin();
+    m_rx.Reset();
     CloseTransfer();
     m_rxBuf.clear();
-    m_dropLeft = 0;
 }
 
 void CComm::DropDeclared(uint32_t bytes) {
-    m_rxState = RX_COMMAND;
+    m_rx.Drop(bytes);
     m_rxBuf.clear();
-    m_dropLeft = bytes;
 }
 
 void CComm::DropDeclaredOf(const QByteArray& refused) {
-    if (m_rxState != RX_COMMAND || Le16(refused, 0) != kCommMagic) return;
+    if (!m_rx.TakesCommands() || Le16(refused, 0) != kCommMagic) return;
     const int cmd = Le16(refused, 2) & 0xFF;
     constexpr int record = int(sizeof(COMM_FileHead));
     if (cmd == CMD_FILE_TO_INSTRUMENT)
@@ -236,22 +234,20 @@ bool CComm::DropChunk(QByteArray& chunk) {
     if (m_type == COMM_USB) {
         // A command-13 frame with a right check word still ends the run early.
         if (IsGoodCmd13(chunk)) {
-            m_dropLeft = 0;
+            m_rx.StopDropping();
             return false;
         }
-        m_dropLeft -= std::min<uint32_t>(m_dropLeft, uint32_t(chunk.size()));
+        m_rx.Dropped(uint32_t(chunk.size()));
         chunk.clear();
         return true;
     }
-    const uint32_t n = std::min<uint32_t>(m_dropLeft, uint32_t(chunk.size()));
-    m_dropLeft -= n;
-    chunk.remove(0, int(n));
+    chunk.remove(0, int(m_rx.Dropped(uint32_t(chunk.size()))));
     return chunk.isEmpty();
 }
 
 int CComm::CommOpt(QByteArray& chunk) {
     // What a refused frame declared is never taken as commands, and needs no panel.
-    if (m_dropLeft > 0 && DropChunk(chunk)) return 1;
+    if (m_rx.Dropping() && DropChunk(chunk)) return 1;
     CAutoLockWin guard(m_host, m_type);
     if (m_host->KeyBoardLocked() || !guard.LockWin()) {
         const int frame = NextChunkSize(chunk);
@@ -260,51 +256,47 @@ int CComm::CommOpt(QByteArray& chunk) {
         CommAsk(COMM_BUSY);
         // The rest of the refused frame (a command-13 record on the LAN), then its declared bytes.
         chunk.remove(0, std::max(frame - m_frameSize, 0));
-        if (m_dropLeft > 0 && m_type == COMM_LAN && !chunk.isEmpty()) DropChunk(chunk);
+        if (m_rx.Dropping() && m_type == COMM_LAN && !chunk.isEmpty()) DropChunk(chunk);
         return 1;
     }
     // A new command frame ends a transfer in progress. While a file or block
     // still lacks bytes every chunk is data; only on USB may a command-13
     // frame with a right check word end it early.
-    if (m_rxState != RX_COMMAND && m_type == COMM_USB && IsGoodCmd13(chunk)) m_rxState = RX_COMMAND;
+    if (!m_rx.TakesCommands() && m_type == COMM_USB && IsGoodCmd13(chunk)) m_rx.CutShort();
     int result = 0;
-    switch (m_rxState) {
+    switch (m_rx.Now()) {
     case RX_WHOLE_FILE: result = FileRxData(chunk); break;
     case RX_TRANSFER:
         result = FilseTransfer(chunk.constData(), uint32_t(chunk.size()));
         chunk.clear();
         break;
     case RX_COMMAND: result = CommandAnalysis(chunk); break;
-    default:
-        m_rxState = RX_COMMAND;
-        CommAsk(COMM_FAIL);
-        break;
     }
     KeepPanelDuringTransfer(guard);
     return result;
 }
 
 char* CComm::RxRoom(int* lack) {
-    if (m_dropLeft > 0) {
-        *lack = int(std::min<uint32_t>(m_dropLeft, kDropRoomBytes));
+    if (m_rx.Dropping()) {
+        *lack = int(std::min<uint32_t>(m_rx.DropLeft(), kDropRoomBytes));
         if (m_dropRoom.size() < kDropRoomBytes) m_dropRoom.resize(kDropRoomBytes);
         return m_dropRoom.data();
     }
-    *lack = m_rxState == RX_TRANSFER ? int(uint32_t(m_block.size()) - m_blockPos) : 0;
+    *lack = m_rx.WaitsForBlock() ? int(uint32_t(m_block.size()) - m_blockPos) : 0;
     return *lack > 0 ? m_block.data() + m_blockPos : nullptr;
 }
 
 int CComm::CommOptInPlace(int n) {
     int lack = 0;
     if (n <= 0 || !RxRoom(&lack) || n > lack) return 0;
-    if (m_dropLeft > 0) {
+    if (m_rx.Dropping()) {
         const char* p = m_dropRoom.constData();
         if (m_type == COMM_USB && IsGoodCmd13(p, n)) {
-            m_dropLeft = 0;
+            m_rx.StopDropping();
             QByteArray frame(p, n);
             return CommOpt(frame);
         }
-        m_dropLeft -= uint32_t(n);
+        m_rx.Dropped(uint32_t(n));
         return 1;
     }
     if (m_type == COMM_USB && IsGoodCmd13(m_block.constData() + m_blockPos, n)) {
@@ -328,7 +320,7 @@ int CComm::CommOptInPlace(int n) {
 // The panel is taken and released once per transfer, not per chunk: each
 // release and new lock would repaint the window for its lock icon.
 void CComm::KeepPanelDuringTransfer(CAutoLockWin& guard) {
-    if (m_rxState != RX_COMMAND || m_transferOpen) guard.KeepLocked();
+    if (m_rx.HoldsPanel()) guard.KeepLocked();
 }
 
 int CComm::CommandAnalysis(QByteArray& chunk) {
@@ -376,7 +368,7 @@ int CComm::CommandAnalysis(QByteArray& chunk) {
         default: result = CommAsk(COMM_FAIL); break;  // not a command of the link
         }
     }
-    if (m_dropLeft > 0 && !chunk.isEmpty()) DropChunk(chunk);
+    if (m_rx.Dropping() && !chunk.isEmpty()) DropChunk(chunk);
     if (!chunk.isEmpty()) {
         CommAsk(COMM_FAIL);
         chunk.clear();
@@ -539,12 +531,12 @@ int CComm::FileHeadCommand(QByteArray&) {
     m_rxBuf.clear();
     if (m_file.size == 0) {
         // Nothing to wait for: the empty file is complete at once.
-        m_rxState = RX_WHOLE_FILE;
+        m_rx.ExpectFile();
         CommAskFile(COMM_OK);
         QByteArray none;
         return FileRxData(none);
     }
-    m_rxState = RX_WHOLE_FILE;
+    m_rx.ExpectFile();
     return CommAskFile(COMM_OK);
 }
 
@@ -553,7 +545,7 @@ int CComm::FileRxData(QByteArray& chunk) {
     m_rxBuf.append(chunk.constData(), int(std::min<uint32_t>(lack, uint32_t(chunk.size()))));
     chunk.clear();
     if (uint32_t(m_rxBuf.size()) < m_file.size) return 1;
-    m_rxState = RX_COMMAND;
+    m_rx.Complete();
     QByteArray data = m_rxBuf;
     m_rxBuf.clear();
     if (CalcEcc(reinterpret_cast<const unsigned char*>(data.constData()), uint32_t(data.size()), 0) != m_file.ecc)

@@ -1,6 +1,7 @@
 #pragma once
 #include "functions/RemoteWaveStream.h"
 #include "remote/pclink/CommRecords.h"
+#include "remote/pclink/PcLinkReceive.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,8 +25,11 @@ class CComm {
 public:
     using SendFn = std::function<int(const unsigned char*, int)>;
 
-    // Receive states.
-    enum RxState { RX_COMMAND = 0, RX_WHOLE_FILE = 1, RX_TRANSFER = 2 };
+    // Receive states (PcLinkReceive).
+    using RxState = PcLinkReceive::Mode;
+    static constexpr RxState RX_COMMAND = PcLinkReceive::RX_COMMAND;
+    static constexpr RxState RX_WHOLE_FILE = PcLinkReceive::RX_WHOLE_FILE;
+    static constexpr RxState RX_TRANSFER = PcLinkReceive::RX_TRANSFER;
 
     CComm(CommHost* host, CommType type, int frameSize);
     ~CComm();
@@ -63,7 +67,7 @@ public:
     // Back to taking commands (a new client on the LAN, or the PC gone);
     // the panel a transfer kept is released.
     void ResetReceive();
-    RxState RxStateNow() const { return m_rxState; }
+    RxState RxStateNow() const { return m_rx.Now(); }
     CommType Type() const { return m_type; }
 
     // Word CRC over bytes, continued from seed; an odd tail byte is one more
@@ -138,17 +142,11 @@ private:
     SendFn m_send;
     FlushFn m_flush;
     QByteArray m_frame;
-    RxState m_rxState = RX_COMMAND;
+    PcLinkReceive m_rx;
     COMM_ReadWriteReg m_cmd{};
     COMM_WriteReadFile m_file{};
     QByteArray m_rxBuf;
 
-    // From a command-13 start frame that was taken up to its end frame, a
-    // refusal or another command: the link keeps the panel meanwhile.
-    bool m_transferOpen = false;
-    // The last start frame was refused: the data frames after it belong to a
-    // transfer that never opened, up to the next start.
-    bool m_startRefused = false;
     // Command-13 bookkeeping, cleared by a start frame.
     COMM_FileHead m_fhead{};
     COMM_FileRecord m_frec{};   // of the last command-13 frame
@@ -158,7 +156,6 @@ private:
     uint32_t m_blockPos = 0;
     uint32_t m_blockEcc = 0;    // the data frame's head check word
     uint32_t m_blockFlags = 0;
-    int m_skipState = 1;        // 1: the block is taken; else dropped and answered with it
     uint32_t m_consumed = 0;
     uint32_t m_totalSize = 0;
     uint32_t m_received = 0;
@@ -168,7 +165,6 @@ private:
     // a carrier, then a repaint).
     enum WaveShow { kShowNothing, kShowRepaint, kShowArb };
     WaveShow m_waveShown = kShowNothing;
-    uint32_t m_dropLeft = 0;    // bytes of a refused frame still to come
-    QByteArray m_dropRoom;      // where they are read to
+    QByteArray m_dropRoom;      // where the bytes a refused frame declared are read to
     QByteArray m_setImage;
 };

@@ -88,7 +88,7 @@ void CComm::ClearTransfer() {
     DropWave();
     m_wave.Reset();
     m_setImage.clear();
-    m_skipState = 1;
+    m_rx.ForgetBlock();
 }
 
 void CComm::DropWave() {
@@ -97,7 +97,7 @@ void CComm::DropWave() {
 }
 
 void CComm::CloseTransfer() {
-    m_transferOpen = false;
+    m_rx.Close();
     DropWave();
     ShowLoadedWave();
 }
@@ -128,14 +128,15 @@ int CComm::FileTransferCommand(QByteArray& chunk) {
     const uint32_t recordEcc = CalcEcc(raw + after, uint32_t(frame - after), 0);
     if (Name().indexOf(".bin", 1) > 0) m_frec.dest = kDestFirmware;
     m_blockPos = 0;
-    m_rxState = RX_COMMAND;
+    // Any command-13 frame ends a file or block still due.
+    m_rx.CutShort();
     const uint32_t flags = m_frec.CMDFlags;
     if (flags & kFlagRead) return FileTransferRead(recordEcc);
     switch (flags) {
     case kFlagStartSilent:
     case kFlagStart: {
         const int r = FileTransferStart(recordEcc);
-        m_startRefused = !m_transferOpen;  // a refusal closed it
+        m_rx.StartAnswered();  // a refusal closed it
         return r;
     }
     case kFlagData: {
@@ -146,7 +147,7 @@ int CComm::FileTransferCommand(QByteArray& chunk) {
         if (m_frec.size == 0) return AskFilseTransfer(2, COMM_FAIL);
         // A transfer whose start was refused takes no block: its bytes are
         // dropped, nothing of them is written.
-        if (m_startRefused) {
+        if (m_rx.StartRefused()) {
             DropDeclared(m_frec.size);
             return AskFilseTransfer(2, COMM_OVERRUN);
         }
@@ -161,15 +162,14 @@ int CComm::FileTransferCommand(QByteArray& chunk) {
         // other number out of order -89. Its bytes are read off the link
         // either way, so the stream stays in step.
         if (m_frec.frame == m_expectFrame)
-            m_skipState = 1;
+            m_rx.ExpectBlock(PcLinkReceive::kBlockTaken);
         else
-            m_skipState = m_expectFrame > 0 && m_frec.frame == m_expectFrame - 1 ? COMM_OK : COMM_FRAME_ORDER;
-        m_rxState = RX_TRANSFER;
+            m_rx.ExpectBlock(m_expectFrame > 0 && m_frec.frame == m_expectFrame - 1 ? COMM_OK : COMM_FRAME_ORDER);
         return 1;
     }
     case kFlagEnd:
         // Nothing was started, so nothing loaded.
-        if (!m_transferOpen) return AskFilseTransfer(2, COMM_OVERRUN);
+        if (!m_rx.TransferOpen()) return AskFilseTransfer(2, COMM_OVERRUN);
         return EndFrame();
     default: return AskFilseTransfer(2, COMM_FAIL);
     }
@@ -177,7 +177,7 @@ int CComm::FileTransferCommand(QByteArray& chunk) {
 
 int CComm::FileTransferStart(uint32_t recordEcc) {
     ClearTransfer();
-    m_transferOpen = true;
+    m_rx.Open();
     m_start = m_frec;
     m_runEcc = recordEcc;
     m_totalSize = m_frec.size;
@@ -261,11 +261,11 @@ int CComm::FileTransferRead(uint32_t recordEcc) {
 int CComm::FilsedDataPreproccess(const char* data, uint32_t n) {
     const uint32_t lackBlock = uint32_t(m_block.size()) - m_blockPos;
     const uint32_t lackFile = m_totalSize > m_received ? m_totalSize - m_received : 0;
-    const bool taken = m_skipState == 1;
+    const bool taken = m_rx.BlockTaken();
     const uint32_t got = n;
     if (m_type == COMM_LAN) {
         if (n > lackBlock || (taken && n > lackFile)) {
-            m_rxState = RX_COMMAND;
+            m_rx.CutShort();
             AskFilseTransfer(2, COMM_OVERRUN);
             return 0;
         }
@@ -280,11 +280,11 @@ int CComm::FilsedDataPreproccess(const char* data, uint32_t n) {
     m_blockPos += n;
     if (taken) m_received += n;
     if (m_blockPos < uint32_t(m_block.size())) return -1;
-    m_rxState = RX_COMMAND;
+    m_rx.Complete();
     if (m_type == COMM_LAN)
         m_runEcc = CalcEcc(reinterpret_cast<const unsigned char*>(m_block.constData()), uint32_t(m_block.size()), m_runEcc);
     if (!taken) {
-        AskFilseTransfer(2, m_skipState);
+        AskFilseTransfer(2, m_rx.BlockAnswer());
         return 0;
     }
     if (m_runEcc != m_blockEcc) {
