@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QHash>
 #include <QImage>
+#include <QRgb>
 #include <QSet>
 #include <QString>
 #include <condition_variable>
@@ -15,13 +16,26 @@
 namespace {
 constexpr size_t kMostPictureBytes = 16 << 20;  // a full-screen picture is far smaller
 
+// In place, pixel by pixel, never by QImage::convertTo: Qt spreads a large
+// conversion over its thread pool, and the pool's last worker still clears
+// the top bit of a word on the caller's stack after the conversion has
+// returned. On the 32-bit board that word is a whole pointer of whatever the
+// caller (or the next thread given the same stack) runs next.
+void Premultiply(QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) row[x] = qPremultiply(row[x]);
+    }
+    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 // Premultiplied, as the raster engine paints it; the pixmap made from it
 // keeps the data (or makes a fully opaque one opaque in place).
 QImage Decode(const QString& hostPath) {
     QByteArray bytes;
     if (!RegularFile::Read(hostPath.toStdString(), kMostPictureBytes, bytes)) return {};
     QImage image = QImage::fromData(bytes);
-    if (image.format() == QImage::Format_ARGB32) image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (image.format() == QImage::Format_ARGB32) Premultiply(image);
     return image;
 }
 

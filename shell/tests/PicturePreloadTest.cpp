@@ -4,7 +4,12 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -62,4 +67,48 @@ TEST(PicturePreload, EveryPictureIsThePixmapDecodedOnTheSpot) {
         EXPECT_EQ(&BoardPicture(names[i].toUtf8().constData()), &got) << "kept, not decoded again";
     }
     EXPECT_TRUE(BoardPicture("/home/images/Missing.png").isNull());
+}
+
+// Qt's pooled conversion of a large picture leaves a write behind on the
+// caller's stack (its last worker clears a bit there after the caller has
+// gone on), which on the 32-bit board breaks a pointer: no decode, the
+// preloading thread's or the window's own, may hand work to Qt's pool. With
+// the pool's one thread held, such a decode would wait until it is let go.
+TEST(PicturePreload, NoDecodeWaitsForQtsThreadPool) {
+    TempRoot root;
+    // Over 128 KiB of pixels with alpha: Qt would split its conversion.
+    QImage big(400, 240, QImage::Format_ARGB32);
+    big.fill(QColor(10, 120, 240, 100));
+    const QByteArray bytes = Encoded(big, "png");
+    QStringList names;
+    for (int i = 0; i < 6; ++i) {
+        names << QString("/home/images/Big%1.png").arg(i);
+        root.write(names.last(), bytes);
+    }
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    std::promise<void> letGo;
+    std::shared_future<void> held = letGo.get_future().share();
+    pool->start([held] { held.wait(); });
+    std::promise<void> decoded;
+    std::atomic<bool> waited{false};
+    // Only a decode that waits for the pool ever meets this time-out.
+    std::thread watchdog([&, done = decoded.get_future()] {
+        if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready) return;
+        waited = true;
+        letGo.set_value();
+    });
+
+    PreloadBoardPictures("/home/images");
+    // Asked last to first, so the window and the thread each take some.
+    for (int i = names.size() - 1; i >= 0; --i)
+        EXPECT_FALSE(BoardPicture(names[i].toUtf8().constData()).isNull()) << names[i].toStdString();
+    decoded.set_value();
+    watchdog.join();
+    if (!waited) letGo.set_value();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    EXPECT_FALSE(waited) << "a decode waited for Qt's thread pool";
 }
