@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
             rc = 1;
         }
     }
+    StopBoardPicturePreload();
     control.Stop();
     if (Root::Simulated()) GadgetDrivers::RemoveSimulation();
     return rc;

@@ -9,6 +9,7 @@
 #include <QRgb>
 #include <QSet>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -43,8 +44,13 @@ QImage Decode(const QString& hostPath) {
 // and the ones it has taken on or the GUI thread claimed (by host path).
 class Preloaded {
 public:
-    ~Preloaded() {
+    ~Preloaded() { Stop(); }
+
+    // Leaves the pictures not yet begun to whoever asks for them.
+    void Stop() {
+        stop_ = true;
         if (thread_.joinable()) thread_.join();
+        stop_ = false;
     }
 
     void Start(const QString& hostFolder) {
@@ -52,6 +58,7 @@ public:
         const QStringList names = QDir(hostFolder).entryList({"*.png"}, QDir::Files, QDir::Name);
         thread_ = std::thread([this, hostFolder, names] {
             for (const QString& name : names) {
+                if (stop_.load()) break;
                 const QString path = hostFolder + '/' + name;
                 if (!Claim(path)) continue;
                 QImage image = Decode(path);
@@ -82,6 +89,7 @@ private:
         return true;
     }
 
+    std::atomic<bool> stop_{false};
     std::mutex m_;
     std::condition_variable cv_;
     QSet<QString> claimed_;
@@ -106,3 +114,5 @@ const QPixmap& BoardPicture(const char* boardPath) {
 }
 
 void PreloadBoardPictures(const char* boardFolder) { Preload().Start(Root::Path(QString(boardFolder))); }
+
+void StopBoardPicturePreload() { Preload().Stop(); }

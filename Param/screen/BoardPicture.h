@@ -11,5 +11,10 @@ const QPixmap& BoardPicture(const char* boardPath);
 // takes each one as it is asked for, already premultiplied as painting needs
 // it. A picture asked for before the thread got to it is decoded by the
 // caller instead; one the thread is decoding is waited for. Called once, on
-// the GUI thread; the thread is joined before the program ends.
+// the GUI thread.
 void PreloadBoardPictures(const char* boardFolder);
+// Ends the preloading thread, which leaves the pictures it has not begun to
+// whoever asks for them; returns once it has ended. Called while the
+// application object still lives: Qt's image code is not for a thread that
+// outlives it (a stop signal can come while pictures still decode).
+void StopBoardPicturePreload();

@@ -2,6 +2,7 @@
 #include "testsupport/TempRoot.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QThreadPool>
@@ -111,4 +112,29 @@ TEST(PicturePreload, NoDecodeWaitsForQtsThreadPool) {
     pool->waitForDone();
     pool->setMaxThreadCount(threads);
     EXPECT_FALSE(waited) << "a decode waited for Qt's thread pool";
+}
+
+namespace {
+int ThreadsOfThisProcess() { return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+}  // namespace
+
+// A stop signal may come while pictures still decode: the stop ends the
+// preloading thread before it returns, and the pictures it left are decoded
+// when asked for.
+TEST(PicturePreload, AStopEndsThePreloadingAndLeavesThePicturesToTheWindow) {
+    TempRoot root;
+    const QByteArray bytes = Encoded(Picture(QImage::Format_ARGB32, QColor(200, 30, 30, 60)), "png");
+    QStringList names;
+    for (int i = 0; i < 300; ++i) {
+        names << QString("/home/images/P%1.png").arg(i, 3, 10, QChar('0'));
+        root.write(names.last(), bytes);
+    }
+    const int before = ThreadsOfThisProcess();
+    PreloadBoardPictures("/home/images");
+    StopBoardPicturePreload();
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    QPixmap expected;
+    expected.loadFromData(bytes);
+    for (const QString& name : names)
+        ASSERT_EQ(BoardPicture(name.toUtf8().constData()).toImage(), expected.toImage()) << name.toStdString();
 }
