@@ -51,18 +51,7 @@ def expect(name, got, status, out, err=""):
 
 def vxi11_query(port, query=b"*IDN?"):
     """A query over VXI-11 straight to the port (no portmapper)."""
-    clients = si.load_tool("vxi11_clients", "vxi11-clients.py")
-    core = clients.PortCoreClient("127.0.0.1", port)
-    try:
-        error, link, _, _ = core.create_link(1, False, 0, "inst0")
-        if error:
-            return "create_link error %d" % error
-        core.device_write(link, 5000, 0, 8, query + b"\n")
-        error, _, data = core.device_read(link, 65536, 5000, 0, 0, 0)
-        core.destroy_link(link)
-        return data.decode(errors="replace") if error == 0 else "read error %d" % error
-    finally:
-        core.close()
+    return si.load_tool("vxi11_clients", "vxi11-clients.py").port_query(port, query)
 
 
 def answers_everywhere(inst, what):

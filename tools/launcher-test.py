@@ -292,16 +292,7 @@ class Vxi11Peer:
         """A query straight to the port (no portmapper)."""
         if self.clients is None:
             self.clients = si.load_tool("vxi11_clients", "vxi11-clients.py")
-        core = self.clients.PortCoreClient("127.0.0.1", port)
-        try:
-            error, link, _, _ = core.create_link(1, False, 0, "inst0")
-            if error:
-                return "create_link error %d" % error
-            core.device_write(link, 5000, 0, 8, query + b"\n")
-            error, _, data = core.device_read(link, 65536, 5000, 0, 0, 0)
-            return data.decode(errors="replace") if error == 0 else "read error %d" % error
-        finally:
-            core.close()
+        return self.clients.port_query(port, query)
 
 
 VXI11 = Vxi11Peer()

@@ -12,8 +12,6 @@ import struct
 import sys
 import time
 
-from pyvisa_py.protocols import rpc, vxi11
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The channel record of CH1 in the settings image, and its fields.
 CH1 = 64
@@ -30,16 +28,7 @@ sys.path.insert(0, HERE)
 import sim_instrument  # noqa: E402
 
 pclink = sim_instrument.load_tool("pclink", "pclink")
-
-
-class Vxi11Core(vxi11.CoreClient):
-    """pyvisa-py's RPC client straight to the service port, no portmapper."""
-
-    def __init__(self, port):
-        self.packer = vxi11.Vxi11Packer()
-        self.unpacker = vxi11.Vxi11Unpacker("")
-        rpc.RawTCPClient.__init__(self, "127.0.0.1", vxi11.DEVICE_CORE_PROG, vxi11.DEVICE_CORE_VERS, port)
-        self.timeout = 20.0
+vxi11_clients = sim_instrument.load_tool("vxi11_clients", "vxi11-clients.py")
 
 
 class Instrument:
@@ -49,7 +38,7 @@ class Instrument:
         self.panel.settimeout(20)
         self.panel.connect(root + "/run/fpga.sock")
         self.replies = self.panel.makefile("rb")
-        self.vxi = Vxi11Core(vxi11_port)
+        self.vxi = vxi11_clients.PortCoreClient("127.0.0.1", vxi11_port)
         error, self.lid, _, _ = self.vxi.create_link(7, False, 0, "inst0")
         if error:
             sys.exit("VXI-11 create_link: error %d" % error)

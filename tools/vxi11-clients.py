@@ -25,6 +25,22 @@ class PortCoreClient(vxi11.CoreClient):
         self.timeout = 20.0
 
 
+def port_query(port, query):
+    """One query on a link of its own, straight to the port: the reply's
+    text, or what went wrong."""
+    core = PortCoreClient("127.0.0.1", port)
+    try:
+        error, link, _, _ = core.create_link(1, False, 0, "inst0")
+        if error:
+            return "create_link error %d" % error
+        core.device_write(link, 5000, 0, 8, query + b"\n")
+        error, _, data = core.device_read(link, 65536, 5000, 0, 0, 0)
+        core.destroy_link(link)
+        return data.decode(errors="replace") if error == 0 else "read error %d" % error
+    finally:
+        core.close()
+
+
 def main():
     port, clients, rounds = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
     idn = sys.argv[4]
