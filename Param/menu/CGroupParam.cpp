@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 constexpr short kGap = 0x7FFF;
 constexpr int kPreviewTop = 300;
@@ -123,12 +126,24 @@ const short* CGroupParam::ModPreview(CH_Num ch) {
 
 void CGroupParam::DrawStrokes(QWidget* widget, const QVector<PreviewStroke>& strokes, const QColor& color) {
     QPainter p(widget);
-    p.setPen(RGB::rgb(color));
+    DrawStrokes(p, strokes, RGB::rgb(color));
+}
+
+// A vertical stroke is one pixel column, filled as a rectangle: the same
+// pixels as the line the pen would draw, at a fraction of the cost of the
+// line rasterizer (a long wave's preview is 256 full-height strokes, redrawn
+// on every repaint).
+void CGroupParam::DrawStrokes(QPainter& p, const QVector<PreviewStroke>& strokes, const QColor& color) {
+    p.setPen(color);
     for (const PreviewStroke& s : strokes) {
-        if (s.from == s.to)
+        if (s.from == s.to) {
             p.drawPoint(s.from);
-        else
+        } else if (s.from.x() == s.to.x()) {
+            const int top = std::min(s.from.y(), s.to.y());
+            p.fillRect(s.from.x(), top, 1, std::abs(s.to.y() - s.from.y()) + 1, color);
+        } else {
             p.drawLine(s.from, s.to);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QPaintDevice;
+class QPainter;
 class QWidget;
 
 // Items of a function group that the state model reads. Every group's items
@@ -80,6 +81,8 @@ public:
     // The strokes of 256 preview points (0x7FFF a gap) drawn from x0 over
     // width pixels above the base line y0.
     static QVector<PreviewStroke> PreviewStrokes(const short* points, int x0, int width, int y0);
+    // Draws the strokes in the colour as the painter stands.
+    static void DrawStrokes(QPainter& p, const QVector<PreviewStroke>& strokes, const QColor& color);
     // The points the carrier preview shows now: the continuous-mode preview
     // while the base group is on top, else the mode's carrier preview.
     static const short* CarrierPreview(CH_Num ch);

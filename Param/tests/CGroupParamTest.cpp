@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -95,6 +98,36 @@ TEST_F(GroupBase, PreviewGeometryFollowsTheChannelTheWaveAndThePanels) {
     CSysParam::SetCh(CH_COUNTER, true);
     CSysParam::SetCh(CH_DIGITAL, true);
     EXPECT_EQ(CGroupParam::PreviewBaseLine(), 390);
+}
+
+// The preview's strokes come out as the pen would draw them as lines and
+// points: rising, falling, one pixel, long, and cut by the picture's edges.
+TEST(PreviewStrokes, DrawTheSamePixelsAsThePensLines) {
+    const QVector<PreviewStroke> strokes = {
+        {{10, 40}, {10, 20}}, {{11, 20}, {11, 40}}, {{12, 33}, {12, 33}}, {{13, 33}, {13, 34}},
+        {{14, 0}, {14, 63}},  {{15, -5}, {15, 8}},  {{16, 70}, {16, 50}}, {{0, 5}, {0, 9}},
+        {{63, 9}, {63, 5}},   {{64, 1}, {64, 9}},   {{20, 10}, {30, 12}},
+    };
+    const QColor colour(255, 255, 0);
+    QImage drawn(64, 64, QImage::Format_RGB32), lines(64, 64, QImage::Format_RGB32);
+    drawn.fill(Qt::black);
+    lines.fill(Qt::black);
+    {
+        QPainter p(&drawn);
+        CGroupParam::DrawStrokes(p, strokes, colour);
+    }
+    {
+        QPainter p(&lines);
+        p.setPen(colour);
+        for (const PreviewStroke& s : strokes) {
+            if (s.from == s.to)
+                p.drawPoint(s.from);
+            else
+                p.drawLine(s.from, s.to);
+        }
+    }
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(drawn.pixel(x, y), lines.pixel(x, y)) << x << "," << y;
 }
 
 }  // namespace
