@@ -28,6 +28,7 @@
 #include "Param/menu/GlobalMethod.h"
 #include "Param/menu/GlobalResample.h"
 #include "Param/screen/UiFont.h"
+#include "core/hw/CSetParam.h"
 #include "core/record/WaveMemLayout.h"
 #include "core/synth/CArbReader.h"
 #include "platform/seams/Clock.h"
@@ -197,8 +198,11 @@ bool Send(int fd, bool usb, const Upload& u, const std::function<void()>& starte
 // What the instrument must do with the same bytes besides acknowledging
 // them: the check word over each frame and block (with the link's own word
 // CRC), and for a load the samples gathered into the reader's frame buffer,
-// scaled there and picked into the 16384-point table; for a store each block
-// appended to the file, which is synced and renamed at the end.
+// scaled there, picked into the 16384-point table and handed to the wave
+// memory as the board's driver takes them (the frame's squares summed for
+// the wave's RMS, its samples copied into a memory of the wave's length);
+// for a store each block appended to the file, which is synced and renamed
+// at the end.
 class PrescribedWork {
 public:
     PrescribedWork(bool store, QString path) : m_store(store), m_path(std::move(path)) {
@@ -287,9 +291,16 @@ private:
             GlobalMethod::Normalize<short>(s, n, -WAVE_FULL_SCALE, WAVE_FULL_SCALE);
         GlobalMethod::SampleMultiple<short>(m_table, m_p.cursor16k, kTable16k, s, m_p.total, n, m_p.count,
                                             ARB_FRAME_POINTS);
+        ToWaveMemory(s, n);
         m_p.total += n;
         m_p.loaded += n;
         m_p.bufferFill = 0;
+    }
+
+    void ToWaveMemory(const short* s, int n) {
+        m_squares += double(CSetParam::SquareSum(s, n));
+        if (m_memory.size() < size_t(m_p.count)) m_memory.resize(size_t(m_p.count));
+        std::memcpy(m_memory.data() + m_p.total, s, size_t(n) * sizeof *s);
     }
 
     static constexpr int kTable16k = 16384;
@@ -300,6 +311,8 @@ private:
     ArbParam m_p{};
     std::vector<short> m_frame;
     short m_table[kTable16k] = {};
+    double m_squares = 0;
+    std::vector<short> m_memory;  // the wave memory, kept from round to round
 };
 
 // Takes the frames as the instrument takes them and acknowledges each one:
@@ -603,11 +616,12 @@ int main(int argc, char** argv) {
                                          : std::function<int()>([&] { return TcpConnect(rawPort); });
         Figures f;
         const double mb = double(file.size()) / 1e6;
+        // One for the road, as the instrument keeps its wave memory.
+        PrescribedWork work(r.store, refStore);
         for (int k = 0; k < rounds; ++k) {
             double waited = 0;
             const double p = timed([&] { return OnInstrument(product, r.usb, u, &waited); });
             const double a = timed([&] { return OnReference(r.usb ? refUsb : refTcp, reference, r.usb, u, nullptr); });
-            PrescribedWork work(r.store, refStore);
             const double q = timed([&] { return OnReference(r.usb ? refUsb : refTcp, reference, r.usb, u, &work); });
             const double c = timed([&] { return RawCopy(r.usb ? rawUsb : rawTcp, raw, r.usb, file.size()); });
             if (p <= 0 || a <= 0 || q <= 0 || c <= 0) {

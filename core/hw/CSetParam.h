@@ -267,6 +267,7 @@ public:
     // The last base table sent to each channel.
     static short WaveBak[2][16384];
     // Running sum of squares and sample count of the arbitrary upload.
+    static int64_t SquareSum(const short* s, int n);
     static double DDRSquareSum;
     static long long DDRCount;
 

@@ -40,21 +40,6 @@ constexpr int kManualTrigMs = 20;
 constexpr int kSyncLoops = 1000;
 constexpr int kCounterPreset = -16;  // what a counter read leaves without the FPGA
 
-// The sum of the squares, exact: a square is below 2^31, and lanes of whole
-// numbers keep the adds independent, so the compiler vectorises them. Any
-// order of adding whole numbers gives the same sum.
-int64_t SquareSum(const short* s, int n) {
-    constexpr int kLanes = 8;
-    int64_t lane[kLanes] = {};
-    const int whole = n / kLanes * kLanes;
-    for (int i = 0; i < whole; i += kLanes)
-        for (int j = 0; j < kLanes; ++j) lane[j] += int32_t(s[i + j]) * int32_t(s[i + j]);
-    int64_t sum = 0;
-    for (int j = 0; j < kLanes; ++j) sum += lane[j];
-    for (int i = whole; i < n; ++i) sum += int32_t(s[i]) * int32_t(s[i]);
-    return sum;
-}
-
 // Double to unsigned, truncated toward zero; NaN and values below 0 give 0 and
 // values past the type's range its largest value.
 uint64_t TruncU64(double v) {
@@ -391,6 +376,21 @@ void CSetParam::SetDDRWaveDataPrepare(CH_Num ch) {
     Write1(ch, FpgaReg::ArbUploadEnable, 1);
     DDRSquareSum = 0;
     DDRCount = 0;
+}
+
+// The sum of the squares, exact: a square is below 2^31, and lanes of whole
+// numbers keep the adds independent, so the compiler vectorises them. Any
+// order of adding whole numbers gives the same sum.
+int64_t CSetParam::SquareSum(const short* s, int n) {
+    constexpr int kLanes = 8;
+    int64_t lane[kLanes] = {};
+    const int whole = n / kLanes * kLanes;
+    for (int i = 0; i < whole; i += kLanes)
+        for (int j = 0; j < kLanes; ++j) lane[j] += int32_t(s[i + j]) * int32_t(s[i + j]);
+    int64_t sum = 0;
+    for (int j = 0; j < kLanes; ++j) sum += lane[j];
+    for (int i = whole; i < n; ++i) sum += int32_t(s[i]) * int32_t(s[i]);
+    return sum;
 }
 
 void CSetParam::SetDDRData(CH_Num ch, short* samples, int n) {
