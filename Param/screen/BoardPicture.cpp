@@ -12,10 +12,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 namespace {
 constexpr size_t kMostPictureBytes = 16 << 20;  // a full-screen picture is far smaller
+constexpr const char* kPreloaderName = "wg-pictures";
 
 // In place, pixel by pixel, never by QImage::convertTo: Qt spreads a large
 // conversion over its thread pool, and the pool's last worker still clears
@@ -57,6 +59,7 @@ public:
         if (thread_.joinable()) return;
         const QStringList names = QDir(hostFolder).entryList({"*.png"}, QDir::Files, QDir::Name);
         thread_ = std::thread([this, hostFolder, names] {
+            pthread_setname_np(pthread_self(), kPreloaderName);
             for (const QString& name : names) {
                 if (stop_.load()) break;
                 const QString path = hostFolder + '/' + name;

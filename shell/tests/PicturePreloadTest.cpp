@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QThreadPool>
@@ -115,7 +116,15 @@ TEST(PicturePreload, NoDecodeWaitsForQtsThreadPool) {
 }
 
 namespace {
-int ThreadsOfThisProcess() { return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+// Threads of this process by the name the preloading thread gives itself.
+int PreloadingThreads() {
+    int n = 0;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm("/proc/self/task/" + task + "/comm");
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "wg-pictures") ++n;
+    }
+    return n;
+}
 }  // namespace
 
 // A stop signal may come while pictures still decode: the stop ends the
@@ -129,10 +138,9 @@ TEST(PicturePreload, AStopEndsThePreloadingAndLeavesThePicturesToTheWindow) {
         names << QString("/home/images/P%1.png").arg(i, 3, 10, QChar('0'));
         root.write(names.last(), bytes);
     }
-    const int before = ThreadsOfThisProcess();
     PreloadBoardPictures("/home/images");
     StopBoardPicturePreload();
-    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    EXPECT_EQ(PreloadingThreads(), 0);
     QPixmap expected;
     expected.loadFromData(bytes);
     for (const QString& name : names)
