@@ -26,6 +26,8 @@ LANGUAGES = ("English", "ChineseSimplified", "ChineseTraditional", "Korean")
 CHECK_WORD, CHECKED_FROM, LANGUAGE = 0, 4, 2088
 KEYS = (80, 100, 80, 97, 85, 5, 48)  # Sine, Digital, Sine, Arb, Mod, F1, 9
 KEY_PAUSE = 0.4
+# The top rows, where the status bar's icons stand.
+STATUS_BAR_ROWS = 30
 # The full digital panel's cyan title.
 PANEL_TITLE, PANEL_TITLE_AT = (0x00, 0xff, 0xff), (7, 312, 300, 39)
 
@@ -142,7 +144,10 @@ def main():
         if not during:
             fail("%s: the box was gone every time before the pattern had loaded" % name)
         w, h, bpp, rows = after
-        differ = sum(a != b for ra, rb in zip(rows, during[3]) for a, b in zip(ra, rb)) // bpp
+        # The status bar's link icons show the PC link's own panel lock, which
+        # the screenshot itself takes: whether its repaint has come yet varies.
+        differ = sum(a != b for ra, rb in zip(rows[STATUS_BAR_ROWS:], during[3][STATUS_BAR_ROWS:])
+                     for a, b in zip(ra, rb)) // bpp
         if (w, h) != during[:2] or differ:
             fail("%s: the screen after a pattern sent during the box differs in %d pixels" % (name, differ))
         print("%s: the pattern panel as without the box" % name)
