@@ -844,7 +844,6 @@ bool WriteEntries(CSysParam& sys, int ch, std::initializer_list<EntryWrite> writ
     return true;
 }
 
-
 namespace {
 
 // A bound for the lists: an SI prefix that leaves 1 to 999 before the unit.

@@ -23,15 +23,6 @@ namespace {
 constexpr int kUsbPiece = 16384;
 constexpr int kKeyLockFollowMs = 5000;
 constexpr uint32_t kLockWithoutEnd = 0xFFFFFFFFu;
-constexpr const char* kPcLinkVersion = PcLinkAddresses::kVersionText;
-
-// Special addresses of commands 4 and 5.
-constexpr unsigned kAddrSerial = PcLinkAddresses::kSerial;
-constexpr unsigned kAddrDates = PcLinkAddresses::kDates;
-constexpr unsigned kAddrKeyLocks = PcLinkAddresses::kKeyLocks;
-constexpr unsigned kAddrLeds = PcLinkAddresses::kLeds;
-constexpr unsigned kAddrIdentity = PcLinkAddresses::kIdentity;
-constexpr unsigned kAddrVersion = PcLinkAddresses::kVersion;
 
 alignas(8) unsigned char gSendBuff[kSendBuffBytes + 8];
 
@@ -410,7 +401,7 @@ int CComm::WriteCommand() {
         CommAsk(ok ? COMM_OK : COMM_PARAM_REFUSED);
         return ok ? 1 : 0;
     }
-    if (addr == kAddrSerial) {
+    if (addr == PcLinkAddresses::kSerial) {
         const QString sn = QString::fromLatin1(Text(m_cmd.data, kCmdDataBytes).left(SN_SIZE - 1));
         if (!RemoteFace::SerialNumberTakes(sn)) return CommAsk(COMM_FAIL);
         qDebug().noquote() << QString("##### eRM_SN_STRING:%1 #####\n\r").arg(sn);
@@ -445,16 +436,16 @@ int CComm::ReadCommand() {
     }
     QByteArray data;
     switch (addr) {
-    case kAddrDates:
+    case PcLinkAddresses::kDates:
         data = m_host->Ask([](RemoteFace& f) { return f.Dates(); }, QByteArray());
         return CommAsk(COMM_OK, data.constData(), data.size());
-    case kAddrLeds: return CommAskWord(COMM_OK, m_host->Ask([](RemoteFace& f) { return f.LitLeds(); }, 0u));
-    case kAddrSerial: {
+    case PcLinkAddresses::kLeds: return CommAskWord(COMM_OK, m_host->Ask([](RemoteFace& f) { return f.LitLeds(); }, 0u));
+    case PcLinkAddresses::kSerial: {
         char sn[SN_SIZE] = {};
         m_host->OnGui([&](RemoteFace&) { std::strncpy(sn, RemoteFace::SerialNumber().constData(), SN_SIZE - 1); });
         return CommAsk(COMM_OK, sn, SN_SIZE);
     }
-    case kAddrIdentity: {
+    case PcLinkAddresses::kIdentity: {
         m_host->OnGui([&](RemoteFace& f) {
             QString t = QString("%1%%2").arg(f.SysInfoLine(0), f.SysInfoLine(4));
             const QString sn = QString::fromLatin1(RemoteFace::SerialNumber());
@@ -465,8 +456,9 @@ int CComm::ReadCommand() {
         std::memcpy(text, data.constData(), size_t(std::min<int>(data.size(), kCmdDataBytes)));
         return CommAsk(COMM_OK, text, kCmdDataBytes);
     }
-    case kAddrVersion: return CommAsk(COMM_OK, kPcLinkVersion, int(std::strlen(kPcLinkVersion)));
-    case kAddrKeyLocks: {
+    case PcLinkAddresses::kVersion:
+        return CommAsk(COMM_OK, PcLinkAddresses::kVersionText, int(std::strlen(PcLinkAddresses::kVersionText)));
+    case PcLinkAddresses::kKeyLocks: {
         unsigned char flags[32] = {};
         m_host->GetRealKeyLockAll(flags);
         return CommAsk(COMM_OK, flags, sizeof flags);
