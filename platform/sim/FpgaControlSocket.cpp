@@ -130,11 +130,8 @@ bool BlockSpan(Args& a, std::vector<uint16_t>& span) {
     if (!a.Get(1, 0, 1, fpga, "fpga") || !a.Get(2, 0, 0xFFFF, reg, "register") || !a.Get(3, 0, 255, bank, "bank") ||
         !a.Opt(4, 0, 0xFFFFFFFF, from, "start") || !a.Opt(5, 0, 0xFFFFFFFF, count, "count") || !a.Count(6))
         return false;
-    SimFpga::Instance().SeeBlock(int(fpga), unsigned(reg), int(bank), [&](const uint16_t* words, size_t n) {
-        const size_t first = std::min<size_t>(size_t(from), n);
-        const size_t shown = size_t(std::min<unsigned long long>(n - first, count));
-        if (shown > 0) span.assign(words + first, words + first + shown);
-    });
+    span = SimFpga::Instance().Block(int(fpga), unsigned(reg), int(bank), size_t(from),
+                                     size_t(std::min<unsigned long long>(count, SIZE_MAX)));
     return true;
 }
 

@@ -168,15 +168,8 @@ void SimFpga::WriteBlock(Board& b, const FpgaRecord& cmd, const void* data, int 
     Memory& m = b.blocks[{cmd.reg, bank}];
     const bool goOn = cmd.flag == 0 && cmd.notFlag == 0;
     const size_t start = goOn ? m.next : 0;
-    const size_t end = start + size_t(count);
-    const auto* in = static_cast<const uint16_t*>(data);
-    // A long wave arrives in many blocks: the words past the end are
-    // appended (the vector grows by doubling), not zero-filled first.
-    if (m.words.size() < start) m.words.resize(start);
-    const size_t inPlace = std::min(end, m.words.size()) - start;
-    if (inPlace > 0) std::memcpy(m.words.data() + start, in, inPlace * sizeof(uint16_t));
-    m.words.insert(m.words.end(), in + inPlace, in + count);
-    m.next = end;
+    m.words.Write(start, static_cast<const uint16_t*>(data), size_t(count));
+    m.next = start + size_t(count);
 }
 
 void SimFpga::WriteRegister(int fpga, unsigned reg, uint64_t value) {
@@ -376,20 +369,18 @@ void SimFpga::Unscript(int fpga, unsigned reg) {
     board_[fpga].scripts.erase(reg);
 }
 
-std::vector<uint16_t> SimFpga::Block(int fpga, unsigned dataReg, int bank) const {
+std::vector<uint16_t> SimFpga::Block(int fpga, unsigned dataReg, int bank, size_t from, size_t count) const {
     if (!ValidFpga(fpga)) return {};
     Guard g(*this);
     auto it = board_[fpga].blocks.find({dataReg, bank});
-    return it == board_[fpga].blocks.end() ? std::vector<uint16_t>() : it->second.words;
+    return it == board_[fpga].blocks.end() ? std::vector<uint16_t>() : it->second.words.Words(from, count);
 }
 
-void SimFpga::SeeBlock(int fpga, unsigned dataReg, int bank,
-                       const std::function<void(const uint16_t*, size_t)>& see) const {
-    if (!ValidFpga(fpga)) return see(nullptr, 0);
+size_t SimFpga::BlockSize(int fpga, unsigned dataReg, int bank) const {
+    if (!ValidFpga(fpga)) return 0;
     Guard g(*this);
     auto it = board_[fpga].blocks.find({dataReg, bank});
-    if (it == board_[fpga].blocks.end()) return see(nullptr, 0);
-    see(it->second.words.data(), it->second.words.size());
+    return it == board_[fpga].blocks.end() ? 0 : it->second.words.Size();
 }
 
 int SimFpga::Ad9122(int fpga, unsigned addr) const {

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/seams/FpgaPort.h"
+#include "platform/sim/SimMemory.h"
 
 #include <atomic>
 #include <cstdint>
@@ -80,9 +81,9 @@ public:
     void Script(int fpga, unsigned reg, std::vector<uint64_t> values);
     void Unscript(int fpga, unsigned reg);
 
-    std::vector<uint16_t> Block(int fpga, unsigned dataReg, int bank) const;
-    // A long memory seen in place, under the board's lock, without a copy.
-    void SeeBlock(int fpga, unsigned dataReg, int bank, const std::function<void(const uint16_t*, size_t)>& see) const;
+    // The words from `from` on, at most `count` (a read of one element of 16M copies one).
+    std::vector<uint16_t> Block(int fpga, unsigned dataReg, int bank, size_t from = 0, size_t count = SIZE_MAX) const;
+    size_t BlockSize(int fpga, unsigned dataReg, int bank) const;
 
     // Chips: -1 for a register never written.
     int Ad9122(int fpga, unsigned addr) const;
@@ -124,7 +125,7 @@ public:
 private:
     SimFpga();
     struct Memory {
-        std::vector<uint16_t> words;
+        SimMemory words;
         size_t next = 0;
     };
     struct Chip {

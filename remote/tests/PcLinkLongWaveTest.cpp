@@ -16,6 +16,7 @@
 #include "testsupport/SimBoard.h"
 #include "testsupport/TcpConnect.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -47,24 +48,17 @@ int PacketConnect(const QString& path) {
     return fd;
 }
 
-// The DDR of FPGA a against FPGA b, word by word, a million words at a time
-// (no copy of a long memory): the first index that differs, or -1.
+// The DDR of FPGA a against FPGA b, a million words at a time (never a copy
+// of a whole long memory): the first index that differs, or -1.
 long long FirstDifference(int a, int b) {
-    size_t sizeA = 0, sizeB = 0;
     SimFpga& sim = SimFpga::Instance();
-    sim.SeeBlock(a, FpgaReg::DdrData, kBank, [&](const uint16_t*, size_t n) { sizeA = n; });
-    sim.SeeBlock(b, FpgaReg::DdrData, kBank, [&](const uint16_t*, size_t n) { sizeB = n; });
+    const size_t sizeA = sim.BlockSize(a, FpgaReg::DdrData, kBank), sizeB = sim.BlockSize(b, FpgaReg::DdrData, kBank);
     if (sizeA != sizeB) return (long long)std::min(sizeA, sizeB);
-    std::vector<uint16_t> piece;
     for (size_t at = 0; at < sizeA; at += 1 << 20) {
-        const size_t n = std::min<size_t>(1 << 20, sizeA - at);
-        sim.SeeBlock(a, FpgaReg::DdrData, kBank, [&](const uint16_t* w, size_t) { piece.assign(w + at, w + at + n); });
-        long long diff = -1;
-        sim.SeeBlock(b, FpgaReg::DdrData, kBank, [&](const uint16_t* w, size_t) {
-            for (size_t i = 0; i < n && diff < 0; ++i)
-                if (w[at + i] != piece[i]) diff = (long long)(at + i);
-        });
-        if (diff >= 0) return diff;
+        const std::vector<uint16_t> x = sim.Block(a, FpgaReg::DdrData, kBank, at, 1 << 20);
+        const std::vector<uint16_t> y = sim.Block(b, FpgaReg::DdrData, kBank, at, 1 << 20);
+        const auto diff = std::mismatch(x.begin(), x.end(), y.begin());
+        if (diff.first != x.end()) return (long long)(at + size_t(diff.first - x.begin()));
     }
     return -1;
 }
