@@ -21,7 +21,9 @@
 # Every step runs under a hard time-out; readiness is polled, never slept
 # for; the guest is always powered off (or, failing that, stopped).
 # Prints "ok NAME" / "not ok NAME: detail" lines, the figures, and
-# "armboot: PASS|FAIL (N s)"; exits 0 only on PASS.
+# "armboot: PASS|FAIL (N s)"; exits 0 only on PASS. A wavegen killed by a
+# signal leaves its core (and, with gdb-multiarch, every thread's backtrace)
+# in BUILD_ARM_DIR/armboot/.
 #
 #   ARMBOOT_DISPLAY  QEMU's -display for the guest's screen (default none;
 #                    e.g. gtk, or vnc=127.0.0.1:5 for a VNC viewer on port 5905)
@@ -61,8 +63,8 @@ multiarch=arm-linux-gnueabihf
 guest_modules=(virtio_mmio virtio_net virtio-gpu dummy_hcd hostlink)
 guest_root=/wg                      # WAVEGEN_ROOT in the guest
 # guest ports of the control-socket relay, the framebuffer, the USB host
-# relay and the discovery relay
-relay_port=7300 fb_port=7301 usb_port=7302 disc_port=7303
+# relay, the discovery relay and the core of a wavegen killed by a signal
+relay_port=7300 fb_port=7301 usb_port=7302 disc_port=7303 core_port=7304
 fb_geometry=(800 480 32)
 
 # ---- steps, each run by "step" in a process of its own under a time-out
@@ -202,6 +204,7 @@ RELAY_PORT=$relay_port
 FB_PORT=$fb_port
 USB_PORT=$usb_port
 DISC_PORT=$disc_port
+CORE_PORT=$core_port
 CONF
   cat >"$root/etc/hl.conf" <<CONF
 VID=$(kbuild_default HOSTLINK_VENDOR_ID)
@@ -231,6 +234,41 @@ mkdir -p "$work"
 qemu_pid=""
 now() { echo $(( $(date +%s) - start )); }
 note() { echo "$*" | tee -a "$results"; }
+console_has() { tr -d '\r' <"$log" | grep -q -E "$1"; }
+
+# Brings out the core the guest announces ("armboot: core FILE BYTES bytes,
+# signal N (NAME)") beside the console log, once, and reads its threads'
+# backtraces against the unstripped build and the image's libraries.
+core_done=""
+fetch_core() {
+  local line file size how dest got
+  [ -z "$core_done" ] || return 0
+  line=$(tr -d '\r' <"$log" | sed -n 's/^armboot: core \(.*\) \([0-9]*\) bytes, \(.*\) ([0-9.]* s)$/\1\t\2\t\3/p')
+  [ -n "$line" ] || return 0
+  core_done=1
+  IFS=$'\t' read -r file size how <<<"$line"
+  # the crashed thread's name is in it, and may hold spaces
+  file=${file##*/}
+  dest=$work/${file// /_}
+  timeout 300 /usr/bin/python3 -c 'import shutil, socket, sys
+with socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=60) as s, open(sys.argv[2], "wb") as f:
+    shutil.copyfileobj(s.makefile("rb"), f)' "$p_core" "$dest"
+  got=$(stat -c %s "$dest" 2>/dev/null) || got=0
+  if [ "$got" != "$size" ]; then
+    note "not ok wavegen core: killed by $how, $got of its $size bytes reached $dest"
+    return
+  fi
+  note "not ok wavegen killed by $how: its core is $dest ($size bytes)"
+  local read_it=(gdb-multiarch -nx -ex "set sysroot $work/initramfs" -ex "set debuginfod enabled off"
+                 "$build/wavegen" "$dest")
+  if command -v gdb-multiarch >/dev/null; then
+    timeout 120 "${read_it[@]}" -batch -ex "thread apply all bt" </dev/null >"$dest.backtrace.txt" 2>&1
+    echo "armboot: every thread's backtrace is in $dest.backtrace.txt; it begins:"
+    grep -v -E '^(warning|$)' "$dest.backtrace.txt" | head -n 30
+  else
+    echo "armboot: no gdb-multiarch; to read the core: ${read_it[*]@Q}, then: thread apply all bt"
+  fi
+}
 
 # Powers the guest off: "poweroff" on its console, then waits for QEMU to
 # end; a guest that does not is stopped.
@@ -238,7 +276,7 @@ power_off() {
   [ -n "$qemu_pid" ] || return 0
   if kill -0 "$qemu_pid" 2>/dev/null; then
     echo poweroff >&7 2>/dev/null
-    for _ in $(seq 1 600); do kill -0 "$qemu_pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 1 600); do kill -0 "$qemu_pid" 2>/dev/null || break; fetch_core; sleep 0.1; done
     if kill -0 "$qemu_pid" 2>/dev/null; then
       note "not ok power off: the guest did not end within 60 s, QEMU stopped"
       kill "$qemu_pid" 2>/dev/null
@@ -290,9 +328,9 @@ echo "armboot: image $(du -k "$work/initramfs.gz" | cut -f1) KiB compressed (ker
 
 # Free ports of the PC for the forwards; the VXI-11 port is the same in the
 # guest, because its portmapper names the port the client then connects to.
-read -r p_link p_pmap p_vxi p_relay p_fb p_usb p_disc < <(/usr/bin/python3 -c '
+read -r p_link p_pmap p_vxi p_relay p_fb p_usb p_disc p_core < <(/usr/bin/python3 -c '
 import socket
-s = [socket.socket() for _ in range(7)]
+s = [socket.socket() for _ in range(8)]
 for x in s: x.bind(("127.0.0.1", 0))
 print(*[x.getsockname()[1] for x in s])')
 net="user,id=lan,restrict=on"
@@ -300,8 +338,9 @@ net+=",hostfwd=tcp:127.0.0.1:$p_link-:7262"
 net+=",hostfwd=tcp:127.0.0.1:$p_pmap-:111,hostfwd=tcp:127.0.0.1:$p_vxi-:$p_vxi"
 net+=",hostfwd=tcp:127.0.0.1:$p_relay-:$relay_port,hostfwd=tcp:127.0.0.1:$p_fb-:$fb_port"
 net+=",hostfwd=tcp:127.0.0.1:$p_usb-:$usb_port,hostfwd=tcp:127.0.0.1:$p_disc-:$disc_port"
+net+=",hostfwd=tcp:127.0.0.1:$p_core-:$core_port"
 
-echo "armboot: forwards on 127.0.0.1: PC link $p_link, portmapper $p_pmap, VXI-11 $p_vxi, control socket $p_relay, framebuffer $p_fb, USB host relay $p_usb, discovery relay $p_disc"
+echo "armboot: forwards on 127.0.0.1: PC link $p_link, portmapper $p_pmap, VXI-11 $p_vxi, control socket $p_relay, framebuffer $p_fb, USB host relay $p_usb, discovery relay $p_disc, core $p_core"
 rm -f "$work/console.in" "$work/monitor.sock"
 mkfifo "$work/console.in"
 exec 7<>"$work/console.in"
@@ -320,17 +359,20 @@ qemu_pid=$!
 # Waits up to $1 s for a console line matching $2.
 console_wait() {
   local deadline=$(( $(date +%s) + $1 ))
-  while ! tr -d '\r' <"$log" | grep -q -E "$2"; do
+  while ! console_has "$2"; do
     kill -0 "$qemu_pid" 2>/dev/null || return 1
     [ "$(date +%s)" -lt "$deadline" ] || return 1
     sleep 0.2
   done
 }
-if console_wait 240 '^armboot: instrument up'; then
+# A wavegen that ends in its start-up ends the run at once (the guest's
+# "not ok instrument" line says how); power_off fetches its core.
+console_wait 240 '^(armboot: instrument up|not ok instrument)'
+if console_has '^armboot: instrument up'; then
   boot_s=$(/usr/bin/python3 -c "import time; print('%.1f' % (time.time() - $boot_t0))")
   note "ok guest boots to the instrument ($boot_s s)"
 else
-  note "not ok guest boots to the instrument: no 'instrument up' within 240 s"
+  console_has '^not ok instrument' || note "not ok guest boots to the instrument: no 'instrument up' within 240 s"
   exit 1
 fi
 

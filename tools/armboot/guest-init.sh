@@ -28,6 +28,22 @@ poll() {
   done
 }
 listening() { netstat -ltn | grep -q ":$1 "; }
+# wavegen still runs (a zombie has ended)
+running() { read -r _ _ state _ 2>/dev/null </proc/$wavegen/stat && [ "$state" != Z ]; }
+# how a shell's exit status says a program ended
+ended() { if [ "$1" -gt 128 ]; then echo "signal $(($1 - 128)) (SIG$(kill -l "$1"))"; else echo "status $1"; fi; }
+# The core of a wavegen killed by a signal, served once on CORE_PORT: the PC
+# fetches it when it sees the "core" line.
+serve_core() {
+  [ "$1" -gt 128 ] || return 0
+  core=$(ls /tmp/core.*."$wavegen" 2>/dev/null)
+  [ -n "$core" ] || { echo "not ok wavegen core: none written ($(ended "$1"))"; return; }
+  nc -l -p "$CORE_PORT" -e cat "$core" &
+  server=$!
+  poll 50 listening "$CORE_PORT"
+  say "core $core $(wc -c <"$core") bytes, $(ended "$1")"
+  wait $server
+}
 # the VXI-11 service port is the PC's forward port (the portmapper names it)
 vxi=$(sed -n 's/.*armboot\.vxi=\([0-9]*\).*/\1/p' /proc/cmdline)
 say "init, VXI-11 port ${vxi:-none}"
@@ -74,7 +90,10 @@ modprobe dummy_hcd || echo "not ok dummy_hcd loads again (high speed)"
 say "hostlink checks done"
 
 # The instrument loads and unloads the real hostlink module and talks to
-# its node; the FPGA, HAL and sysfs stay simulated.
+# its node; the FPGA, HAL and sysfs stay simulated. A crash leaves its core
+# in the tmpfs.
+ulimit -c unlimited
+echo /tmp/core.%e.%p >/proc/sys/kernel/core_pattern
 QT_QPA_PLATFORM=linuxfb:fb=/dev/fb0 QT_QPA_FB_DISABLE_INPUT=1 WAVEGEN_NETIF=eth0 \
   WAVEGEN_PCLINK_PORT=7262 WAVEGEN_PORTMAPPER=1 WAVEGEN_VXI11_PORT=$vxi WAVEGEN_REAL_GADGETS=hostlink \
   /opt/wavegen/wavegen </dev/null >/tmp/wavegen.log 2>&1 &
@@ -83,21 +102,32 @@ relay "$RELAY_PORT" "$ROOT/run/fpga.sock" &
 nc -ll -p "$FB_PORT" -e /bin/fbdump &
 usbrelay "$USB_PORT" "$VID" 1234 &
 udprelay "$DISC_PORT" 7262 &
-if poll 600 test -S "$ROOT/run/fpga.sock" && poll 600 listening 7262; then
-  say "instrument up"
-else
+up_or_gone() { ! running || { test -S "$ROOT/run/fpga.sock" && listening 7262; }; }
+rc=""
+if ! poll 1200 up_or_gone; then
   echo "not ok instrument: no control socket or PC-link port"
   tail -n 20 /tmp/wavegen.log
+elif ! running; then
+  rc=0
+  wait "$wavegen" || rc=$?
+  echo "not ok instrument: wavegen ended in its start-up, $(ended $rc)"
+  tail -n 20 /tmp/wavegen.log
+  serve_core $rc
+else
+  say "instrument up"
 fi
 
 # The PC's side ends the run.
 while read -r line </dev/console; do
   [ "$line" = poweroff ] && break
 done
-kill -TERM "$wavegen"
-rc=0
-wait "$wavegen" || rc=$?
-if [ $rc = 0 ]; then echo "ok wavegen ends cleanly"; else echo "not ok wavegen ends cleanly: status $rc"; fi
+if [ -z "$rc" ]; then
+  kill -TERM "$wavegen"
+  rc=0
+  wait "$wavegen" || rc=$?
+  if [ $rc = 0 ]; then echo "ok wavegen ends cleanly"; else echo "not ok wavegen ends cleanly: $(ended $rc)"; fi
+  serve_core $rc
+fi
 echo "ARMBOOT-LOG-BEGIN"
 tail -n 30 /tmp/wavegen.log
 echo "ARMBOOT-LOG-END"
