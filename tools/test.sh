@@ -56,6 +56,8 @@ tsan_regex=${TSAN_REGEX:-}
 # builds run it.
 tsan_exclude=${TSAN_EXCLUDE-'^FpgaControlSocket\.InjectedKeySetsTheKeyRegisterAndRaisesSigio$'}
 sanitize_exclude=${SANITIZE_EXCLUDE:-}
+# Whole-program tests run under ThreadSanitizer too: the start-ups under load.
+tsan_whole=${TSAN_WHOLE-'^wavegen_start_stress$'}
 arm_tests=${ARM_TESTS-platform core}
 fuzz_seconds=${FUZZ_SECONDS:-20}
 
@@ -90,7 +92,7 @@ test_sanitize() {
 }
 
 # shellcheck disable=SC2046
-build_tsan() { bash "$here/tools/build.sh" tsan $(programs "$tsan_tests"); }
+build_tsan() { bash "$here/tools/build.sh" tsan $(programs "$tsan_tests") ${tsan_whole:+wavegen fakehal}; }
 test_tsan() {
   local filter=()
   if [ -n "$tsan_regex" ]; then filter+=(-R "$tsan_regex"); fi
@@ -99,6 +101,7 @@ test_tsan() {
   # ThreadSanitizer either and is no library of Qt's to suppress.
   export QT_NO_GLIB=1
   run_ctest "$build-tsan" -L "$(label_regex "$tsan_tests")" "${filter[@]}"
+  if [ -n "$tsan_whole" ]; then run_ctest "$build-tsan" -R "$tsan_whole"; fi
 }
 
 # shellcheck disable=SC2046
