@@ -19,7 +19,7 @@ void SimMemory::Put(size_t at, const uint16_t* words, size_t n) {
         std::vector<uint16_t>& piece = pieces_[index];
         const size_t inPlace = std::min(here, piece.size() - offset);
         if (words) {
-            std::memcpy(piece.data() + offset, words, inPlace * sizeof *words);
+            if (inPlace > 0) std::memcpy(piece.data() + offset, words, inPlace * sizeof *words);
             piece.insert(piece.end(), words + inPlace, words + here);
             words += here;
         } else {

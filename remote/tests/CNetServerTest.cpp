@@ -323,12 +323,20 @@ TEST_F(CNetServerTest, APortHeldElsewhereIsRefusedAndNamed) {
     EXPECT_TRUE(second.ListenError().startsWith(QString("TCP port %1: ").arg(server->Port())))
         << second.ListenError().toStdString();
 
-    QUdpSocket other;
-    ASSERT_TRUE(other.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
-    CNetServer third(&host, other.localPort());
-    EXPECT_EQ(third.Port(), 0);
-    EXPECT_TRUE(third.ListenError().startsWith(QString("UDP port %1: ").arg(other.localPort())))
-        << third.ListenError().toStdString();
+    // Only the UDP side of a number held: the TCP side of the same number
+    // may belong to any other program's connection, so such a number is
+    // given up for another.
+    for (int attempt = 0;; ++attempt) {
+        QUdpSocket other;
+        ASSERT_TRUE(
+            other.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+        CNetServer third(&host, other.localPort());
+        EXPECT_EQ(third.Port(), 0);
+        if (third.ListenError().startsWith(QString("TCP port %1: ").arg(other.localPort())) && attempt < 10) continue;
+        EXPECT_TRUE(third.ListenError().startsWith(QString("UDP port %1: ").arg(other.localPort())))
+            << third.ListenError().toStdString();
+        break;
+    }
 }
 
 TEST(CNetServerAddress, GatewayIsTheFirstAddressWithItsLastPartOne) {
