@@ -116,23 +116,16 @@ struct Row {
     int limit = 0;
     int unitRefusals = 1;
 
+    // This row with one member set: each setter below is one or more of these.
+    template <typename T, typename V> constexpr Row With(T Row::*member, V value) const {
+        Row r = *this;
+        r.*member = value;
+        return r;
+    }
     // The entry of the group in slot, found as locate says.
-    constexpr Row In(int s, Locate l) const {
-        Row r = *this;
-        r.slot = s;
-        r.locate = l;
-        return r;
-    }
-    constexpr Row Field(int f) const {
-        Row r = *this;
-        r.field = f;
-        return r;
-    }
-    constexpr Row Selects(int entry) const {
-        Row r = *this;
-        r.arg = entry;
-        return r;
-    }
+    constexpr Row In(int s, Locate l) const { return With(&Row::slot, s).With(&Row::locate, l); }
+    constexpr Row Field(int f) const { return With(&Row::field, f); }
+    constexpr Row Selects(int entry) const { return With(&Row::arg, entry); }
     // Record ints set before a write, and before a read.
     constexpr Row BeforeWrite(Preset a, Preset b = kEnd, Preset c = kEnd) const {
         Row r = *this;
@@ -146,50 +139,20 @@ struct Row {
         r.readPre[0] = a;
         return r;
     }
-    constexpr Row What(const char* text) const {
-        Row r = *this;
-        r.what = text;
-        return r;
-    }
-    constexpr Row Reads(const char* text) const {
-        Row r = *this;
-        r.reads = text;
-        return r;
-    }
+    constexpr Row What(const char* text) const { return With(&Row::what, text); }
+    constexpr Row Reads(const char* text) const { return With(&Row::reads, text); }
     constexpr Row Bounds(const ItemRow& row, int wave = WAVE_SINE) const {
-        Row r = *this;
-        r.bounds = &row;
-        r.boundsWave = wave;
-        return r;
+        return With(&Row::bounds, &row).With(&Row::boundsWave, wave);
     }
-    constexpr Row Rule(const char* text) const {
-        Row r = *this;
-        r.rule = text;
-        return r;
-    }
+    constexpr Row Rule(const char* text) const { return With(&Row::rule, text); }
     constexpr Row Scpi(const char* header, ScpiValue value, ScpiSet set) const {
-        Row r = *this;
-        r.scpi = header;
-        r.scpiValue = value;
-        r.scpiSet = set;
-        return r;
+        return With(&Row::scpi, header).With(&Row::scpiValue, value).With(&Row::scpiSet, set);
     }
-    constexpr Row Unit(ScpiUnit u) const {
-        Row r = *this;
-        r.unit = u;
-        return r;
-    }
+    constexpr Row Unit(ScpiUnit u) const { return With(&Row::unit, u); }
     constexpr Row Keywords(const Keyword* list, int largest) const {
-        Row r = *this;
-        r.keywords = list;
-        r.limit = largest;
-        return r;
+        return With(&Row::keywords, list).With(&Row::limit, largest);
     }
-    constexpr Row UnitRefusals(int n) const {
-        Row r = *this;
-        r.unitRefusals = n;
-        return r;
-    }
+    constexpr Row UnitRefusals(int n) const { return With(&Row::unitRefusals, n); }
 };
 
 constexpr unsigned kNoCode = 0;
