@@ -729,7 +729,8 @@ std::vector<scpi_command_t> HandWrittenRows() {
     const std::string sources = ListedKeywords(ChoiceSource), pnCodes = ListedKeywords(ChoiceXPSKPNCode);
     const std::string units = ListedKeywords(AmpUnit_source);
     const std::string arbFile = ListedKeywords(ChoiceArbFrom) + ",\"name\"";
-    const std::string orders = "1-" + std::to_string(kHWinfoHarmonics + 1);
+    const std::string highest = std::to_string(kHWinfoHarmonics + 1);
+    const std::string orders = "1-" + highest, harmonics = "2-" + highest;
     return {
         {"CHANnel#:OUTPut?", SCPI_GetChOutput, 0, "1|0", "whether CH#'s output is on"},
         {"CHANnel#:OUTPut", SCPI_SetChOutput, 0, "ON|OFF|1|0", T("CH#'s output on or off" + ListedCode(Codes::kOutput))},
@@ -756,14 +757,14 @@ std::vector<scpi_command_t> HandWrittenRows() {
         {"CHANnel#:HARMonic:ORDer?", SCPI_GetChInt<F(HarmEditOrder)>, 0, "integer", "CH#'s harmonic being edited"},
         {"CHANnel#:HARMonic:ORDer", SCPI_SetChHarmCount<F(HarmEditOrder), Codes::kHarmEditOrder>, 0, T(orders),
          T("CH#'s harmonic being edited" + ListedCode(Codes::kHarmEditOrder)), T(orders + " (else -224)")},
-        {"CHANnel#:HARMonic:ORDer#:AMPLitude?", SCPI_GetChHarmOrder<true>, 0, "number", T("CH#'s amplitude of harmonic # (2-" + std::to_string(kHWinfoHarmonics + 1) + ")")},
+        {"CHANnel#:HARMonic:ORDer#:AMPLitude?", SCPI_GetChHarmOrder<true>, 0, "number", T("CH#'s amplitude of harmonic # (" + harmonics + ")")},
         {"CHANnel#:HARMonic:ORDer#:AMPLitude", SCPI_SetChHarmOrder<true>, 0, "number",
-         T("CH#'s amplitude of harmonic # (2-" + std::to_string(kHWinfoHarmonics + 1) + "; " +
+         T("CH#'s amplitude of harmonic # (" + harmonics + "; " +
            ListedCodes(Codes::kHarmAmpFirst, Codes::kHarmAmpLast) + ")"),
          T(Codes::RangeOf(Codes::kHarmAmpFirst))},
-        {"CHANnel#:HARMonic:ORDer#:PHASe?", SCPI_GetChHarmOrder<false>, 0, "number", T("CH#'s phase of harmonic # (2-" + std::to_string(kHWinfoHarmonics + 1) + ")")},
+        {"CHANnel#:HARMonic:ORDer#:PHASe?", SCPI_GetChHarmOrder<false>, 0, "number", T("CH#'s phase of harmonic # (" + harmonics + ")")},
         {"CHANnel#:HARMonic:ORDer#:PHASe", SCPI_SetChHarmOrder<false>, 0, "number",
-         T("CH#'s phase of harmonic # (2-" + std::to_string(kHWinfoHarmonics + 1) + "; " +
+         T("CH#'s phase of harmonic # (" + harmonics + "; " +
            ListedCodes(Codes::kHarmPhaseFirst, Codes::kHarmPhaseLast) + ")"),
          T(Codes::RangeOf(Codes::kHarmPhaseFirst))},
         {"CHANnel#:MODE?", SCPI_GetChMode, 0, T(modes), "CH#'s mode"},
