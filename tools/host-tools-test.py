@@ -14,8 +14,6 @@ instrument refuses queue -224 and run nothing.
   host-tools-test.py WAVEGEN_BINARY
 """
 import array
-import importlib.machinery
-import importlib.util
 import os
 import re
 import socket
@@ -29,20 +27,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sim_instrument as si  # noqa: E402
 
-failures = []
-
-
-def report(name, ok, detail=""):
-    print(("ok %s" % name) if ok else ("not ok %s: %s" % (name, detail)))
-    if not ok:
-        failures.append(name)
-
-
-def load_pclink():
-    loader = importlib.machinery.SourceFileLoader("pclink", os.path.join(si.HERE, "pclink"))
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("pclink", loader))
-    loader.exec_module(module)
-    return module
+report = si.report
 
 
 def run_rows(inst, tool, rows, fill, env=None):
@@ -287,7 +272,7 @@ def check_bad_waves(inst, fill):
                  r"0 done: .*\n", ""))
     run_rows(inst, "pclink", rows, fill)
     # The instrument's reader refuses each of them too, when they are sent anyway.
-    pclink = load_pclink()
+    pclink = si.load_tool("pclink", "pclink")
     for name, data, _ in BAD_WAVES:
         link = pclink.Link(pclink.TcpTransport("127.0.0.1", inst.port))
         try:
@@ -491,7 +476,7 @@ def check_wave_given_up(inst, fill):
     which wrote into the wave memory) leaves the channel's wave as its record
     names it: a stored file's again, and for a wave that came over a link the
     default wave, named."""
-    pclink = load_pclink()
+    pclink = si.load_tool("pclink", "pclink")
     big = wave(2000000, 11)[1]
     # Past the start, where the waves' slopes have drifted apart.
     def memory_of(inst):
@@ -523,7 +508,7 @@ def check_wave_given_up(inst, fill):
 
 def main():
     wavegen = sys.argv[1]
-    pclink = load_pclink()
+    pclink = si.load_tool("pclink", "pclink")
     check_states_table(pclink)
     check_keys_and_reads(pclink)
     check_wave_reader(pclink)
@@ -588,8 +573,7 @@ def main():
             run_rows(inst, tool, [("%s with the instrument stopped" % " ".join(args), args, status, out, err)], fill)
     finally:
         inst.remove()
-    print("host-tools: %s" % ("FAIL: " + ", ".join(failures) if failures else "ok"))
-    return 1 if failures else 0
+    return si.summary("host-tools")
 
 
 if __name__ == "__main__":

@@ -34,13 +34,8 @@ IDN = r"KOVAL Technologies,WAVEGEN-200,[^,]*,00\.00\.0001\r\n"
 BUSY_LINE = ("{what}: the instrument root {root} is in use by process {pid} (one instrument per root: stop that "
              "one, or start another with its own WAVEGEN_ROOT=DIR, WAVEGEN_PCLINK_PORT=PORT and "
              "WAVEGEN_VXI11_PORT=PORT)\n")
-failures = []
 
-
-def report(name, ok, detail=""):
-    print(("ok %s" % name) if ok else ("not ok %s: %s" % (name, detail)))
-    if not ok:
-        failures.append(name)
+report = si.report
 
 
 def expect(name, got, status, out, err=""):
@@ -314,8 +309,7 @@ def main():
     for part in parts:
         if only in getattr(part, "__name__", ""):
             part(build)
-    print("instruments: %s" % ("FAIL: " + ", ".join(failures) if failures else "ok"))
-    return 1 if failures else 0
+    return si.summary("instruments")
 
 
 if __name__ == "__main__":

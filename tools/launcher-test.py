@@ -36,13 +36,8 @@ SKIP = 77
 INSIDE = "WAVEGEN_LAUNCHER_TEST_NS"
 LOCK = "/run/wavegen.lock"
 SHOT = "DDS_CutScreen/CutScreen001.png"  # the panel's first screenshot on a disk
-failures = []
 
-
-def report(name, ok, detail=""):
-    print(("ok %s" % name) if ok else ("not ok %s: %s" % (name, detail)), flush=True)
-    if not ok:
-        failures.append(name)
+report = si.report
 
 
 def in_own_namespace():
@@ -315,8 +310,7 @@ def main():
         if first:
             first.remove()
         shutil.rmtree(work, ignore_errors=True)
-    print("launcher: %s (%.0f s)" % ("FAIL: " + ", ".join(failures) if failures else "ok", time.monotonic() - t))
-    return 1 if failures else 0
+    return si.summary("launcher", " (%.0f s)" % (time.monotonic() - t))
 
 
 if __name__ == "__main__":

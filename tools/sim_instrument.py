@@ -26,6 +26,23 @@ BOARD_PCLINK_PORT = 7262
 BOX_RULE, BOX_RULE_AT = (0x4c, 0x8d, 0xf6), (150, 189, 380)
 
 
+# The checks of a test script that failed, by name.
+failures = []
+
+
+def report(name, ok, detail=""):
+    """One check's line ("ok NAME" or "not ok NAME: DETAIL"); a failed one is kept for the summary."""
+    print(("ok %s" % name) if ok else ("not ok %s: %s" % (name, detail)), flush=True)
+    if not ok:
+        failures.append(name)
+
+
+def summary(suite, after=""):
+    """The script's last line ("SUITE: ok" or the failed checks) and its exit status."""
+    print("%s: %s%s" % (suite, "FAIL: " + ", ".join(failures) if failures else "ok", after))
+    return 1 if failures else 0
+
+
 def load_tool(name, file):
     """A tool of tools/ as a module (its file name may hold no .py)."""
     loader = importlib.machinery.SourceFileLoader(name, os.path.join(HERE, file))

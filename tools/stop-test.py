@@ -25,13 +25,8 @@ import sim_instrument as si  # noqa: E402
 GOAL_S = 5
 HANG_S = 60
 POINTS = 2 * 1048576  # a wave of more than one frame
-failures = []
 
-
-def report(name, ok, detail=""):
-    print(("ok %s" % name) if ok else ("not ok %s: %s" % (name, detail)))
-    if not ok:
-        failures.append(name)
+report = si.report
 
 
 pclink = si.load_tool("pclink", "pclink")
@@ -193,8 +188,7 @@ def main():
     for name, bring, sig in STATES:
         if only in name:
             check(wavegen, name, bring, sig, GOAL_S if goal else HANG_S)
-    print("stop: %s" % ("FAIL: " + ", ".join(failures) if failures else "ok"))
-    return 1 if failures else 0
+    return si.summary("stop")
 
 
 if __name__ == "__main__":
